@@ -1,0 +1,43 @@
+#include "AppDelegate.h"
+
+#include "Quillet/Library/DebugLog.h"
+#include "Quillet/Library/SettingsController.h"
+
+#include "Platform/Dispatch.h"
+#include "Platform/Log.h"
+
+#include <QSysInfo>
+#include <QVersionNumber>
+
+namespace Quillet {
+
+AppDelegate::AppDelegate(SettingsController& settings, QObject* parent) : QObject(parent), m_settings(settings) {}
+
+void AppDelegate::didFinishLaunching()
+{
+    expireDebugMode();
+    const auto [major, minor] = systemVersion();
+    Platform::Log::write(Platform::Log::format(u"Running %d.%d", {major, minor}));
+}
+
+void AppDelegate::expireDebugMode()
+{
+    if (!m_settings.debugModeEnabled())
+        return;
+    const double passedTime = double(Platform::Dispatch::now().msecsTo(m_settings.debugEnabledDate())) / 1000.0;
+    if (passedTime >= -86400.0)
+        return;
+    debugLog(m_settings, QStringLiteral("Automatically deactivating Debug mode after 24 hours. passedTime: ")
+                             + QString::number(passedTime, 'g', 17));
+    m_settings.setDebugModeEnabled(false);
+}
+
+std::pair<int, int> AppDelegate::systemVersion()
+{
+    QVersionNumber version = QVersionNumber::fromString(QSysInfo::productVersion());
+    if (version.isNull())
+        version = QVersionNumber::fromString(QSysInfo::kernelVersion());
+    return {version.majorVersion(), version.minorVersion()};
+}
+
+} // namespace Quillet
