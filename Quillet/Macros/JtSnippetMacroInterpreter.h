@@ -2,7 +2,11 @@
 
 #include "FoundMacro.h"
 #include "JtDateToken.h"
+#include "MacroProcessingResult.h"
 #include "MacroType.h"
+
+#include "Platform/Text/AttributedString.h"
+#include "Platform/Text/TextAttributes.h"
 
 #include <QDateTime>
 #include <QList>
@@ -65,6 +69,15 @@ public:
                                   bool escape) const;
     // Nothing when there was nothing to remove.
     std::optional<QString> removingAttribute(const QString& key, const QString& macroString) const;
+
+    // Expansion. Token mode (`useAttachments`) turns each macro into a MacroTextAttachment;
+    // expansion mode replaces macros by their values and reports the cursor, the special keys
+    // and the macros that need input. Macros of `typesToSkip` stay (date macros are removed in
+    // expansion mode). `attributes` go to the first token made. Changes `text` in place.
+    MacroProcessingResult processMacros(Platform::AttributedString& text,
+                                        const std::optional<Platform::TextAttributes>& attributes,
+                                        bool useAttachments, const QList<MacroType>& typesToSkip,
+                                        bool ignoreDatePicker);
 
     // Dates.
     QString formattedDate(const QString& macroString, const QDateTime& date, bool applyMath);

@@ -1,18 +1,12 @@
 #pragma once
 
+#include "Platform/Text/TextRange.h"
+
 #include <QString>
-#include <QtGlobal>
 
 namespace Quillet {
 
-// (location, length) in UTF-16 code units.
-struct TextRange {
-    qsizetype location = 0;
-    qsizetype length = 0;
-
-    qsizetype end() const { return location + length; }
-    friend bool operator==(const TextRange&, const TextRange&) = default;
-};
+using TextRange = Platform::TextRange;
 
 // "{location, length}", as ranges appear in log lines.
 inline QString toString(const TextRange& range)
