@@ -36,11 +36,22 @@ bool isInRange(double milliseconds)
 
 } // namespace
 
+struct Calendar::State {
+    // Made on first use and reused: every addition sets the time afresh.
+    std::unique_ptr<icu::Calendar> calendar;
+};
+
 Calendar::Calendar(const QString& localeIdentifier, const QString& timeZoneIdentifier)
-    : m_locale(localeIdentifier)
-    , m_timeZone(timeZoneIdentifier)
+    : d(std::make_unique<State>())
 {
+    UErrorCode status = U_ZERO_ERROR;
+    d->calendar.reset(icu::Calendar::createInstance(IcuText::timeZone(timeZoneIdentifier).release(),
+                                                    IcuText::locale(localeIdentifier), status));
+    if (U_FAILURE(status))
+        d->calendar.reset();
 }
+
+Calendar::~Calendar() = default;
 
 std::optional<QDateTime> Calendar::adding(CalendarUnit unit, qint64 amount, const QDateTime& date) const
 {
@@ -59,11 +70,10 @@ std::optional<QDateTime> Calendar::adding(CalendarUnit unit, qint64 amount, cons
     if (amount > std::numeric_limits<int32_t>::max() || amount < std::numeric_limits<int32_t>::min())
         return std::nullopt;
 
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Calendar> calendar(
-        icu::Calendar::createInstance(IcuText::timeZone(m_timeZone).release(), IcuText::locale(m_locale), status));
-    if (U_FAILURE(status) || !calendar)
+    icu::Calendar* calendar = d->calendar.get();
+    if (!calendar)
         return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
     calendar->setTime(UDate(date.toMSecsSinceEpoch()), status);
     calendar->add(field(unit), int32_t(amount), status);
     if (U_FAILURE(status))

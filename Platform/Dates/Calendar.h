@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace Platform {
@@ -13,6 +14,9 @@ enum class CalendarUnit { second, minute, hour, day, month, year };
 class Calendar {
 public:
     explicit Calendar(const QString& localeIdentifier, const QString& timeZoneIdentifier = {});
+    ~Calendar();
+    Calendar(const Calendar&) = delete;
+    Calendar& operator=(const Calendar&) = delete;
 
     // Adds `amount` units the way the calendar counts them, carrying into the larger units
     // (31 January plus one month is the last day of February). Nothing when the result lies
@@ -20,8 +24,8 @@ public:
     std::optional<QDateTime> adding(CalendarUnit unit, qint64 amount, const QDateTime& date) const;
 
 private:
-    QString m_locale;
-    QString m_timeZone;
+    struct State;
+    std::unique_ptr<State> d;
 };
 
 } // namespace Platform

@@ -6,6 +6,8 @@
 #include <unicode/smpdtfmt.h>
 
 #include <optional>
+#include <string>
+#include <unordered_map>
 
 namespace Platform {
 
@@ -31,8 +33,10 @@ struct DateFormatter::State {
     DateStyle dateStyle = DateStyle::none;
     DateStyle timeStyle = DateStyle::none;
     std::optional<QString> pattern;
-    // Built on first use after a change; formatting with an unchanged set-up reuses it.
-    mutable std::unique_ptr<icu::DateFormat> format;
+    // ICU formatters are costly to make: the ones made so far, by locale and set-up. Callers
+    // switch between a few set-ups; the cache is dropped when it grows past a bound.
+    mutable std::unordered_map<std::u16string, std::unique_ptr<icu::DateFormat>> made;
+    mutable icu::DateFormat* current = nullptr;
     mutable bool built = false;
 
     void setStyle(DateStyle& slot, DateStyle style)
@@ -46,28 +50,51 @@ struct DateFormatter::State {
 
     void invalidate()
     {
-        format.reset();
+        current = nullptr;
         built = false;
     }
 
-    icu::DateFormat* build() const
+    std::u16string key() const
     {
-        if (built)
-            return format.get();
-        built = true;
+        QString text = locale + u'\x1f';
+        if (pattern)
+            text += u'p' + *pattern;
+        else
+            text += u's' + QString::number(int(dateStyle)) + QString::number(int(timeStyle));
+        return text.toStdU16String();
+    }
+
+    std::unique_ptr<icu::DateFormat> make() const
+    {
         const icu::Locale icuLocale = IcuText::locale(locale);
+        std::unique_ptr<icu::DateFormat> format;
         if (pattern) {
             UErrorCode status = U_ZERO_ERROR;
-            auto simple = std::make_unique<icu::SimpleDateFormat>(IcuText::toIcu(*pattern), icuLocale, status);
+            format = std::make_unique<icu::SimpleDateFormat>(IcuText::toIcu(*pattern), icuLocale, status);
             if (U_FAILURE(status))
                 return nullptr;
-            format = std::move(simple);
         } else if (dateStyle != DateStyle::none || timeStyle != DateStyle::none) {
             format.reset(icu::DateFormat::createDateTimeInstance(icuStyle(dateStyle), icuStyle(timeStyle), icuLocale));
         }
         if (format)
             format->adoptTimeZone(IcuText::timeZone(timeZone).release());
-        return format.get();
+        return format;
+    }
+
+    icu::DateFormat* build() const
+    {
+        if (built)
+            return current;
+        built = true;
+        const std::u16string k = key();
+        auto it = made.find(k);
+        if (it == made.end()) {
+            if (made.size() >= 64)
+                made.clear();
+            it = made.emplace(k, make()).first;
+        }
+        current = it->second.get();
+        return current;
     }
 };
 

@@ -5,6 +5,7 @@
 #include "Quillet/Library/DebugLog.h"
 #include "Quillet/Library/SettingsController.h"
 
+#include "Platform/Dates/Calendar.h"
 #include "Platform/Dates/DateFormatter.h"
 #include "Platform/Dates/Locales.h"
 #include "Platform/Log.h"
@@ -89,6 +90,13 @@ Platform::DateFormatter& JtSnippetMacroInterpreter::dateAndTimeFormatter()
         m_dateAndTimeFormatter =
             std::make_unique<Platform::DateFormatter>(localeIdentifier(), m_environment.timeZoneIdentifier);
     return *m_dateAndTimeFormatter;
+}
+
+const Platform::Calendar& JtSnippetMacroInterpreter::calendar() const
+{
+    if (!m_calendar)
+        m_calendar = std::make_unique<Platform::Calendar>(localeIdentifier(), m_environment.timeZoneIdentifier);
+    return *m_calendar;
 }
 
 void JtSnippetMacroInterpreter::logUnterminatedMacro(const QString& text) const

@@ -18,6 +18,7 @@
 #include <variant>
 
 namespace Platform {
+class Calendar;
 class DateFormatter;
 }
 
@@ -94,12 +95,14 @@ private:
     void logUnterminatedMacro(const QString& text) const;
     QString localeIdentifier() const;
     Platform::DateFormatter& dateAndTimeFormatter();
+    const Platform::Calendar& calendar() const;
     QString styledDate(const QDateTime& date);
     QString specialKeyPreview(const QString& macroString) const;
     QString snippetPreview(const QString& macroString) const;
 
     Environment m_environment;
     std::unique_ptr<Platform::DateFormatter> m_dateAndTimeFormatter;
+    mutable std::unique_ptr<Platform::Calendar> m_calendar;
 };
 
 } // namespace Quillet

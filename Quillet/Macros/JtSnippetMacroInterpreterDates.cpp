@@ -161,8 +161,7 @@ QDateTime JtSnippetMacroInterpreter::applyingDateMath(const QString& macroString
         return date;
     }
     // A shift beyond what the calendar can hold leaves the date as it was.
-    const Platform::Calendar calendar(localeIdentifier(), m_environment.timeZoneIdentifier);
-    return calendar.adding(*unit, *amount, date).value_or(date);
+    return calendar().adding(*unit, *amount, date).value_or(date);
 }
 
 QString JtSnippetMacroInterpreter::formattedDateWithCustomFormat(const QString& format, const QDateTime& date)
