@@ -101,6 +101,8 @@ TEST_F(MacroDates, customFormatWalk)
     const QList<TokenFieldObject> expected{JtDateToken(QStringLiteral("%HH")), QStringLiteral("%1111"),
                                            JtDateToken(QStringLiteral("%mm")), QStringLiteral(" "), QStringLiteral("h")};
     EXPECT_EQ(objects, expected);
+    // A token is never equal to typed text of the same characters.
+    EXPECT_NE(TokenFieldObject(QStringLiteral("%HH")), TokenFieldObject(JtDateToken(QStringLiteral("%HH"))));
     EXPECT_TRUE(english.tokenFieldObjects(QString()).isEmpty());
 }
 
