@@ -43,10 +43,10 @@ QString JtSnippetMacroInterpreter::snippetPreview(const QString& macroString) co
 {
     const QString abbreviation = attributeValue(QStringLiteral("abbreviation"), macroString).value_or(QString());
     if (abbreviation.isEmpty())
-        return translated("Snippet not set");
+        return translated(QT_TRANSLATE_NOOP("JtSnippetMacroInterpreter", "Snippet not set"));
     const std::optional<QString> found =
         m_environment.snippets ? m_environment.snippets->snippetTitle(abbreviation) : std::nullopt;
-    return found ? *found : translated("Snippet not found");
+    return found ? *found : translated(QT_TRANSLATE_NOOP("JtSnippetMacroInterpreter", "Snippet not found"));
 }
 
 QString JtSnippetMacroInterpreter::specialKeyPreview(const QString& macroString) const
@@ -55,16 +55,16 @@ QString JtSnippetMacroInterpreter::specialKeyPreview(const QString& macroString)
     if (!value.isEmpty()) {
         // A value that names no key shows as "Key" rather than failing.
         const auto key = fromRawValue<SpecialKeyMacroValue>(value);
-        return key ? title(*key) : translated("Key");
+        return key ? title(*key) : translated(QT_TRANSLATE_NOOP("JtSnippetMacroInterpreter", "Key"));
     }
     const auto modFlags =
         MacroValueText::integer(attributeValue(QStringLiteral("modFlags"), macroString).value_or(QStringLiteral("0")));
     const auto code =
         MacroValueText::integer(attributeValue(QStringLiteral("code"), macroString).value_or(QStringLiteral("0")));
     if (!modFlags || !code)
-        return translated("Key");
+        return translated(QT_TRANSLATE_NOOP("JtSnippetMacroInterpreter", "Key"));
     const QString text = KeyCombination{*code, *modFlags}.text();
-    return text.isEmpty() ? translated("Key") : text;
+    return text.isEmpty() ? translated(QT_TRANSLATE_NOOP("JtSnippetMacroInterpreter", "Key")) : text;
 }
 
 QString JtSnippetMacroInterpreter::replacingMacrosWithTitles(QString& text) const

@@ -35,39 +35,42 @@ QString title(MacroType type)
 
 QString helpText(MacroType type)
 {
-    const char* text = "";
-    const char* comment = "";
+    struct Entry {
+        const char* source;
+        const char* comment;
+    };
+    Entry entry{"", ""};
     switch (type) {
     case MacroType::textField:
-        text = "When using the snippet, Quillet will prompt you to fill in a text field.";
-        comment = "Helper text for textfield macro";
+        entry = QT_TRANSLATE_NOOP3("MacroType", "When using the snippet, Quillet will prompt you to fill in a text field.",
+                                   "Helper text for textfield macro");
         break;
     case MacroType::options:
-        text = "When using the snippet, Quillet will present you predefined options to choose from.";
-        comment = "Helper text for options macro";
+        entry = QT_TRANSLATE_NOOP3("MacroType", "When using the snippet, Quillet will present you predefined options to choose from.",
+                                   "Helper text for options macro");
         break;
     case MacroType::date:
-        text = "Inserts the current date and time or a date in the future or past.";
-        comment = "Helper text for date and time macro";
+        entry = QT_TRANSLATE_NOOP3("MacroType", "Inserts the current date and time or a date in the future or past.",
+                                   "Helper text for date and time macro");
         break;
     case MacroType::snippet:
-        text = "Inserts the content of another snippet.";
-        comment = "Helper text for snippet macro";
+        entry = QT_TRANSLATE_NOOP3("MacroType", "Inserts the content of another snippet.",
+                                   "Helper text for snippet macro");
         break;
     case MacroType::clipboard:
-        text = "Inserts the current content from the clipboard.";
-        comment = "Helper text for clipboard macro";
+        entry = QT_TRANSLATE_NOOP3("MacroType", "Inserts the current content from the clipboard.",
+                                   "Helper text for clipboard macro");
         break;
     case MacroType::cursor:
-        text = "Puts the cursor at the location of this macro.";
-        comment = "Helper text for cursor macro";
+        entry = QT_TRANSLATE_NOOP3("MacroType", "Puts the cursor at the location of this macro.",
+                                   "Helper text for cursor macro");
         break;
     case MacroType::key:
-        text = "Performs a key press or key combination at the location of this macro.";
-        comment = "Helper text for special key macro";
+        entry = QT_TRANSLATE_NOOP3("MacroType", "Performs a key press or key combination at the location of this macro.",
+                                   "Helper text for special key macro");
         break;
     }
-    return QCoreApplication::translate("MacroType", text, comment);
+    return QCoreApplication::translate("MacroType", entry.source, entry.comment);
 }
 
 QString insertionTemplate(MacroType type)

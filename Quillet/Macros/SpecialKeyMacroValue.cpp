@@ -25,16 +25,16 @@ QString title(SpecialKeyMacroValue key)
 {
     const char* text = "";
     switch (key) {
-    case SpecialKeyMacroValue::backspace: text = "⌫ (Backspace)"; break;
-    case SpecialKeyMacroValue::delete_: text = "⌦ (Forward Delete)"; break;
-    case SpecialKeyMacroValue::tab: text = "⇥ (Tab)"; break;
-    case SpecialKeyMacroValue::return_: text = "⏎ (Return)"; break;
-    case SpecialKeyMacroValue::escape: text = "⎋ (Escape)"; break;
-    case SpecialKeyMacroValue::leftArrow: text = "← (Left Arrow)"; break;
-    case SpecialKeyMacroValue::rightArrow: text = "→ (Right Arrow)"; break;
-    case SpecialKeyMacroValue::upArrow: text = "↑ (Up Arrow)"; break;
-    case SpecialKeyMacroValue::downArrow: text = "↓ (Down Arrow)"; break;
-    case SpecialKeyMacroValue::space: text = "␣ (Spacebar)"; break;
+    case SpecialKeyMacroValue::backspace: text = QT_TRANSLATE_NOOP("SpecialKeyMacroValue", "⌫ (Backspace)"); break;
+    case SpecialKeyMacroValue::delete_: text = QT_TRANSLATE_NOOP("SpecialKeyMacroValue", "⌦ (Forward Delete)"); break;
+    case SpecialKeyMacroValue::tab: text = QT_TRANSLATE_NOOP("SpecialKeyMacroValue", "⇥ (Tab)"); break;
+    case SpecialKeyMacroValue::return_: text = QT_TRANSLATE_NOOP("SpecialKeyMacroValue", "⏎ (Return)"); break;
+    case SpecialKeyMacroValue::escape: text = QT_TRANSLATE_NOOP("SpecialKeyMacroValue", "⎋ (Escape)"); break;
+    case SpecialKeyMacroValue::leftArrow: text = QT_TRANSLATE_NOOP("SpecialKeyMacroValue", "← (Left Arrow)"); break;
+    case SpecialKeyMacroValue::rightArrow: text = QT_TRANSLATE_NOOP("SpecialKeyMacroValue", "→ (Right Arrow)"); break;
+    case SpecialKeyMacroValue::upArrow: text = QT_TRANSLATE_NOOP("SpecialKeyMacroValue", "↑ (Up Arrow)"); break;
+    case SpecialKeyMacroValue::downArrow: text = QT_TRANSLATE_NOOP("SpecialKeyMacroValue", "↓ (Down Arrow)"); break;
+    case SpecialKeyMacroValue::space: text = QT_TRANSLATE_NOOP("SpecialKeyMacroValue", "␣ (Spacebar)"); break;
     }
     return QCoreApplication::translate("SpecialKeyMacroValue", text);
 }
