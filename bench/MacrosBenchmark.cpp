@@ -66,6 +66,17 @@ void findMacros10KB(benchmark::State& state)
         benchmark::DoNotOptimize(interpreter.findMacros(source));
 }
 
+// Start tokens without end tokens: the search stays linear in the text.
+void findMacrosUnterminated(benchmark::State& state)
+{
+    JtSnippetMacroInterpreter interpreter;
+    QString source;
+    while (source.size() < state.range(0))
+        source += QStringLiteral("%date:x %options %cursor ");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(interpreter.findMacros(source));
+}
+
 } // namespace
 
 BENCHMARK(processMacrosExpansion)->Unit(benchmark::kMicrosecond);
@@ -73,6 +84,7 @@ BENCHMARK(processMacrosTokens)->Unit(benchmark::kMicrosecond);
 BENCHMARK(processMacrosExpansionParagraphs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(processMacrosTokensParagraphs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(findMacros10KB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(findMacrosUnterminated)->Arg(100000)->Arg(200000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {

@@ -2,7 +2,6 @@
 
 #include "MacroValueText.h"
 
-#include "Quillet/Library/DebugLog.h"
 #include "Quillet/Library/SettingsController.h"
 
 #include "Platform/Dates/Calendar.h"
@@ -99,23 +98,22 @@ const Platform::Calendar& JtSnippetMacroInterpreter::calendar() const
     return *m_calendar;
 }
 
-void JtSnippetMacroInterpreter::logUnterminatedMacro(const QString& text) const
-{
-    // The length only: snippet texts stay out of the log.
-    const QString line = QStringLiteral("WARNING: #3ddsdsc string may contain unsupported macros: length ")
-                         + QString::number(text.size());
-    if (m_environment.settings)
-        debugLog(*m_environment.settings, line);
-    else
-        debugLog(line);
-}
-
 QList<FoundMacro> JtSnippetMacroInterpreter::findMacros(const QString& text) const
 {
     QList<FoundMacro> found;
     const bool textHasPlainClipboard = text.contains(QStringLiteral("%clipboard%"));
+    // Debug mode is read once, and only when a macro is unterminated.
+    std::optional<bool> debugMode;
+    const auto logUnterminated = [&] {
+        if (!debugMode)
+            debugMode = (m_environment.settings ? *m_environment.settings : SettingsController::shared()).debugModeEnabled();
+        // The length only: snippet texts stay out of the log.
+        if (*debugMode)
+            Platform::Log::write(QStringLiteral("WARNING: #3ddsdsc string may contain unsupported macros: length ")
+                                 + QString::number(text.size()));
+    };
     for (MacroType type : macroTypesInSearchOrder())
-        findMacrosOfType(text, type, textHasPlainClipboard, found, [&] { logUnterminatedMacro(text); });
+        findMacrosOfType(text, type, textHasPlainClipboard, found, logUnterminated);
     std::sort(found.begin(), found.end(),
               [](const FoundMacro& a, const FoundMacro& b) { return a.range.location > b.range.location; });
     return found;

@@ -92,7 +92,6 @@ public:
     QString replacingMacrosWithTitles(QString& text) const;
 
 private:
-    void logUnterminatedMacro(const QString& text) const;
     QString localeIdentifier() const;
     Platform::DateFormatter& dateAndTimeFormatter();
     const Platform::Calendar& calendar() const;
