@@ -1,0 +1,107 @@
+#pragma once
+
+#include "FoundMacro.h"
+#include "JtDateToken.h"
+#include "MacroProcessingResult.h"
+#include "MacroType.h"
+
+#include "Platform/Text/AttributedString.h"
+#include "Platform/Text/TextAttributes.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <variant>
+
+namespace Platform {
+class Calendar;
+class DateFormatter;
+}
+
+namespace Quillet {
+
+class SettingsController;
+class SnippetLookup;
+
+// One object of a custom date format as the format editor's token field shows it: typed text
+// or a token.
+using TokenFieldObject = std::variant<QString, JtDateToken>;
+
+// The macro language on text: finding macros, reading and rewriting their arguments, dates
+// and preview texts. Main thread only.
+class JtSnippetMacroInterpreter {
+public:
+    struct Environment {
+        QString localeIdentifier;   // empty: the first of the user's preferred languages
+        QString timeZoneIdentifier; // empty: the system's zone
+        const SettingsController* settings = nullptr; // null: the shared preferences
+        const SnippetLookup* snippets = nullptr;      // null: no snippet is found
+    };
+
+    JtSnippetMacroInterpreter();
+    explicit JtSnippetMacroInterpreter(Environment environment);
+    ~JtSnippetMacroInterpreter();
+    JtSnippetMacroInterpreter(const JtSnippetMacroInterpreter&) = delete;
+    JtSnippetMacroInterpreter& operator=(const JtSnippetMacroInterpreter&) = delete;
+
+    static JtSnippetMacroInterpreter& shared();
+
+    // The library hands in its look-up once it is loaded.
+    void setSnippetLookup(const SnippetLookup* snippets);
+
+    // The characters reserved by the syntax.
+    static QString macroSyntaxControlSymbols() { return QStringLiteral("%=:"); }
+
+    // Syntax. Ranges count UTF-16 code units.
+    // The macros of `text`, the last one in the text first.
+    QList<FoundMacro> findMacros(const QString& text) const;
+    // Without snippet macros, the first one in the text first.
+    QList<FoundMacro> findMacrosExceptSnippets(const QString& text) const;
+    // The macro strings in the order of findMacros.
+    QStringList macroStrings(const QString& text) const;
+    std::optional<MacroType> macroType(const QString& macroString) const;
+    // The unescaped value of `key`; nothing when the key or the ":" after its value is missing.
+    std::optional<QString> attributeValue(const QString& key, const QString& macroString) const;
+    QString settingAttributeValue(const QString& value, const QString& key, const QString& macroString,
+                                  bool escape) const;
+    // Nothing when there was nothing to remove.
+    std::optional<QString> removingAttribute(const QString& key, const QString& macroString) const;
+
+    // Expansion. Token mode (`useAttachments`) turns each macro into a MacroTextAttachment;
+    // expansion mode replaces macros by their values and reports the cursor, the special keys
+    // and the macros that need input. Macros of `typesToSkip` stay (date macros are removed in
+    // expansion mode). `attributes` go to the first token made. Changes `text` in place.
+    MacroProcessingResult processMacros(Platform::AttributedString& text,
+                                        const std::optional<Platform::TextAttributes>& attributes,
+                                        bool useAttachments, const QList<MacroType>& typesToSkip,
+                                        bool ignoreDatePicker);
+
+    // Dates.
+    QString formattedDate(const QString& macroString, const QDateTime& date, bool applyMath);
+    QDateTime applyingDateMath(const QString& macroString, const QDateTime& date) const;
+    QString formattedDateWithCustomFormat(const QString& format, const QDateTime& date);
+    QList<TokenFieldObject> tokenFieldObjects(const QString& format) const;
+
+    // Preview texts. A missing type is taken from macroType.
+    QString previewValue(const QString& macroString, std::optional<MacroType> type = std::nullopt);
+    // Every macro replaced by "[" + its type's title + "]"; changes `text` and returns it.
+    QString replacingMacrosWithTitles(QString& text) const;
+
+private:
+    QString localeIdentifier() const;
+    Platform::DateFormatter& dateAndTimeFormatter();
+    const Platform::Calendar& calendar() const;
+    QString styledDate(const QDateTime& date);
+    QString specialKeyPreview(const QString& macroString) const;
+    QString snippetPreview(const QString& macroString) const;
+
+    Environment m_environment;
+    std::unique_ptr<Platform::DateFormatter> m_dateAndTimeFormatter;
+    mutable std::unique_ptr<Platform::Calendar> m_calendar;
+};
+
+} // namespace Quillet
