@@ -88,11 +88,11 @@ void ContextState::index(ManagedObject* object, int attribute, const QVariant& v
 {
     if (value.metaType().id() != QMetaType::QString)
         return;
-    QList<ManagedObject*>& bucket = m_indexes[&object->entity()][attribute][value.toString()];
+    ValueIndex& values = m_indexes[&object->entity()][attribute];
     if (add)
-        bucket.append(object);
+        values.insert(value.toString(), object);
     else
-        bucket.removeOne(object);
+        values.remove(value.toString(), object);
 }
 
 ManagedObject* ContextState::insert(const EntityDescription& entity)
@@ -164,25 +164,35 @@ QList<ManagedObject*> ContextState::updated() const
 
 StoreStatus ContextState::load()
 {
-    QList<std::pair<ManagedObject*, QList<QUuid>>> links;
+    // Objects with to-one relationships, and their partners' keys in the order of the columns.
+    QList<ManagedObject*> linked;
+    QList<QUuid> keys;
     const StoreStatus status = m_connection->transaction(
         [&]() -> StoreStatus {
             for (const EntityDescription& entity : m_coordinator->model->entities())
-                if (auto failure = loadEntity(entity, links))
+                if (auto failure = loadEntity(entity, linked, keys))
                     return failure;
             return loadJoinTables();
         },
         false);
     if (status)
         return status;
-    for (const auto& [object, keys] : links) {
+    qsizetype next = 0;
+    for (ManagedObject* object : std::as_const(linked)) {
         const auto& relationships = object->entity().relationships();
-        for (int r = 0, k = 0; r < relationships.size(); ++r) {
+        for (int r = 0; r < relationships.size(); ++r) {
             if (relationships[r].toMany)
                 continue;
-            ManagedObject* target = m_identity.value(keys[k++]);
-            if (target && &target->entity() == object->entity().destination(r))
-                object->assignToOne(r, target, false);
+            ManagedObject* target = m_identity.value(keys[next++]);
+            if (!target || &target->entity() != object->entity().destination(r))
+                continue;
+            // Rows are read once each: no partner can be linked twice.
+            object->m_relations[r].one = target;
+            const int inverse = object->entity().inverseIndex(r);
+            if (target->entity().relationships()[inverse].toMany)
+                target->m_relations[inverse].many.append(object);
+            else
+                target->m_relations[inverse].one = object;
         }
     }
     for (const auto& owned : m_owned)
@@ -190,8 +200,7 @@ StoreStatus ContextState::load()
     return {};
 }
 
-StoreStatus ContextState::loadEntity(const EntityDescription& entity,
-                                     QList<std::pair<ManagedObject*, QList<QUuid>>>& links)
+StoreStatus ContextState::loadEntity(const EntityDescription& entity, QList<ManagedObject*>& linked, QList<QUuid>& keys)
 {
     QStringList columns{QStringLiteral("Z_PK")};
     for (const auto& attribute : entity.attributes())
@@ -202,25 +211,38 @@ StoreStatus ContextState::loadEntity(const EntityDescription& entity,
             columns.append(StoreSchema::quoted(relationship.name));
             ++toOne;
         }
-    const QString sql = QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(columns.join(u", "), StoreSchema::table(entity));
+    auto rows = m_connection->scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(StoreSchema::table(entity)));
+    if (!rows)
+        return StoreError{rows.error()};
+    const qsizetype expected = rows->toLongLong();
+    m_identity.reserve(m_identity.size() + expected);
+    m_owned.reserve(m_owned.size() + size_t(expected));
+    m_objects[&entity].members.reserve(expected);
+    if (toOne > 0) {
+        linked.reserve(linked.size() + expected);
+        keys.reserve(keys.size() + expected * toOne);
+    }
     const auto& attributes = entity.attributes();
     const int attributeCount = int(attributes.size());
-    return m_connection->query(sql, {}, [&](const QVariantList& row) {
+    for (int a = 0; a < attributeCount; ++a)
+        if (attributes[a].indexed)
+            m_indexes[&entity][a].reserve(expected);
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(columns.join(u", "), StoreSchema::table(entity));
+    return m_connection->query(sql, {}, [&](QVariantList& row) {
         const QUuid key = QUuid::fromString(row[0].toString());
         if (key.isNull() || m_identity.contains(key))
             return;
         ManagedObject* object = create(entity, key);
         for (int a = 0; a < attributeCount; ++a) {
-            object->m_values[a] = StoreSchema::fromStored(row[1 + a], attributes[a].type);
+            object->m_values[a] = StoreSchema::fromStored(std::move(row[1 + a]), attributes[a].type);
             if (attributes[a].indexed)
                 index(object, a, object->m_values[a], true);
         }
         registerObject(object);
         if (toOne > 0) {
-            QList<QUuid> keys;
+            linked.append(object);
             for (int k = 0; k < toOne; ++k)
                 keys.append(QUuid::fromString(row[1 + attributeCount + k].toString()));
-            links.append({object, keys});
         }
     });
 }
@@ -280,7 +302,11 @@ QList<ManagedObject*> ContextState::candidates(const FetchRequest& request, cons
             const int attribute = entity.attributeIndex(key);
             if (attribute < 0 || !entity.attributes()[attribute].indexed || value.metaType().id() != QMetaType::QString)
                 continue;
-            return indexes->value(attribute).value(value.toString());
+            const ValueIndex values = indexes->value(attribute);
+            QList<ManagedObject*> found = values.values(value.toString());
+            // The index hands out the latest first; keep the order of the store.
+            std::sort(found.begin(), found.end(), [](auto* a, auto* b) { return a->m_slot < b->m_slot; });
+            return found;
         }
     }
     return m_objects.value(&entity).members;

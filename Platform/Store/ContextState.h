@@ -56,11 +56,11 @@ private:
         QList<ManagedObject*> members;
         qsizetype holes = 0;
     };
-    using ValueIndex = QHash<QString, QList<ManagedObject*>>;
+    using ValueIndex = QMultiHash<QString, ManagedObject*>;
 
     StoreStatus connect();
     StoreStatus load();
-    StoreStatus loadEntity(const EntityDescription& entity, QList<std::pair<ManagedObject*, QList<QUuid>>>& links);
+    StoreStatus loadEntity(const EntityDescription& entity, QList<ManagedObject*>& linked, QList<QUuid>& keys);
     StoreStatus loadJoinTables();
     ManagedObject* create(const EntityDescription& entity, const QUuid& key);
     void registerObject(ManagedObject* object);

@@ -7,16 +7,18 @@ EntityDescription::EntityDescription(QString name, QList<AttributeDescription> a
     : m_name(std::move(name)), m_attributes(std::move(attributes)), m_relationships(std::move(relationships)),
       m_factory(std::move(factory))
 {
-    for (int i = 0; i < m_attributes.size(); ++i)
-        m_propertyIndex.insert(m_attributes[i].name, i);
-    for (int i = 0; i < m_relationships.size(); ++i)
-        m_propertyIndex.insert(m_relationships[i].name, int(m_attributes.size()) + i);
 }
 
 int EntityDescription::propertyIndex(QStringView key) const
 {
-    const auto found = m_propertyIndex.constFind(key.toString());
-    return found == m_propertyIndex.cend() ? -1 : *found;
+    // Entities have a handful of properties: a scan is faster than hashing a copy of the key.
+    for (int i = 0; i < m_attributes.size(); ++i)
+        if (m_attributes[i].name == key)
+            return i;
+    for (int i = 0; i < m_relationships.size(); ++i)
+        if (m_relationships[i].name == key)
+            return int(m_attributes.size()) + i;
+    return -1;
 }
 
 int EntityDescription::attributeIndex(QStringView key) const

@@ -58,7 +58,6 @@ private:
     QList<AttributeDescription> m_attributes;
     QList<RelationshipDescription> m_relationships;
     Factory m_factory;
-    QHash<QString, int> m_propertyIndex;
     QList<const EntityDescription*> m_destinations;
     QList<int> m_inverses;
 };

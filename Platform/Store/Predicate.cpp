@@ -22,7 +22,7 @@ void resolve(const PredicateSubject& subject, const QStringList& path, qsizetype
     }
     const bool last = at + 1 == path.size();
     switch (value.kind) {
-    case KeyValue::Kind::Scalar: out.append(last ? value.scalar : QVariant()); return;
+    case KeyValue::Kind::Scalar: out.append(last ? std::move(value.scalar) : QVariant()); return;
     case KeyValue::Kind::Object:
         if (!value.object)
             out.append(QVariant());
@@ -57,10 +57,40 @@ using ValueComparison::equal;
 using ValueComparison::isNumber;
 using ValueComparison::order;
 
+// Whether Qt's simple case folding gives the same as full folding for the text: no character
+// from U+0300 on (combining marks, Greek, ligatures …) and none of the few below it that
+// fold to two characters. A sharp s (which folds to "ss") is harmless when the other text has
+// no s at all.
+bool simpleFoldingSuffices(QStringView text, bool sharpSIsHarmless)
+{
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x300 || u == 0x130 || u == 0x149 || u == 0x1F0 || (u == 0xDF && !sharpSIsHarmless))
+            return false;
+    }
+    return true;
+}
+
+bool hasS(QStringView text)
+{
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u's' || u == u'S' || u == 0xDF || u == 0x17F)
+            return true;
+    }
+    return false;
+}
+
 bool compareTexts(const PredicateNode& node, const QVariant& left, const QVariant& right)
 {
     if (left.metaType().id() != QMetaType::QString || right.metaType().id() != QMetaType::QString)
         return false;
+    const QString& text = *static_cast<const QString*>(left.constData());
+    const QString& pattern = *static_cast<const QString*>(right.constData());
+    if (node.options == TextComparison::CaseInsensitive && simpleFoldingSuffices(pattern, !hasS(text))
+        && simpleFoldingSuffices(text, !hasS(pattern)))
+        return node.op == PredicateOperator::Contains ? text.contains(pattern, Qt::CaseInsensitive)
+                                                      : text.startsWith(pattern, Qt::CaseInsensitive);
     const QString haystack = TextComparison::fold(left.toString(), node.options);
     const QString needle = node.hasFoldedRight ? node.foldedRight : TextComparison::fold(right.toString(), node.options);
     return node.op == PredicateOperator::Contains ? haystack.contains(needle) : haystack.startsWith(needle);

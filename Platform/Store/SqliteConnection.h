@@ -26,7 +26,8 @@ public:
     SqliteConnection& operator=(const SqliteConnection&) = delete;
 
     // Values come back by their storage class: qint64, double, QString, QByteArray, or invalid for NULL.
-    using RowHandler = std::function<void(const QVariantList& row)>;
+    // The handler may move values out of the row.
+    using RowHandler = std::function<void(QVariantList& row)>;
     StoreStatus run(const QString& sql, const QVariantList& bindings = {});
     StoreStatus query(const QString& sql, const QVariantList& bindings, const RowHandler& handler);
     StoreResult<QVariant> scalar(const QString& sql, const QVariantList& bindings = {});

@@ -180,7 +180,7 @@ StoreResult<QString> prepare(SqliteConnection& connection, const ManagedObjectMo
     return identifierText;
 }
 
-QVariant fromStored(const QVariant& stored, AttributeType type)
+QVariant fromStored(QVariant stored, AttributeType type)
 {
     const int kind = stored.metaType().id();
     switch (type) {

@@ -34,7 +34,7 @@ StoreResult<QString> prepare(SqliteConnection& connection, const ManagedObjectMo
 
 // Converts a stored value to the attribute's type; a value of another kind stays as it is, so
 // that typed reads fall back.
-QVariant fromStored(const QVariant& stored, AttributeType type);
+QVariant fromStored(QVariant stored, AttributeType type);
 
 } // namespace StoreSchema
 } // namespace Platform

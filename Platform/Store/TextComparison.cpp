@@ -66,6 +66,31 @@ icu::UnicodeString composed(const icu::UnicodeString& text)
     return U_FAILURE(status) ? text : out;
 }
 
+// Full case folding straight into a QString; normalised only when the result is not yet NFC.
+QString foldedCase(QStringView text)
+{
+    QString out(text.size() + 8, Qt::Uninitialized);
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = u_strFoldCase(reinterpret_cast<UChar*>(out.data()), int32_t(out.size()),
+                                   reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()),
+                                   U_FOLD_CASE_DEFAULT, &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        out.resize(length);
+        status = U_ZERO_ERROR;
+        length = u_strFoldCase(reinterpret_cast<UChar*>(out.data()), int32_t(out.size()),
+                               reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()),
+                               U_FOLD_CASE_DEFAULT, &status);
+    }
+    if (U_FAILURE(status))
+        return text.toString();
+    out.resize(length);
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    const icu::UnicodeString view(false, reinterpret_cast<const UChar*>(out.utf16()), int32_t(out.size()));
+    if (U_FAILURE(status) || nfc->quickCheck(view, status) == UNORM_YES)
+        return out;
+    return fromIcu(composed(view));
+}
+
 } // namespace
 
 QString fold(QStringView text, int options)
@@ -74,9 +99,9 @@ QString fold(QStringView text, int options)
         return text.toString();
     if (isAscii(text))
         return (options & CaseInsensitive) ? asciiLower(text) : text.toString();
-    icu::UnicodeString value = toIcu(text);
-    if (options & DiacriticInsensitive)
-        value = withoutDiacritics(value);
+    if (options == CaseInsensitive)
+        return foldedCase(text);
+    icu::UnicodeString value = withoutDiacritics(toIcu(text));
     if (options & CaseInsensitive)
         value.foldCase(U_FOLD_CASE_DEFAULT);
     // Composed and decomposed spellings of the same letter compare equal.

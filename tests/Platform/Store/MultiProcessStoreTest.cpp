@@ -51,34 +51,34 @@ TEST(RemoteChange, aWriteByAnotherProcessIsNotifiedAndItsHistoryCanBeMerged)
 TEST(Durability, aWriterKilledInTheMiddleOfSavesLosesNoCommittedSave)
 {
     QRandomGenerator random(7);
-    qint64 committed = -1;
-    for (int round = 0; round < 12; ++round) {
+    qint64 next = 0; // the number of the next item a writer makes
+    QList<qint64> reported;
+    for (int round = 0; round < 15; ++round) {
         QProcess writer;
-        writer.start(writerProgram(), {QStringLiteral("write"), storePath()});
+        writer.start(writerProgram(), {QStringLiteral("write"), storePath(), QString::number(next)});
         ASSERT_TRUE(writer.waitForStarted());
         const int wanted = 1 + int(random.bounded(40));
         QByteArray output;
-        int reported = 0;
-        while (reported < wanted && writer.waitForReadyRead(10000)) {
+        while (output.count('\n') < wanted && writer.waitForReadyRead(10000))
             output += writer.readAllStandardOutput();
-            reported = int(output.count("\n"));
-        }
-        ASSERT_GE(reported, wanted) << writer.readAllStandardError().constData();
+        ASSERT_GE(output.count('\n'), wanted) << writer.readAllStandardError().constData();
         ::kill(pid_t(writer.processId()), SIGKILL);
         writer.waitForFinished();
         output += writer.readAllStandardOutput();
-        const QList<QByteArray> lines = output.trimmed().split('\n');
-        const qint64 last = lines.last().startsWith("saved ") ? lines.last().mid(6).toLongLong() : -1;
-        committed += last + 1; // each writer numbers its items from 0
+        for (const QByteArray& line : output.split('\n'))
+            if (line.startsWith("saved "))
+                reported.append(line.mid(6).toLongLong());
+        next = reported.last() + 2; // past the one that may have been in flight
 
         auto container = open();
         ASSERT_TRUE(container) << "round " << round;
-        const auto count = container->viewContext()->count(FetchRequest(QStringLiteral("Item")));
-        ASSERT_TRUE(count.ok()) << qPrintable(count.error());
-        // Every reported save is there; at most the one in flight may be there too.
-        EXPECT_GE(*count, committed + 1) << "round " << round;
-        EXPECT_LE(*count, committed + 1 + round + 1) << "round " << round;
-        committed = *count - 1;
+        ManagedObjectContext* context = container->viewContext();
+        for (qint64 number : std::as_const(reported)) {
+            const auto found = context->count(FetchRequest(
+                QStringLiteral("Item"), Predicate::format(u"name == %@", {QStringLiteral("n%1").arg(number)})));
+            ASSERT_TRUE(found.ok()) << qPrintable(found.error());
+            ASSERT_EQ(*found, 1) << "item " << number << " of round " << round;
+        }
     }
 }
 

@@ -1,6 +1,6 @@
-// A second process for the store's tests. "write PATH" saves one new item per step and reports
-// each committed save on standard output ("saved N"), until it is killed. "touch PATH" saves
-// one item and exits.
+// A second process for the store's tests. "write PATH FIRST" saves one new item per step, named
+// "n" and its number counting from FIRST, and reports each committed save on standard output
+// ("saved N"), until it is killed. "touch PATH" saves the item "n0" and exits.
 #include "StoreTestModel.h"
 
 #include "Platform/Store/ManagedObject.h"
@@ -21,7 +21,7 @@ int main(int argc, char** argv)
     Platform::ManagedObjectContext* context = container->viewContext();
     context->setTransactionAuthor(QStringLiteral("writer"));
     const bool once = arguments.at(1) == u"touch";
-    for (qint64 i = 0;; ++i) {
+    for (qint64 i = arguments.value(3).toLongLong();; ++i) {
         Platform::ManagedObject* item = context->insertNewObject(QStringLiteral("Item"));
         item->setPrimitiveValue(u"name", QStringLiteral("n%1").arg(i));
         item->setPrimitiveValue(u"rank", i);
