@@ -83,10 +83,18 @@ std::unique_ptr<Platform::PersistentContainer> PersistenceController::makePersis
     description.path = m_locations.storeFile;
     description.persistentHistoryTracking = true;
     description.remoteChangeNotifications = true;
-    if (auto failure = container->loadPersistentStore(description)) {
+    Platform::StoreStatus failure = container->loadPersistentStore(description);
+    if (!failure) {
+        // The view context reads the whole library now, so that a damaged file shows here and
+        // not in the middle of some later step.
+        const auto loaded = container->viewContext()->count(Platform::FetchRequest(QStringLiteral("Snippet")));
+        if (!loaded)
+            failure = Platform::StoreError{loaded.error()};
+    }
+    if (failure) {
         Platform::Log::write(QStringLiteral("###persistentContainer: Failed to load persistent stores:") + failure->message);
         m_reporter->storeUnavailable(failure->message);
-        return container;
+        return std::make_unique<Platform::PersistentContainer>(QStringLiteral("Quillet"), libraryModel());
     }
     // Unsaved in-memory values win over stored ones, property by property, in every merge.
     container->viewContext()->setAutomaticallyMergesChangesFromParent(true);

@@ -144,6 +144,22 @@ TEST_F(PersistenceControllerTest, aStoreThatCannotBeOpenedIsReportedAndNeverRepl
     EXPECT_TRUE(controller->save()); // nothing to save, nothing touched
     EXPECT_EQ(contents(locations.storeFile), damaged);
 
+    // A file whose pages are damaged past its header opens, but cannot be read.
+    QFile::remove(locations.storeFile);
+    writeStore(locations.storeFile, QStringLiteral("kept"));
+    {
+        QFile file(locations.storeFile);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_GE(file.size(), 3 * 4096);
+        file.seek(4096);
+        file.write(QByteArray(file.size() - 4096, '\xff'));
+    }
+    const QByteArray pagesDamaged = contents(locations.storeFile);
+    PersistenceController second(locations, &reporter);
+    EXPECT_EQ(second.managedObjectContext(), nullptr);
+    EXPECT_EQ(reporter.unavailable.size(), 2);
+    EXPECT_EQ(contents(locations.storeFile), pagesDamaged);
+
     PersistenceController withoutFolder({QString(), QString()}, &reporter);
     EXPECT_EQ(withoutFolder.managedObjectContext(), nullptr);
     EXPECT_EQ(reporter.unavailable.last(), QStringLiteral("Shared file container could not be created."));
