@@ -90,6 +90,19 @@ int ManagedObject::relationshipOrWarn(QStringView key) const
     return index;
 }
 
+bool ManagedObject::canRelate(int relationship, const ManagedObject* target) const
+{
+    if (!target)
+        return true;
+    // Objects of two contexts never point at each other; the saved rows would name a partner
+    // this context does not hold.
+    if (target->m_context != m_context || &target->entity() != m_entity->destination(relationship)) {
+        qCWarning(lcStore) << "refusing to relate" << m_entity->name() << "to an object of another context or entity";
+        return false;
+    }
+    return true;
+}
+
 ManagedObject* ManagedObject::toOne(QStringView key) const
 {
     const int index = m_entity->relationshipIndex(key);
@@ -105,7 +118,7 @@ QList<ManagedObject*> ManagedObject::toMany(QStringView key) const
 void ManagedObject::setToOne(QStringView key, ManagedObject* target)
 {
     const int index = relationshipOrWarn(key);
-    if (index >= 0 && !m_entity->relationships()[index].toMany)
+    if (index >= 0 && !m_entity->relationships()[index].toMany && canRelate(index, target))
         assignToOne(index, target, true);
 }
 
@@ -119,14 +132,14 @@ void ManagedObject::setToMany(QStringView key, const QList<ManagedObject*>& targ
         if (!targets.contains(object))
             eraseFromMany(index, object, true);
     for (ManagedObject* object : targets)
-        if (object)
+        if (object && canRelate(index, object))
             insertIntoMany(index, object, true);
 }
 
 void ManagedObject::addToMany(QStringView key, ManagedObject* target)
 {
     const int index = relationshipOrWarn(key);
-    if (index >= 0 && target && m_entity->relationships()[index].toMany)
+    if (index >= 0 && target && m_entity->relationships()[index].toMany && canRelate(index, target))
         insertIntoMany(index, target, true);
 }
 

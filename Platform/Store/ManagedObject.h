@@ -108,6 +108,7 @@ private:
     void insertIntoMany(int relationship, ManagedObject* target, bool record);
     void eraseFromMany(int relationship, ManagedObject* target, bool record);
     int relationshipOrWarn(QStringView key) const;
+    bool canRelate(int relationship, const ManagedObject* target) const;
 
     const EntityDescription* m_entity;
     ManagedObjectContext* m_context;

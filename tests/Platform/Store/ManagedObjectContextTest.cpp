@@ -121,6 +121,14 @@ TEST_F(ContextTest, inversesStayInStepOnBothSides)
     EXPECT_TRUE(tag->toMany(u"items").isEmpty());
     tag->setValue(u"items", QVariant::fromValue(QList<ManagedObject*>{a}));
 
+    // Partners come from the same context and the right entity only.
+    auto background = container->newBackgroundContext();
+    ManagedObject* stranger = nullptr;
+    background->performAndWait([&] { stranger = background->insertNewObject(QStringLiteral("Folder")); });
+    a->setToOne(u"folder", stranger);
+    a->setToOne(u"folder", tag);
+    EXPECT_EQ(a->toOne(u"folder"), work);
+
     // Deleting nullifies: the item loses its folder, the tag its item.
     context->deleteObject(work);
     EXPECT_EQ(a->toOne(u"folder"), nullptr);
