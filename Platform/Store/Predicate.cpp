@@ -57,28 +57,9 @@ using ValueComparison::equal;
 using ValueComparison::isNumber;
 using ValueComparison::order;
 
-// Whether Qt's simple case folding gives the same as full folding for the text: no character
-// from U+0300 on (combining marks, Greek, ligatures …) and none of the few below it that
-// fold to two characters. A sharp s (which folds to "ss") is harmless when the other text has
-// no s at all.
-bool simpleFoldingSuffices(QStringView text, bool sharpSIsHarmless)
+bool matches(PredicateOperator op, QStringView text, QStringView pattern)
 {
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u >= 0x300 || u == 0x130 || u == 0x149 || u == 0x1F0 || (u == 0xDF && !sharpSIsHarmless))
-            return false;
-    }
-    return true;
-}
-
-bool hasS(QStringView text)
-{
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == u's' || u == u'S' || u == 0xDF || u == 0x17F)
-            return true;
-    }
-    return false;
+    return op == PredicateOperator::Contains ? text.contains(pattern) : text.startsWith(pattern);
 }
 
 bool compareTexts(const PredicateNode& node, const QVariant& left, const QVariant& right)
@@ -87,13 +68,18 @@ bool compareTexts(const PredicateNode& node, const QVariant& left, const QVarian
         return false;
     const QString& text = *static_cast<const QString*>(left.constData());
     const QString& pattern = *static_cast<const QString*>(right.constData());
-    if (node.options == TextComparison::CaseInsensitive && simpleFoldingSuffices(pattern, !hasS(text))
-        && simpleFoldingSuffices(text, !hasS(pattern)))
-        return node.op == PredicateOperator::Contains ? text.contains(pattern, Qt::CaseInsensitive)
-                                                      : text.startsWith(pattern, Qt::CaseInsensitive);
-    const QString haystack = TextComparison::fold(left.toString(), node.options);
-    const QString needle = node.hasFoldedRight ? node.foldedRight : TextComparison::fold(right.toString(), node.options);
-    return node.op == PredicateOperator::Contains ? haystack.contains(needle) : haystack.startsWith(needle);
+    if (node.options == TextComparison::CaseInsensitive) {
+        // Most texts need no more than simple folding, which needs no allocation here.
+        thread_local QString foldedText, foldedPattern;
+        const bool patternFolds = node.hasFoldedRight ? node.rightFoldsSimply
+                                                      : TextComparison::foldSimply(pattern, foldedPattern, false);
+        const bool patternHasS = node.hasFoldedRight ? node.rightHasS : TextComparison::containsS(pattern);
+        if (patternFolds && TextComparison::foldSimply(text, foldedText, !patternHasS))
+            return matches(node.op, foldedText, node.hasFoldedRight ? node.simplyFoldedRight : foldedPattern);
+    }
+    const QString haystack = TextComparison::fold(text, node.options);
+    const QString needle = node.hasFoldedRight ? node.foldedRight : TextComparison::fold(pattern, node.options);
+    return matches(node.op, haystack, needle);
 }
 
 bool compareOrdered(PredicateOperator op, const QVariant& left, const QVariant& right)

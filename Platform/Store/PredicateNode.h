@@ -34,6 +34,10 @@ struct PredicateNode {
     // The right-hand constant text in its folded form, made once.
     QString foldedRight;
     bool hasFoldedRight = false;
+    // … and in its quick case-insensitive form, when that form is exact for it.
+    QString simplyFoldedRight;
+    bool rightFoldsSimply = false;
+    bool rightHasS = false;
 };
 
 using PredicateNodePtr = std::shared_ptr<const PredicateNode>;

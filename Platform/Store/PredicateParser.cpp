@@ -277,8 +277,11 @@ private:
             fail(QStringLiteral("ANY needs a key path"));
         if (node->right.kind == PredicateExpression::Kind::Constant && node->options != 0
             && node->right.value.metaType().id() == QMetaType::QString) {
-            node->foldedRight = TextComparison::fold(node->right.value.toString(), node->options);
+            const QString pattern = node->right.value.toString();
+            node->foldedRight = TextComparison::fold(pattern, node->options);
             node->hasFoldedRight = true;
+            node->rightFoldsSimply = TextComparison::foldSimply(pattern, node->simplyFoldedRight, false);
+            node->rightHasS = TextComparison::containsS(pattern);
         }
         return node;
     }

@@ -108,4 +108,31 @@ QString fold(QStringView text, int options)
     return fromIcu(composed(value));
 }
 
+bool foldSimply(QStringView text, QString& out, bool allowSharpS)
+{
+    out.resize(text.size());
+    QChar* data = out.data();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80) {
+            data[i] = QChar(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c);
+            continue;
+        }
+        if (c >= 0x300 || c == 0x130 || c == 0x149 || c == 0x1F0 || (c == 0xDF && !allowSharpS))
+            return false;
+        data[i] = QChar(c).toCaseFolded();
+    }
+    return true;
+}
+
+bool containsS(QStringView text)
+{
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u's' || u == u'S' || u == 0xDF || u == 0x17F)
+            return true;
+    }
+    return false;
+}
+
 } // namespace Platform::TextComparison

@@ -12,4 +12,12 @@ enum Option { CaseInsensitive = 1, DiacriticInsensitive = 2 };
 // DiacriticInsensitive. Without options the text is returned unchanged.
 QString fold(QStringView text, int options);
 
+// The quick form of case-insensitive folding: writes the simple case folding of `text` into
+// `out` and returns true when that equals the full folding, that is when no character from
+// U+0300 on occurs and none of the few below it that fold to two characters. A sharp s
+// (folding to "ss") is accepted only with `allowSharpS`: it matters only when the other text
+// holds an s.
+bool foldSimply(QStringView text, QString& out, bool allowSharpS);
+bool containsS(QStringView text);
+
 } // namespace Platform::TextComparison
