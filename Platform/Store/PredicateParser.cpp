@@ -4,7 +4,6 @@
 #include "ValueComparison.h"
 
 #include <QObject>
-#include <QRegularExpression>
 
 namespace Platform {
 
@@ -125,10 +124,23 @@ private:
     qsizetype m_at = 0;
 };
 
-bool isKeyPath(const QString& text)
+// Identifiers joined by dots: [A-Za-z_][A-Za-z0-9_]* ( "." [A-Za-z_][A-Za-z0-9_]* )*
+bool isKeyPath(QStringView text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z_][A-Za-z0-9_]*)*$"));
-    return pattern.match(text).hasMatch();
+    bool atStart = true;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool letter = (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || u == u'_';
+        const bool digit = u >= u'0' && u <= u'9';
+        if (u == u'.' && !atStart) {
+            atStart = true;
+            continue;
+        }
+        if (!(letter || (digit && !atStart)))
+            return false;
+        atStart = false;
+    }
+    return !atStart;
 }
 
 bool isWord(const Token& token, const char* word)

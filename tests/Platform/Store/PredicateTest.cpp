@@ -73,6 +73,9 @@ TEST_F(PredicateTest, everyFormOfTheLibrarysPredicatesSelectsTheRightObjects)
         {"note CONTAINS[c] %@", {QStringLiteral("σίσυφος")}, {"d"}},             // final sigma
         {"note CONTAINS %@", {QStringLiteral("köln")}, {}},
         {"note CONTAINS[c] %@", {QStringLiteral("KÖLN")}, {"a"}},
+        {"note CONTAINS[c] %@", {QStringLiteral("straße NACH")}, {"a"}},
+        {"note CONTAINS[c] %@", {QStringLiteral("CRE\u0300ME")}, {"b"}},         // decomposed
+        {"note BEGINSWITH[c] %@", {QStringLiteral("STRASSE")}, {"a"}},
         {"note CONTAINS[cd] %@", {QStringLiteral("creme BRULEE")}, {"b"}},
         {"note CONTAINS[d] %@", {QStringLiteral("resume")}, {"f"}},
         {"note CONTAINS[c] %@", {QStringLiteral("resume")}, {}},
@@ -112,6 +115,8 @@ TEST(Predicate, badFormatsAndArgumentsAreErrorsWithAMessage)
         {"name == %@", {QStringLiteral("a"), QStringLiteral("b")}},
         {"rank == %d", {QStringLiteral("7")}},
         {"%K == 1", {QStringLiteral("name) OR (1 == 1")}},
+        {"%K == 1", {QStringLiteral("folder.")}},
+        {"%K == 1", {QStringLiteral("1name")}},
         {"(name == 'a'", {}},
         {"name LIKE 'a'", {}},
         {"note CONTAINS[x] 'a'", {}},
