@@ -66,7 +66,40 @@ private:
 
 } // namespace
 
-StoreStatus ContextState::applyStored(ManagedObject* object, const QVariantList& row, QSet<QString>& changedKeys)
+StoreStatus ContextState::readRow(const EntityDescription& entity, const QUuid& key, QVariantList& row, bool& found)
+{
+    found = false;
+    return m_connection->query(
+        QStringLiteral("SELECT %1 FROM %2 WHERE Z_PK = ?").arg(selectColumns(entity), StoreSchema::table(entity)),
+        {key.toString(QUuid::WithoutBraces)}, [&](const QVariantList& values) {
+            row = values;
+            found = true;
+        });
+}
+
+ManagedObject* ContextState::partner(const EntityDescription& entity, const QUuid& key, int depth)
+{
+    if (key.isNull())
+        return nullptr;
+    if (ManagedObject* known = m_identity.value(key))
+        return &known->entity() == &entity ? known : nullptr;
+    // A partner this context has not seen yet (its insertion came in a save not merged here):
+    // read it too, a few links deep at most.
+    QVariantList row;
+    bool found = false;
+    if (depth > 3 || readRow(entity, key, row, found) || !found)
+        return nullptr;
+    ManagedObject* object = create(entity, key);
+    registerObject(object);
+    QSet<QString> keys;
+    applyStored(object, row, keys, depth + 1);
+    m_noticeInserted.append(object);
+    object->awakeFromFetch();
+    return object;
+}
+
+StoreStatus ContextState::applyStored(ManagedObject* object, const QVariantList& row, QSet<QString>& changedKeys,
+                                      int depth)
 {
     const EntityDescription& entity = object->entity();
     const auto& attributes = entity.attributes();
@@ -89,10 +122,7 @@ StoreStatus ContextState::applyStored(ManagedObject* object, const QVariantList&
     for (int r = 0; r < entity.relationships().size(); ++r) {
         const RelationshipDescription& relationship = entity.relationships()[r];
         if (!relationship.toMany) {
-            const QUuid key = QUuid::fromString(row[column++].toString());
-            ManagedObject* target = key.isNull() ? nullptr : m_identity.value(key);
-            if (target && &target->entity() != entity.destination(r))
-                target = nullptr;
+            ManagedObject* target = partner(*entity.destination(r), QUuid::fromString(row[column++].toString()), depth);
             if (untouched(attributeCount + r) && object->m_relations[r].one != target) {
                 emit object->willChange(relationship.name);
                 object->assignToOne(r, target, false);
@@ -105,7 +135,7 @@ StoreStatus ContextState::applyStored(ManagedObject* object, const QVariantList&
                 return StoreError{keys.error()};
             QList<ManagedObject*> stored;
             for (const QUuid& key : *keys)
-                if (ManagedObject* target = m_identity.value(key))
+                if (ManagedObject* target = partner(*entity.destination(r), key, depth))
                     stored.append(target);
             if (stored == object->m_relations[r].many)
                 continue;
@@ -135,15 +165,6 @@ StoreStatus ContextState::merge(const HistoryTransaction& transaction)
     };
     QList<Pending> pending;
     QList<ManagedObject*> gone;
-    auto readRow = [&](const EntityDescription& entity, const QUuid& key, QVariantList& row, bool& found) {
-        found = false;
-        return m_connection->query(
-            QStringLiteral("SELECT %1 FROM %2 WHERE Z_PK = ?").arg(selectColumns(entity), StoreSchema::table(entity)),
-            {key.toString(QUuid::WithoutBraces)}, [&](const QVariantList& values) {
-                row = values;
-                found = true;
-            });
-    };
     const StoreStatus read = m_connection->transaction(
         [&]() -> StoreStatus {
             for (const ObjectChange& change : transaction.changes) {

@@ -73,7 +73,9 @@ private:
     StoreStatus writeHistory(HistoryTransaction& transaction);
     HistoryTransaction pendingTransaction() const;
     void commitSucceeded();
-    StoreStatus applyStored(ManagedObject* object, const QVariantList& row, QSet<QString>& changedKeys);
+    StoreStatus applyStored(ManagedObject* object, const QVariantList& row, QSet<QString>& changedKeys, int depth = 0);
+    StoreStatus readRow(const EntityDescription& entity, const QUuid& key, QVariantList& row, bool& found);
+    ManagedObject* partner(const EntityDescription& entity, const QUuid& key, int depth);
 
     ManagedObjectContext* m_owner;
     std::shared_ptr<StoreCoordinator> m_coordinator;

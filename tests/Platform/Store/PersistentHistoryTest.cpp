@@ -169,4 +169,30 @@ TEST(Merging, aContextThatMergesAutomaticallyFollowsBackgroundSavesAndHistoryRep
     EXPECT_EQ(seen, QStringList{"from the worker"});
 }
 
+TEST(Merging, aPartnerFromASaveNotMergedHereIsReadToo)
+{
+    auto container = open();
+    ASSERT_TRUE(container);
+    ManagedObjectContext* view = container->viewContext();
+    EXPECT_TRUE(fetchNames(view, Predicate()).isEmpty()); // loaded before the saves
+    auto background = container->newBackgroundContext();
+    QList<HistoryTransaction> saves;
+    QObject::connect(background.get(), &ManagedObjectContext::didSave,
+                     [&](const HistoryTransaction& transaction) { saves.append(transaction); });
+    background->performAndWait([&] {
+        ManagedObject* work = folder(background.get(), QStringLiteral("Work"));
+        EXPECT_FALSE(background->save());
+        item(background.get(), QStringLiteral("a"), work);
+        EXPECT_FALSE(background->save());
+    });
+    ASSERT_EQ(saves.size(), 2);
+    ASSERT_FALSE(view->mergeChanges(saves[1]));
+    const auto items = view->fetch(FetchRequest(QStringLiteral("Item")));
+    ASSERT_EQ(items->size(), 1);
+    ManagedObject* work = items->front()->toOne(u"folder");
+    ASSERT_TRUE(work);
+    EXPECT_EQ(work->stringValue(u"title"), QStringLiteral("Work"));
+    EXPECT_EQ(work->toMany(u"items"), *items);
+}
+
 } // namespace
