@@ -224,9 +224,14 @@ StoreStatus ContextState::loadEntity(const EntityDescription& entity, QList<Mana
     }
     const auto& attributes = entity.attributes();
     const int attributeCount = int(attributes.size());
+    // The entity's indexes, looked up once for all rows.
+    QList<ValueIndex*> indexes(attributeCount, nullptr);
     for (int a = 0; a < attributeCount; ++a)
         if (attributes[a].indexed)
             m_indexes[&entity][a].reserve(expected);
+    for (int a = 0; a < attributeCount; ++a)
+        if (attributes[a].indexed)
+            indexes[a] = &m_indexes[&entity][a];
     const QString sql = QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(columns.join(u", "), StoreSchema::table(entity));
     return m_connection->query(sql, {}, [&](QVariantList& row) {
         const QUuid key = QUuid::fromString(row[0].toString());
@@ -234,9 +239,10 @@ StoreStatus ContextState::loadEntity(const EntityDescription& entity, QList<Mana
             return;
         ManagedObject* object = create(entity, key);
         for (int a = 0; a < attributeCount; ++a) {
-            object->m_values[a] = StoreSchema::fromStored(std::move(row[1 + a]), attributes[a].type);
-            if (attributes[a].indexed)
-                index(object, a, object->m_values[a], true);
+            QVariant& value = object->m_values[a];
+            value = StoreSchema::fromStored(std::move(row[1 + a]), attributes[a].type);
+            if (indexes[a] && value.metaType().id() == QMetaType::QString)
+                indexes[a]->insert(*static_cast<const QString*>(value.constData()), object);
         }
         registerObject(object);
         if (toOne > 0) {
