@@ -9,7 +9,6 @@
 #include "Platform/Paths.h"
 #include "Platform/Store/PersistentContainer.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <cstdlib>
@@ -107,9 +106,6 @@ void PersistenceController::copyOlderStore()
     const QString store = m_locations.storeFile;
     const QString older = m_locations.legacyStoreFile;
     write(QStringLiteral("No data files have been found at ") + store + QStringLiteral(". Try loading Quillet 2 data if available"));
-    // Log files without their store belong to no store; the new one must not read them.
-    QFile::remove(store + QStringLiteral("-wal"));
-    QFile::remove(store + QStringLiteral("-shm"));
     if (older.isEmpty() || !QFileInfo::exists(older)) {
         write(QStringLiteral("There is no old data at: ") + older + QStringLiteral(". Starting with new empty data for Qi 3."));
         return;
