@@ -153,9 +153,11 @@ bool isSymbol(const Token& token, const char* symbol)
     return token.type == Token::Type::Symbol && token.text == QLatin1StringView(symbol);
 }
 
+// An object argument as it is compared: managed objects by their identity, an absent value as
+// nil. A text is always a text, the empty one included.
 QVariant boundObject(const QVariant& argument)
 {
-    if (!argument.isValid() || argument.isNull())
+    if (!argument.isValid())
         return {};
     if (argument.metaType().flags() & QMetaType::PointerToQObject) {
         const QObject* object = argument.value<QObject*>();
@@ -163,7 +165,9 @@ QVariant boundObject(const QVariant& argument)
             return subject->identity();
         return object ? argument : QVariant();
     }
-    return argument;
+    if (argument.metaType().id() == QMetaType::QString)
+        return argument;
+    return argument.isNull() ? QVariant() : argument;
 }
 
 class Parser {
@@ -179,13 +183,10 @@ public:
         if (!m_error.isEmpty())
             return failed();
         if (m_token.type != Token::Type::End)
-            return fail(QStringLiteral("unexpected '%1'").arg(m_token.text)), failed();
-        if (m_nextArgument < m_arguments.size())
-            return fail(QStringLiteral("%1 arguments given for %2 placeholders")
-                            .arg(m_arguments.size())
-                            .arg(m_nextArgument)),
-                   failed();
-        return result;
+            fail(QStringLiteral("unexpected '%1'").arg(m_token.text));
+        else if (m_nextArgument < m_arguments.size())
+            fail(QStringLiteral("%1 arguments given for %2 placeholders").arg(m_arguments.size()).arg(m_nextArgument));
+        return m_error.isEmpty() ? result : failed();
     }
 
 private:

@@ -59,6 +59,8 @@ TEST_F(PredicateTest, everyFormOfTheLibrarysPredicatesSelectsTheRightObjects)
         {"rank < 0", {}, {"E"}},
         {"rank == -1", {}, {"E"}},
         {"note == nil", {}, {"c"}},
+        {"note == %@", {QVariant()}, {"c"}},
+        {"note == %@", {QString()}, {}},                                         // a text, not nil
         {"note != nil", {}, {"a", "b", "d", "E", "f"}},
         {"folder == nil", {}, {"d", "E"}},
         {"folder == %@", {QVariant::fromValue(work)}, {"a", "b", "f"}},
