@@ -1,0 +1,276 @@
+// Merging saves of other contexts and reading the persistent history.
+#include "ContextState.h"
+
+#include "SqliteConnection.h"
+#include "StoreCoordinator.h"
+#include "StoreSchema.h"
+#include "ValueComparison.h"
+
+namespace Platform {
+
+namespace {
+
+bool sameValue(const QVariant& a, const QVariant& b)
+{
+    return a.metaType() == b.metaType() && (ValueComparison::equal(a, b) || a == b);
+}
+
+QString selectColumns(const EntityDescription& entity)
+{
+    QStringList columns;
+    for (const auto& attribute : entity.attributes())
+        columns.append(StoreSchema::quoted(attribute.name));
+    for (const auto& relationship : entity.relationships())
+        if (!relationship.toMany)
+            columns.append(StoreSchema::quoted(relationship.name));
+    return columns.isEmpty() ? QStringLiteral("Z_PK") : columns.join(u", ");
+}
+
+// The stored partner keys of one many-to-many relationship.
+StoreResult<QList<QUuid>> joinedKeys(SqliteConnection& connection, const EntityDescription& entity, int relationship,
+                                     const QUuid& key)
+{
+    const bool owns = StoreSchema::ownsJoinTable(entity, relationship);
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY rowid")
+                            .arg(owns ? u"target" : u"source", StoreSchema::joinTable(entity, relationship),
+                                 owns ? u"source" : u"target");
+    QList<QUuid> keys;
+    if (auto failure = connection.query(sql, {key.toString(QUuid::WithoutBraces)},
+                                        [&](const QVariantList& row) { keys.append(QUuid::fromString(row[0].toString())); }))
+        return *failure;
+    return keys;
+}
+
+// A history transaction as predicates see it.
+class TransactionSubject final : public PredicateSubject {
+public:
+    explicit TransactionSubject(const HistoryTransaction& transaction) : m_transaction(transaction) {}
+    bool valueForKey(QStringView key, KeyValue& out) const override
+    {
+        out.kind = KeyValue::Kind::Scalar;
+        if (key == u"author")
+            out.scalar = m_transaction.author.isNull() ? QVariant() : QVariant(m_transaction.author);
+        else if (key == u"contextName")
+            out.scalar = m_transaction.contextName.isNull() ? QVariant() : QVariant(m_transaction.contextName);
+        else if (key == u"timestamp")
+            out.scalar = m_transaction.timestamp;
+        else
+            return false;
+        return true;
+    }
+    QVariant identity() const override { return m_transaction.number; }
+
+private:
+    const HistoryTransaction& m_transaction;
+};
+
+} // namespace
+
+StoreStatus ContextState::readRow(const EntityDescription& entity, const QUuid& key, QVariantList& row, bool& found)
+{
+    found = false;
+    return m_connection->query(
+        QStringLiteral("SELECT %1 FROM %2 WHERE Z_PK = ?").arg(selectColumns(entity), StoreSchema::table(entity)),
+        {key.toString(QUuid::WithoutBraces)}, [&](const QVariantList& values) {
+            row = values;
+            found = true;
+        });
+}
+
+ManagedObject* ContextState::partner(const EntityDescription& entity, const QUuid& key, int depth)
+{
+    if (key.isNull())
+        return nullptr;
+    if (ManagedObject* known = m_identity.value(key))
+        return &known->entity() == &entity ? known : nullptr;
+    // A partner this context has not seen yet (its insertion came in a save not merged here):
+    // read it too, a few links deep at most.
+    QVariantList row;
+    bool found = false;
+    if (depth > 3 || readRow(entity, key, row, found) || !found)
+        return nullptr;
+    ManagedObject* object = create(entity, key);
+    registerObject(object);
+    QSet<QString> keys;
+    applyStored(object, row, keys, depth + 1);
+    m_noticeInserted.append(object);
+    object->awakeFromFetch();
+    return object;
+}
+
+StoreStatus ContextState::applyStored(ManagedObject* object, const QVariantList& row, QSet<QString>& changedKeys,
+                                      int depth)
+{
+    const EntityDescription& entity = object->entity();
+    const auto& attributes = entity.attributes();
+    const int attributeCount = int(attributes.size());
+    auto untouched = [&](int property) { return !object->m_originals || !object->m_originals->contains(property); };
+    for (int a = 0; a < attributeCount; ++a) {
+        const QVariant stored = StoreSchema::fromStored(row[a], attributes[a].type);
+        if (!untouched(a) || sameValue(stored, object->m_values[a]))
+            continue;
+        emit object->willChange(attributes[a].name);
+        if (attributes[a].indexed) {
+            index(object, a, object->m_values[a], false);
+            index(object, a, stored, true);
+        }
+        object->m_values[a] = stored;
+        emit object->didChange(attributes[a].name);
+        changedKeys.insert(attributes[a].name);
+    }
+    int column = attributeCount;
+    for (int r = 0; r < entity.relationships().size(); ++r) {
+        const RelationshipDescription& relationship = entity.relationships()[r];
+        if (!relationship.toMany) {
+            ManagedObject* target = partner(*entity.destination(r), QUuid::fromString(row[column++].toString()), depth);
+            if (untouched(attributeCount + r) && object->m_relations[r].one != target) {
+                emit object->willChange(relationship.name);
+                object->assignToOne(r, target, false);
+                emit object->didChange(relationship.name);
+                changedKeys.insert(relationship.name);
+            }
+        } else if (StoreSchema::isManyToMany(entity, r) && untouched(attributeCount + r)) {
+            auto keys = joinedKeys(*m_connection, entity, r, object->m_key);
+            if (!keys)
+                return StoreError{keys.error()};
+            QList<ManagedObject*> stored;
+            for (const QUuid& key : *keys)
+                if (ManagedObject* target = partner(*entity.destination(r), key, depth))
+                    stored.append(target);
+            if (stored == object->m_relations[r].many)
+                continue;
+            emit object->willChange(relationship.name);
+            for (ManagedObject* current : QList<ManagedObject*>(object->m_relations[r].many))
+                if (!stored.contains(current))
+                    object->eraseFromMany(r, current, false);
+            for (ManagedObject* target : stored)
+                object->insertIntoMany(r, target, false);
+            emit object->didChange(relationship.name);
+            changedKeys.insert(relationship.name);
+        }
+    }
+    return {};
+}
+
+StoreStatus ContextState::merge(const HistoryTransaction& transaction)
+{
+    if (!m_loaded)
+        return {}; // the first use reads the store as it is then
+    if (auto failure = connect())
+        return failure;
+    struct Pending {
+        ManagedObject* object;
+        QVariantList row;
+        bool isNew;
+    };
+    QList<Pending> pending;
+    QList<ManagedObject*> gone;
+    const StoreStatus read = m_connection->transaction(
+        [&]() -> StoreStatus {
+            for (const ObjectChange& change : transaction.changes) {
+                const EntityDescription* entity = m_coordinator->model->entity(change.objectID.entityName());
+                if (!entity)
+                    continue;
+                ManagedObject* object = m_identity.value(change.objectID.key());
+                QVariantList row;
+                bool found = false;
+                if (change.changeType != ChangeType::Delete)
+                    if (auto failure = readRow(*entity, change.objectID.key(), row, found))
+                        return failure;
+                if (!found) {
+                    if (object && !gone.contains(object))
+                        gone.append(object);
+                    continue;
+                }
+                const bool isNew = !object;
+                if (isNew) {
+                    object = create(*entity, change.objectID.key());
+                    registerObject(object);
+                }
+                pending.append({object, row, isNew});
+            }
+            // Many-to-many partners are read inside the same snapshot.
+            for (const Pending& item : std::as_const(pending)) {
+                QSet<QString> keys;
+                if (auto failure = applyStored(item.object, item.row, keys))
+                    return failure;
+                if (item.isNew) {
+                    m_noticeInserted.append(item.object);
+                } else if (!keys.isEmpty()) {
+                    if (!m_noticeUpdated.contains(item.object))
+                        m_noticeUpdateOrder.append(item.object);
+                    m_noticeUpdated[item.object].unite(keys);
+                }
+            }
+            return {};
+        },
+        false);
+    if (read)
+        return read;
+    for (ManagedObject* object : std::as_const(gone)) {
+        const auto& relationships = object->entity().relationships();
+        for (int r = 0; r < relationships.size(); ++r) {
+            if (relationships[r].toMany)
+                for (ManagedObject* partner : QList<ManagedObject*>(object->m_relations[r].many))
+                    object->eraseFromMany(r, partner, false);
+            else
+                object->assignToOne(r, nullptr, false);
+        }
+        object->m_deleted = true;
+        m_noticeInserted.removeAll(object);
+        unregister(object);
+        m_noticeDeleted.append(object);
+    }
+    for (const Pending& item : std::as_const(pending))
+        if (item.isNew)
+            item.object->awakeFromFetch();
+    return {};
+}
+
+StoreResult<QList<HistoryTransaction>> ContextState::history(const HistoryRequest& request)
+{
+    if (!request.predicate.isValid())
+        return StoreError{request.predicate.error()};
+    if (auto failure = connect())
+        return *failure;
+    QList<HistoryTransaction> transactions;
+    const qint64 after = request.after.isValid() ? request.after.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+    const StoreStatus status = m_connection->transaction(
+        [&]() -> StoreStatus {
+            if (auto failure = m_connection->query(
+                    QStringLiteral("SELECT Z_PK, timestamp, author, contextName FROM Z_HISTORYTRANSACTION WHERE "
+                                   "timestamp > ? ORDER BY timestamp, Z_PK"),
+                    {after}, [&](const QVariantList& row) {
+                        HistoryTransaction transaction;
+                        transaction.number = row[0].toLongLong();
+                        transaction.timestamp = QDateTime::fromMSecsSinceEpoch(row[1].toLongLong(), Qt::UTC);
+                        transaction.author = row[2].toString();
+                        transaction.contextName = row[3].toString();
+                        if (request.predicate.evaluate(TransactionSubject(transaction)))
+                            transactions.append(transaction);
+                    }))
+                return failure;
+            for (HistoryTransaction& transaction : transactions) {
+                if (auto failure = m_connection->query(
+                        QStringLiteral("SELECT entity, objectKey, changeType, updatedProperties FROM Z_HISTORYCHANGE "
+                                       "WHERE transactionID = ? ORDER BY Z_PK"),
+                        {transaction.number}, [&](const QVariantList& row) {
+                            ObjectChange change;
+                            change.objectID = ObjectID(storeIdentifier(), row[0].toString(),
+                                                       QUuid::fromString(row[1].toString()));
+                            change.changeType = ChangeType(std::clamp<qint64>(row[2].toLongLong(), 0, 2));
+                            if (row[3].isValid())
+                                change.updatedProperties = row[3].toString().split(u',');
+                            transaction.changes.append(change);
+                        }))
+                    return failure;
+            }
+            return {};
+        },
+        false);
+    if (status)
+        return *status;
+    return transactions;
+}
+
+} // namespace Platform

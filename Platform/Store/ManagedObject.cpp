@@ -1,0 +1,355 @@
+#include "ManagedObject.h"
+
+#include "ContextState.h"
+#include "ManagedObjectContext.h"
+#include "ValueComparison.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+
+Q_LOGGING_CATEGORY(lcStore, "quillet.store", QtWarningMsg)
+
+namespace Platform {
+
+ManagedObject::ManagedObject(const EntityDescription& entity, ManagedObjectContext* context)
+    : m_entity(&entity), m_context(context)
+{
+    m_values.resize(entity.attributes().size());
+    m_relations.resize(entity.relationships().size());
+}
+
+ManagedObject::~ManagedObject() = default;
+
+ObjectID ManagedObject::objectID() const
+{
+    return ObjectID(m_context ? m_context->storeIdentifier() : QString(), m_entity->name(), m_key);
+}
+
+Guard ManagedObject::guard() const
+{
+    return Guard([object = QPointer<const ManagedObject>(this)] { return object && object->isAlive(); });
+}
+
+QSet<QString> ManagedObject::changedKeys() const
+{
+    QSet<QString> keys;
+    if (!m_originals)
+        return keys;
+    const QStringList names = m_entity->propertyNames();
+    for (auto it = m_originals->cbegin(); it != m_originals->cend(); ++it)
+        keys.insert(names.at(it.key()));
+    return keys;
+}
+
+void ManagedObject::recordOriginal(int property)
+{
+    if (!m_context)
+        return;
+    if (!m_originals)
+        m_originals = std::make_unique<QHash<int, Original>>();
+    if (!m_originals->contains(property)) {
+        Original original;
+        const int attributes = int(m_values.size());
+        if (property < attributes)
+            original.attribute = m_values[property];
+        else
+            original.relation = m_relations[property - attributes];
+        m_originals->insert(property, original);
+    }
+    m_context->m_state->markChanged(this);
+}
+
+
+QVariant ManagedObject::primitiveValue(QStringView key) const
+{
+    const int index = m_entity->attributeIndex(key);
+    return index < 0 ? QVariant() : m_values[index];
+}
+
+void ManagedObject::setPrimitiveValue(QStringView key, const QVariant& value)
+{
+    const int index = m_entity->attributeIndex(key);
+    if (index < 0) {
+        qCWarning(lcStore) << "no attribute" << key << "in" << m_entity->name();
+        return;
+    }
+    const QVariant old = m_values[index];
+    if (old.metaType() == value.metaType() && old == value)
+        return;
+    recordOriginal(index);
+    m_values[index] = value;
+    if (m_context)
+        m_context->objectChanged(this, index, old);
+}
+
+int ManagedObject::relationshipOrWarn(QStringView key) const
+{
+    const int index = m_entity->relationshipIndex(key);
+    if (index < 0)
+        qCWarning(lcStore) << "no relationship" << key << "in" << m_entity->name();
+    return index;
+}
+
+bool ManagedObject::canRelate(int relationship, const ManagedObject* target) const
+{
+    if (!target)
+        return true;
+    // Objects of two contexts never point at each other; the saved rows would name a partner
+    // this context does not hold.
+    if (target->m_context != m_context || &target->entity() != m_entity->destination(relationship)) {
+        qCWarning(lcStore) << "refusing to relate" << m_entity->name() << "to an object of another context or entity";
+        return false;
+    }
+    return true;
+}
+
+ManagedObject* ManagedObject::toOne(QStringView key) const
+{
+    const int index = m_entity->relationshipIndex(key);
+    return index < 0 ? nullptr : m_relations[index].one;
+}
+
+QList<ManagedObject*> ManagedObject::toMany(QStringView key) const
+{
+    const int index = m_entity->relationshipIndex(key);
+    return index < 0 ? QList<ManagedObject*>() : m_relations[index].many;
+}
+
+void ManagedObject::setToOne(QStringView key, ManagedObject* target)
+{
+    const int index = relationshipOrWarn(key);
+    if (index >= 0 && !m_entity->relationships()[index].toMany && canRelate(index, target))
+        assignToOne(index, target, true);
+}
+
+void ManagedObject::setToMany(QStringView key, const QList<ManagedObject*>& targets)
+{
+    const int index = relationshipOrWarn(key);
+    if (index < 0 || !m_entity->relationships()[index].toMany)
+        return;
+    const QList<ManagedObject*> current = m_relations[index].many;
+    for (ManagedObject* object : current)
+        if (!targets.contains(object))
+            eraseFromMany(index, object, true);
+    for (ManagedObject* object : targets)
+        if (object && canRelate(index, object))
+            insertIntoMany(index, object, true);
+}
+
+void ManagedObject::addToMany(QStringView key, ManagedObject* target)
+{
+    const int index = relationshipOrWarn(key);
+    if (index >= 0 && target && m_entity->relationships()[index].toMany && canRelate(index, target))
+        insertIntoMany(index, target, true);
+}
+
+void ManagedObject::removeFromMany(QStringView key, ManagedObject* target)
+{
+    const int index = relationshipOrWarn(key);
+    if (index >= 0 && target && m_entity->relationships()[index].toMany)
+        eraseFromMany(index, target, true);
+}
+
+void ManagedObject::assignToOne(int relationship, ManagedObject* target, bool record)
+{
+    Relation& relation = m_relations[relationship];
+    ManagedObject* old = relation.one;
+    if (old == target)
+        return;
+    const int property = int(m_values.size()) + relationship;
+    if (record)
+        recordOriginal(property);
+    relation.one = target;
+    if (record && m_context)
+        m_context->objectChanged(this, property, {});
+    const int inverse = m_entity->inverseIndex(relationship);
+    if (old)
+        old->unlinkInverse(inverse, this, record);
+    if (target)
+        target->linkInverse(inverse, this, record);
+}
+
+void ManagedObject::insertIntoMany(int relationship, ManagedObject* target, bool record)
+{
+    Relation& relation = m_relations[relationship];
+    if (relation.many.contains(target))
+        return;
+    const int property = int(m_values.size()) + relationship;
+    if (record)
+        recordOriginal(property);
+    relation.many.append(target);
+    if (record && m_context)
+        m_context->objectChanged(this, property, {});
+    target->linkInverse(m_entity->inverseIndex(relationship), this, record);
+}
+
+void ManagedObject::eraseFromMany(int relationship, ManagedObject* target, bool record)
+{
+    Relation& relation = m_relations[relationship];
+    if (!relation.many.contains(target))
+        return;
+    const int property = int(m_values.size()) + relationship;
+    if (record)
+        recordOriginal(property);
+    relation.many.removeAll(target);
+    if (record && m_context)
+        m_context->objectChanged(this, property, {});
+    target->unlinkInverse(m_entity->inverseIndex(relationship), this, record);
+}
+
+void ManagedObject::linkInverse(int relationship, ManagedObject* partner, bool record)
+{
+    if (relationship < 0)
+        return;
+    Relation& relation = m_relations[relationship];
+    const QString& name = m_entity->relationships()[relationship].name;
+    const int property = int(m_values.size()) + relationship;
+    if (m_entity->relationships()[relationship].toMany) {
+        if (relation.many.contains(partner))
+            return;
+        emit willChange(name);
+        if (record)
+            recordOriginal(property);
+        relation.many.append(partner);
+    } else {
+        ManagedObject* old = relation.one;
+        if (old == partner)
+            return;
+        emit willChange(name);
+        if (record)
+            recordOriginal(property);
+        relation.one = partner;
+        if (old)
+            old->unlinkInverse(m_entity->inverseIndex(relationship), this, record);
+    }
+    if (record && m_context)
+        m_context->objectChanged(this, property, {});
+    emit didChange(name);
+}
+
+void ManagedObject::unlinkInverse(int relationship, ManagedObject* partner, bool record)
+{
+    if (relationship < 0)
+        return;
+    Relation& relation = m_relations[relationship];
+    const bool toMany = m_entity->relationships()[relationship].toMany;
+    if (toMany ? !relation.many.contains(partner) : relation.one != partner)
+        return;
+    const QString& name = m_entity->relationships()[relationship].name;
+    const int property = int(m_values.size()) + relationship;
+    emit willChange(name);
+    if (record)
+        recordOriginal(property);
+    if (toMany)
+        relation.many.removeAll(partner);
+    else
+        relation.one = nullptr;
+    if (record && m_context)
+        m_context->objectChanged(this, property, {});
+    emit didChange(name);
+}
+
+QVariant ManagedObject::value(QStringView key) const
+{
+    const int attribute = m_entity->attributeIndex(key);
+    if (attribute >= 0)
+        return m_values[attribute];
+    const int relationship = m_entity->relationshipIndex(key);
+    if (relationship < 0)
+        return {};
+    if (m_entity->relationships()[relationship].toMany)
+        return QVariant::fromValue(m_relations[relationship].many);
+    return QVariant::fromValue(m_relations[relationship].one);
+}
+
+void ManagedObject::setValue(QStringView key, const QVariant& value)
+{
+    const QString name = key.toString();
+    willChangeValue(name);
+    const int relationship = m_entity->relationshipIndex(key);
+    if (relationship < 0)
+        setPrimitiveValue(key, value);
+    else if (m_entity->relationships()[relationship].toMany)
+        setToMany(key, value.value<QList<ManagedObject*>>());
+    else
+        setToOne(key, qobject_cast<ManagedObject*>(value.value<QObject*>()));
+    didChangeValue(name);
+}
+
+std::optional<QString> ManagedObject::stringValue(QStringView key) const
+{
+    const QVariant value = primitiveValue(key);
+    if (value.metaType().id() == QMetaType::QString)
+        return value.toString();
+    return std::nullopt;
+}
+
+using ValueComparison::isIntegerKind;
+
+std::optional<qint64> ManagedObject::integerValue(QStringView key) const
+{
+    const QVariant value = primitiveValue(key);
+    if (isIntegerKind(value))
+        return value.toLongLong();
+    return std::nullopt;
+}
+
+std::optional<double> ManagedObject::doubleValue(QStringView key) const
+{
+    const QVariant value = primitiveValue(key);
+    if (isIntegerKind(value) || value.metaType().id() == QMetaType::Double || value.metaType().id() == QMetaType::Float)
+        return value.toDouble();
+    return std::nullopt;
+}
+
+std::optional<bool> ManagedObject::boolValue(QStringView key) const
+{
+    const QVariant value = primitiveValue(key);
+    if (value.metaType().id() == QMetaType::Bool || isIntegerKind(value))
+        return value.toLongLong() != 0;
+    return std::nullopt;
+}
+
+std::optional<QDateTime> ManagedObject::dateValue(QStringView key) const
+{
+    const QVariant value = primitiveValue(key);
+    if (value.metaType().id() == QMetaType::QDateTime && value.toDateTime().isValid())
+        return value.toDateTime();
+    return std::nullopt;
+}
+
+std::optional<QByteArray> ManagedObject::dataValue(QStringView key) const
+{
+    const QVariant value = primitiveValue(key);
+    if (value.metaType().id() == QMetaType::QByteArray)
+        return value.toByteArray();
+    return std::nullopt;
+}
+
+bool ManagedObject::valueForKey(QStringView key, KeyValue& out) const
+{
+    const int attribute = m_entity->attributeIndex(key);
+    if (attribute >= 0) {
+        out.kind = KeyValue::Kind::Scalar;
+        out.scalar = m_values[attribute];
+        return true;
+    }
+    const int relationship = m_entity->relationshipIndex(key);
+    if (relationship < 0)
+        return false;
+    const Relation& relation = m_relations[relationship];
+    if (m_entity->relationships()[relationship].toMany) {
+        out.kind = KeyValue::Kind::Objects;
+        out.objects.clear();
+        for (const ManagedObject* object : relation.many)
+            out.objects.append(object);
+    } else {
+        out.kind = KeyValue::Kind::Object;
+        out.object = relation.one;
+    }
+    return true;
+}
+
+QVariant ManagedObject::identity() const { return QVariant::fromValue(objectID()); }
+
+} // namespace Platform
