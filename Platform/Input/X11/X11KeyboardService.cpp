@@ -1,0 +1,162 @@
+#include "X11KeyboardService.h"
+
+#include "InputLog.h"
+#include "Platform/Input/VirtualKey.h"
+#include "X11KeyboardWorker.h"
+#include "X11SharedState.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <condition_variable>
+#include <mutex>
+
+Q_LOGGING_CATEGORY(lcPlatformInput, "quillet.platform.input", QtWarningMsg)
+
+namespace Platform {
+
+namespace {
+
+struct Verdict {
+    std::mutex mutex;
+    std::condition_variable answered;
+    std::optional<bool> consume;
+};
+
+} // namespace
+
+// The worker's calls are short; its only wait (for a verdict) is bounded, so this never hangs.
+template <typename F>
+auto X11KeyboardService::onWorker(F&& work)
+{
+    decltype(work()) result{};
+    QMetaObject::invokeMethod(m_worker, [&] { result = work(); }, Qt::BlockingQueuedConnection);
+    return result;
+}
+
+X11KeyboardService::X11KeyboardService() : m_shared(std::make_unique<X11SharedState>())
+{
+    m_thread.setObjectName(QStringLiteral("X11 keyboard"));
+    m_worker = new X11KeyboardWorker(
+        m_shared.get(), [this](const InputEvent& event, bool wait) { return deliver(event, wait); },
+        QGuiApplication::desktopFileName(), QCoreApplication::applicationPid());
+    m_worker->moveToThread(&m_thread);
+    m_thread.start();
+    m_availability = onWorker([this] { return m_worker->open(); });
+}
+
+X11KeyboardService::~X11KeyboardService()
+{
+    onWorker([this] {
+        m_worker->close();
+        delete m_worker;
+        return true;
+    });
+    m_thread.quit();
+    m_thread.wait();
+}
+
+// Runs on the worker thread.
+bool X11KeyboardService::deliver(const InputEvent& event, bool wait)
+{
+    auto verdict = std::make_shared<Verdict>();
+    QMetaObject::invokeMethod(
+        this,
+        [this, event, verdict] {
+            const bool consume = m_handler ? m_handler(event) : false;
+            std::lock_guard lock(verdict->mutex);
+            verdict->consume = consume;
+            verdict->answered.notify_one();
+        },
+        Qt::QueuedConnection);
+    if (!wait)
+        return false;
+    std::unique_lock lock(verdict->mutex);
+    if (!verdict->answered.wait_for(lock, answerTimeout, [&] { return verdict->consume.has_value(); })) {
+        qCWarning(lcPlatformInput) << "no verdict on a held-back key in time; it goes through";
+        return false;
+    }
+    return *verdict->consume;
+}
+
+Status X11KeyboardService::startWatching(EventHandler handler)
+{
+    if (!m_availability.trusted)
+        return Status::failure(m_availability.explanation);
+    m_handler = std::move(handler);
+    onWorker([this] {
+        m_worker->setWatching(true);
+        return true;
+    });
+    return Status::success();
+}
+
+void X11KeyboardService::stopWatching()
+{
+    onWorker([this] {
+        m_worker->setWatching(false);
+        return true;
+    });
+    m_handler = nullptr;
+}
+
+Status X11KeyboardService::setTriggerCharacters(const QStringList& characters)
+{
+    if (!m_availability.trusted)
+        return characters.isEmpty() ? Status::success() : Status::failure(m_availability.explanation);
+    return onWorker([&] { return m_worker->setTriggerCharacters(characters); });
+}
+
+std::optional<int> X11KeyboardService::registerHotKey(const KeyChord& chord, Status* status)
+{
+    if (!m_availability.trusted) {
+        if (status)
+            *status = Status::failure(m_availability.explanation);
+        return std::nullopt;
+    }
+    const std::optional<int> id = onWorker([&] { return m_worker->registerHotKey(chord, status); });
+    if (id)
+        m_hotKeys.insert(*id, chord);
+    return id;
+}
+
+void X11KeyboardService::unregisterHotKey(int id)
+{
+    if (!m_hotKeys.remove(id))
+        return;
+    onWorker([&] {
+        m_worker->unregisterHotKey(id);
+        return true;
+    });
+}
+
+bool X11KeyboardService::isHotKeyRegistered(const KeyChord& chord) const
+{
+    return std::find(m_hotKeys.cbegin(), m_hotKeys.cend(), chord) != m_hotKeys.cend();
+}
+
+Status X11KeyboardService::postKey(const KeyChord& chord, KeyPostTarget target)
+{
+    if (!m_availability.trusted)
+        return Status::failure(m_availability.explanation);
+    return onWorker([&] { return m_worker->postKey(chord, target); });
+}
+
+QString X11KeyboardService::frontmostApplicationId() const { return m_shared->frontmost(); }
+
+std::optional<KeyChord> X11KeyboardService::keyForCharacter(const QString& character) const
+{
+    const QHash<QString, KeyChord> table = m_shared->characters();
+    const auto it = table.constFind(character);
+    if (it == table.cend())
+        return std::nullopt;
+    return *it;
+}
+
+QString X11KeyboardService::keyName(quint16 keyCode) const
+{
+    const QString name = m_shared->names().value(keyCode);
+    return name.isEmpty() ? VirtualKeyTable::fixedName(keyCode) : name;
+}
+
+} // namespace Platform

@@ -1,0 +1,240 @@
+// The X11 keyboard service against a private X server, typed into with XTest as a user would.
+#include "Platform/Input/ModifierFlags.h"
+#include "Platform/Input/VirtualKey.h"
+#include "Platform/Input/X11/X11KeyboardService.h"
+#include "tests/e2e/X11Fixture.h"
+#include "tests/support/XvfbServer.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <memory>
+
+using namespace Platform;
+using QuilletTest::spinUntil;
+using QuilletTest::X11Fixture;
+using QuilletTest::XvfbServer;
+
+namespace {
+
+// X keycodes of the evdev keymap.
+enum : unsigned {
+    kA = 38, kC = 54, kE = 26, kK = 45, kV = 55, kSpace = 65, kApostrophe = 48,
+    kShift = 50, kCtrl = 37, kAlt = 64, kNumLock = 77,
+};
+
+class X11KeyboardServiceTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(server.start(&error)) << error.toStdString();
+        qputenv("DISPLAY", server.display().toLatin1());
+        const QString applications
+            = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/applications");
+        QDir().mkpath(applications);
+        QFile entry(applications + QStringLiteral("/org.example.Fixture.desktop"));
+        ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+        entry.write("[Desktop Entry]\nType=Application\nName=Fixture\nExec=fixture\nStartupWMClass=FixtureApp\n");
+        entry.close();
+
+        fixture = std::make_unique<X11Fixture>(server.display());
+        ASSERT_TRUE(fixture->isOpen());
+        const unsigned long window = fixture->openWindow("fixture", "FixtureApp", 999999);
+        ASSERT_TRUE(XvfbServer::waitFor([&] { return server.activeWindow() == window; }));
+
+        keyboard = std::make_unique<X11KeyboardService>();
+        ASSERT_TRUE(keyboard->availability().trusted) << keyboard->availability().explanation.toStdString();
+        ASSERT_TRUE(keyboard->startWatching([this](const InputEvent& event) {
+            events.append(event);
+            return verdict ? verdict(event) : false;
+        }));
+    }
+
+    QList<InputEvent> keyEvents() const
+    {
+        QList<InputEvent> keys;
+        for (const InputEvent& event : events)
+            if (event.type == InputEvent::Type::KeyDown)
+                keys.append(event);
+        return keys;
+    }
+    bool waitForKeyEvents(qsizetype count)
+    {
+        return spinUntil([&] { return keyEvents().size() >= count; });
+    }
+
+    XvfbServer server;
+    std::unique_ptr<X11Fixture> fixture;
+    std::unique_ptr<X11KeyboardService> keyboard;
+    QList<InputEvent> events;
+    std::function<bool(const InputEvent&)> verdict;
+};
+
+TEST_F(X11KeyboardServiceTest, reportsTypedKeysWithTheirCharactersModifiersAndApplication)
+{
+    fixture->tap(kA);
+    fixture->press(kShift);
+    fixture->tap(kA);
+    fixture->release(kShift);
+    fixture->press(kCtrl);
+    fixture->tap(kC);
+    fixture->release(kCtrl);
+    ASSERT_TRUE(waitForKeyEvents(3));
+
+    const QList<InputEvent> keys = keyEvents();
+    ASSERT_EQ(keys.size(), 3); // the modifier keys themselves are not reported
+    EXPECT_EQ(keys[0].key.keyCode, 0);
+    EXPECT_EQ(keys[0].key.characters, QStringLiteral("a"));
+    EXPECT_EQ(keys[0].key.modifierFlags, 0u);
+    EXPECT_EQ(keys[1].key.characters, QStringLiteral("A"));
+    EXPECT_EQ(keys[1].key.modifierFlags, ModifierFlags::Shift);
+    EXPECT_EQ(keys[2].key.keyCode, 8);
+    EXPECT_EQ(keys[2].key.characters, QStringLiteral("c")); // Ctrl is the stored Command
+    EXPECT_EQ(keys[2].key.modifierFlags, ModifierFlags::Command);
+    for (const InputEvent& event : keys) {
+        EXPECT_FALSE(event.key.posted);
+        EXPECT_EQ(event.key.applicationId, QStringLiteral("org.example.Fixture"));
+    }
+    EXPECT_EQ(keyboard->frontmostApplicationId(), QStringLiteral("org.example.Fixture"));
+}
+
+TEST_F(X11KeyboardServiceTest, composesDeadKeysOfTheLiveLayout)
+{
+    QProcess setxkbmap;
+    setxkbmap.setProcessEnvironment(server.environment());
+    setxkbmap.start(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("us"),
+                                                  QStringLiteral("-variant"), QStringLiteral("intl")});
+    ASSERT_TRUE(setxkbmap.waitForFinished(10000));
+    ASSERT_EQ(setxkbmap.exitCode(), 0) << setxkbmap.readAllStandardError().toStdString();
+    // The apostrophe key is a dead acute on this layout.
+    ASSERT_TRUE(spinUntil([&] { return keyboard->keyName(39) == QStringLiteral("dead_acute"); }))
+        << keyboard->keyName(39).toStdString();
+
+    fixture->tap(kApostrophe);
+    fixture->tap(kE);
+    ASSERT_TRUE(waitForKeyEvents(2));
+    const QList<InputEvent> keys = keyEvents();
+    EXPECT_EQ(keys[0].key.characters, QString());
+    EXPECT_EQ(keys[1].key.characters, QStringLiteral("é"));
+    EXPECT_EQ(keyboard->keyForCharacter(QStringLiteral("é"))->keyCode, 14); // AltGr+e on this layout
+}
+
+TEST_F(X11KeyboardServiceTest, postsChordsWithExactlyTheirModifiersAndLeavesNoneDown)
+{
+    fixture->press(kShift); // the user still holds Shift
+    ASSERT_TRUE(spinUntil([&] { return fixture->keysDown().contains(kShift); }));
+
+    ASSERT_TRUE(keyboard->postKey({VirtualKey::ANSI_V, 0x100008}, KeyPostTarget::Session));
+    ASSERT_TRUE(keyboard->postKey({VirtualKey::LeftArrow, 0}, KeyPostTarget::PastWatcher));
+    ASSERT_TRUE(keyboard->postKey({VirtualKey::Delete, 0}, KeyPostTarget::Session));
+    ASSERT_TRUE(waitForKeyEvents(2)) << keyEvents().size();
+
+    const QList<InputEvent> keys = keyEvents();
+    ASSERT_EQ(keys.size(), 2); // the Left arrow went past the watcher
+    EXPECT_TRUE(keys[0].key.posted);
+    EXPECT_EQ(keys[0].key.keyCode, VirtualKey::ANSI_V);
+    EXPECT_EQ(keys[0].key.modifierFlags, ModifierFlags::Command); // Shift was let go first
+    EXPECT_TRUE(keys[1].key.posted);
+    EXPECT_EQ(keys[1].key.keyCode, VirtualKey::Delete);
+    EXPECT_EQ(keys[1].key.modifierFlags, 0u);
+    EXPECT_TRUE(fixture->keysDown().isEmpty()) << fixture->keysDown().size() << " keys down";
+    EXPECT_EQ(fixture->receivedKeyPresses(), (QList<unsigned>{kShift, kCtrl, kV, 113, 22}));
+
+    fixture->tap(kA); // typed by the user again: not ours
+    ASSERT_TRUE(waitForKeyEvents(3));
+    EXPECT_FALSE(keyEvents()[2].key.posted);
+}
+
+TEST_F(X11KeyboardServiceTest, holdsBackTriggerKeysUntilTheVerdict)
+{
+    ASSERT_TRUE(keyboard->setTriggerCharacters({QStringLiteral(" "), QStringLiteral("!")}));
+    verdict = [](const InputEvent& event) { return event.key.characters == QStringLiteral(" "); };
+
+    fixture->tap(kA);
+    fixture->tap(kSpace); // consumed
+    fixture->press(kShift);
+    fixture->tap(10); // "!" is declined and goes through
+    fixture->release(kShift);
+    ASSERT_TRUE(waitForKeyEvents(3));
+    const QList<InputEvent> keys = keyEvents();
+    EXPECT_FALSE(keys[0].key.consumable);
+    EXPECT_TRUE(keys[1].key.consumable);
+    EXPECT_EQ(keys[1].key.characters, QStringLiteral(" "));
+    EXPECT_TRUE(keys[2].key.consumable);
+    EXPECT_EQ(keys[2].key.characters, QStringLiteral("!"));
+    ASSERT_TRUE(spinUntil([&] { return fixture->receivedKeyPresses().contains(10); }));
+    EXPECT_EQ(fixture->receivedKeyPresses(), (QList<unsigned>{kA, kShift, 10}));
+
+    // A key typed right after a consumed one, while it is still down, reaches the window.
+    fixture->press(kSpace);
+    fixture->tap(kE);
+    fixture->release(kSpace);
+    ASSERT_TRUE(spinUntil([&] { return fixture->receivedKeyPresses().contains(kE); }));
+    EXPECT_FALSE(fixture->receivedKeyPresses().contains(kSpace));
+}
+
+TEST_F(X11KeyboardServiceTest, letsAHeldBackKeyThroughWhenTheProgramDoesNotAnswer)
+{
+    ASSERT_TRUE(keyboard->setTriggerCharacters({QStringLiteral(" ")}));
+    bool reachedWhileHanging = false;
+    verdict = [&](const InputEvent&) {
+        // The main thread hangs; the window gets the key all the same.
+        QElapsedTimer hanging;
+        hanging.start();
+        while (!reachedWhileHanging && hanging.elapsed() < 3000) {
+            reachedWhileHanging = fixture->receivedKeyPresses().contains(kSpace);
+            QThread::msleep(10);
+        }
+        return true; // too late
+    };
+    fixture->tap(kSpace);
+    ASSERT_TRUE(waitForKeyEvents(1));
+    EXPECT_TRUE(reachedWhileHanging);
+
+    fixture->tap(kA); // and typing goes on
+    EXPECT_TRUE(spinUntil([&] { return fixture->receivedKeyPresses().contains(kA); }));
+}
+
+TEST_F(X11KeyboardServiceTest, reportsHotKeysWithAndWithoutNumLock)
+{
+    const KeyChord chord{40 /* K */, ModifierFlags::Command | ModifierFlags::Option};
+    Status status;
+    const std::optional<int> id = keyboard->registerHotKey(chord, &status);
+    ASSERT_TRUE(id) << status.error.toStdString();
+    EXPECT_TRUE(keyboard->isHotKeyRegistered(chord));
+    EXPECT_FALSE(keyboard->registerHotKey(chord, &status));
+
+    const auto typeChord = [&] {
+        fixture->press(kCtrl);
+        fixture->press(kAlt);
+        fixture->tap(kK);
+        fixture->release(kAlt);
+        fixture->release(kCtrl);
+    };
+    const auto hotKeyCount = [&] {
+        return std::count_if(events.cbegin(), events.cend(),
+                             [](const InputEvent& e) { return e.type == InputEvent::Type::HotKey; });
+    };
+    typeChord();
+    ASSERT_TRUE(spinUntil([&] { return hotKeyCount() == 1; }));
+    fixture->tap(kNumLock);
+    typeChord();
+    ASSERT_TRUE(spinUntil([&] { return hotKeyCount() == 2; }));
+    fixture->tap(kNumLock);
+    EXPECT_EQ(events.last().hotKeyId, *id);
+    EXPECT_FALSE(fixture->receivedKeyPresses().contains(kK));
+
+    keyboard->unregisterHotKey(*id);
+    EXPECT_FALSE(keyboard->isHotKeyRegistered(chord));
+    typeChord();
+    EXPECT_TRUE(spinUntil([&] { return fixture->receivedKeyPresses().contains(kK); }));
+}
+
+} // namespace
