@@ -65,6 +65,13 @@ void X11Fixture::tap(unsigned keycode)
     release(keycode);
 }
 
+void X11Fixture::click(unsigned button)
+{
+    XTestFakeButtonEvent(m_display, button, True, CurrentTime);
+    XTestFakeButtonEvent(m_display, button, False, CurrentTime);
+    XFlush(m_display);
+}
+
 QList<unsigned> X11Fixture::receivedKeyPresses()
 {
     XSync(m_display, False);

@@ -29,6 +29,7 @@ public:
     void press(unsigned keycode);
     void release(unsigned keycode);
     void tap(unsigned keycode);
+    void click(unsigned button);
     // The keycodes of the key presses the window received so far.
     QList<unsigned> receivedKeyPresses();
     // The X keycodes that are down now.

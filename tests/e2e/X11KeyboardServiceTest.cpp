@@ -1,6 +1,7 @@
 // The X11 keyboard service against a private X server, typed into with XTest as a user would.
 #include "Platform/Input/ModifierFlags.h"
 #include "Platform/Input/VirtualKey.h"
+#include "Platform/Input/X11/KeyboardServiceFactory.h"
 #include "Platform/Input/X11/X11KeyboardService.h"
 #include "tests/e2e/X11Fixture.h"
 #include "tests/support/XvfbServer.h"
@@ -28,6 +29,14 @@ enum : unsigned {
     kA = 38, kC = 54, kE = 26, kK = 45, kV = 55, kSpace = 65, kApostrophe = 48,
     kShift = 50, kCtrl = 37, kAlt = 64, kNumLock = 77,
 };
+
+bool setLayout(const XvfbServer& server, const QStringList& arguments)
+{
+    QProcess setxkbmap;
+    setxkbmap.setProcessEnvironment(server.environment());
+    setxkbmap.start(QStringLiteral("setxkbmap"), arguments);
+    return setxkbmap.waitForFinished(10000) && setxkbmap.exitCode() == 0;
+}
 
 class X11KeyboardServiceTest : public testing::Test {
 protected:
@@ -103,16 +112,78 @@ TEST_F(X11KeyboardServiceTest, reportsTypedKeysWithTheirCharactersModifiersAndAp
         EXPECT_EQ(event.key.applicationId, QStringLiteral("org.example.Fixture"));
     }
     EXPECT_EQ(keyboard->frontmostApplicationId(), QStringLiteral("org.example.Fixture"));
+
+    fixture->click(1);
+    ASSERT_TRUE(spinUntil([&] { return events.last().type == InputEvent::Type::MouseDown; }));
+    EXPECT_EQ(events.last().button, 1);
+}
+
+TEST_F(X11KeyboardServiceTest, namesTheKeysOfTheCurrentLayout)
+{
+    EXPECT_EQ(keyboard->keyName(VirtualKey::ANSI_V), QStringLiteral("V"));
+    EXPECT_EQ(keyboard->keyName(VirtualKey::Return), QStringLiteral("Return"));
+    EXPECT_TRUE(keyboard->keyForCharacter(QStringLiteral("v")) == (KeyChord{VirtualKey::ANSI_V, 0}));
+    EXPECT_TRUE(keyboard->keyForCharacter(QStringLiteral("!")) == (KeyChord{18, ModifierFlags::Shift}));
+    EXPECT_FALSE(keyboard->keyForCharacter(QStringLiteral("\u20ac")));
+
+    // On a German layout the key of "z" is where a US layout has "y".
+    ASSERT_TRUE(setLayout(server, {QStringLiteral("-layout"), QStringLiteral("de")}));
+    ASSERT_TRUE(spinUntil([&] { return keyboard->keyName(16) == QStringLiteral("Z"); }));
+    EXPECT_TRUE(keyboard->keyForCharacter(QStringLiteral("z")) == (KeyChord{16, 0}));
+    EXPECT_TRUE(keyboard->keyForCharacter(QStringLiteral("\u20ac")));
+}
+
+TEST_F(X11KeyboardServiceTest, holdsBackTheTriggerKeysOfANewLayout)
+{
+    ASSERT_TRUE(keyboard->setTriggerCharacters({QStringLiteral("z")}));
+    verdict = [](const InputEvent& event) { return event.key.consumable; };
+    ASSERT_TRUE(setLayout(server, {QStringLiteral("-layout"), QStringLiteral("de")}));
+    ASSERT_TRUE(spinUntil([&] { return keyboard->keyName(16) == QStringLiteral("Z"); }));
+
+    fixture->tap(52); // "y" now, where "z" was
+    fixture->tap(29); // "z" now
+    ASSERT_TRUE(waitForKeyEvents(2));
+    const QList<InputEvent> keys = keyEvents();
+    EXPECT_EQ(keys[0].key.characters, QStringLiteral("y"));
+    EXPECT_FALSE(keys[0].key.consumable);
+    EXPECT_EQ(keys[1].key.characters, QStringLiteral("z"));
+    EXPECT_TRUE(keys[1].key.consumable);
+    ASSERT_TRUE(spinUntil([&] { return fixture->receivedKeyPresses().contains(52); }));
+    EXPECT_FALSE(fixture->receivedKeyPresses().contains(29));
+}
+
+TEST(KeyboardServiceFactory, handsOutAWorkingOrAnExplainingServiceNeverNull)
+{
+    XvfbServer server;
+    QString error;
+    ASSERT_TRUE(server.start(&error)) << error.toStdString();
+    qputenv("DISPLAY", server.display().toLatin1());
+    qputenv("QUILLET_INPUT_BACKEND", "x11");
+    const std::unique_ptr<KeyboardService> x11 = createKeyboardService();
+    ASSERT_TRUE(x11);
+    EXPECT_TRUE(x11->availability().trusted);
+
+    qputenv("QUILLET_INPUT_BACKEND", "none");
+    const std::unique_ptr<KeyboardService> none = createKeyboardService();
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(none->availability().trusted);
+    EXPECT_FALSE(none->availability().explanation.isEmpty());
+    EXPECT_FALSE(none->startWatching([](const InputEvent&) { return false; }).ok);
+    EXPECT_FALSE(none->postKey({VirtualKey::ANSI_V, 0}, KeyPostTarget::Session).ok);
+    qunsetenv("QUILLET_INPUT_BACKEND");
+
+    qputenv("DISPLAY", ":999"); // no server there: still a service, saying why
+    qputenv("QUILLET_INPUT_BACKEND", "x11");
+    const std::unique_ptr<KeyboardService> lost = createKeyboardService();
+    EXPECT_FALSE(lost->availability().trusted);
+    EXPECT_FALSE(lost->availability().explanation.isEmpty());
+    qunsetenv("QUILLET_INPUT_BACKEND");
 }
 
 TEST_F(X11KeyboardServiceTest, composesDeadKeysOfTheLiveLayout)
 {
-    QProcess setxkbmap;
-    setxkbmap.setProcessEnvironment(server.environment());
-    setxkbmap.start(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("us"),
-                                                  QStringLiteral("-variant"), QStringLiteral("intl")});
-    ASSERT_TRUE(setxkbmap.waitForFinished(10000));
-    ASSERT_EQ(setxkbmap.exitCode(), 0) << setxkbmap.readAllStandardError().toStdString();
+    ASSERT_TRUE(setLayout(server, {QStringLiteral("-layout"), QStringLiteral("us"), QStringLiteral("-variant"),
+                                   QStringLiteral("intl")}));
     // The apostrophe key is a dead acute on this layout.
     ASSERT_TRUE(spinUntil([&] { return keyboard->keyName(39) == QStringLiteral("dead_acute"); }))
         << keyboard->keyName(39).toStdString();
