@@ -51,8 +51,10 @@ PasteboardItem QtPasteboard::contents() const
     const QMimeData* data = m_clipboard->mimeData();
     if (!data)
         return item;
+    // Our own part still on the clipboard: its password-manager hint is ours too, not the user's.
+    const bool ours = data == m_written.data();
     for (const QString& type : data->formats())
-        if (!isProtocolType(type))
+        if (!isProtocolType(type) && !(ours && type == PasteboardType::PasswordManagerHint))
             item.setData(type, data->data(type));
     return item;
 }

@@ -254,19 +254,29 @@ TEST_F(X11KeyboardServiceTest, holdsBackTriggerKeysUntilTheVerdict)
 TEST_F(X11KeyboardServiceTest, letsAHeldBackKeyThroughWhenTheProgramDoesNotAnswer)
 {
     ASSERT_TRUE(keyboard->setTriggerCharacters({QStringLiteral(" ")}));
+    verdict = [](const InputEvent& event) { return event.key.consumable; };
+
+    // The main thread is busy when the key comes: the window gets it all the same, and the
+    // handler, when it finally runs, learns that the key was not held back.
+    fixture->tap(kSpace);
+    EXPECT_TRUE(XvfbServer::waitFor([&] { return fixture->receivedKeyPresses().contains(kSpace); },
+                                    std::chrono::seconds(3)));
+    ASSERT_TRUE(waitForKeyEvents(1));
+    EXPECT_FALSE(keyEvents()[0].key.consumable);
+
+    // The handler itself hangs.
     bool reachedWhileHanging = false;
     verdict = [&](const InputEvent&) {
-        // The main thread hangs; the window gets the key all the same.
         QElapsedTimer hanging;
         hanging.start();
-        while (!reachedWhileHanging && hanging.elapsed() < 3000) {
-            reachedWhileHanging = fixture->receivedKeyPresses().contains(kSpace);
+        while (!reachedWhileHanging && hanging.elapsed() < 5000) {
+            reachedWhileHanging = fixture->receivedKeyPresses().count(kSpace) == 2;
             QThread::msleep(10);
         }
         return true; // too late
     };
     fixture->tap(kSpace);
-    ASSERT_TRUE(waitForKeyEvents(1));
+    ASSERT_TRUE(waitForKeyEvents(2));
     EXPECT_TRUE(reachedWhileHanging);
 
     fixture->tap(kA); // and typing goes on

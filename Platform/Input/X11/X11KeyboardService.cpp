@@ -17,9 +17,12 @@ namespace Platform {
 
 namespace {
 
+// The verdict on one held-back key, between the X11 thread that waits and the main thread.
 struct Verdict {
     std::mutex mutex;
     std::condition_variable answered;
+    bool claimed = false; // the main thread has begun to judge it
+    bool expired = false; // the X11 thread gave up and let the key through
     std::optional<bool> consume;
 };
 
@@ -56,23 +59,38 @@ X11KeyboardService::~X11KeyboardService()
     m_thread.wait();
 }
 
-// Runs on the worker thread.
+// Runs on the X11 thread. A held-back key waits for the main thread to take it up; once the
+// handler runs, its verdict is waited for a little longer. A key whose wait ran out reaches the
+// handler as not consumable, so that the handler never believes it consumed a key that went
+// through.
 bool X11KeyboardService::deliver(const InputEvent& event, bool wait)
 {
     auto verdict = std::make_shared<Verdict>();
     QMetaObject::invokeMethod(
         this,
-        [this, event, verdict] {
-            const bool consume = m_handler ? m_handler(event) : false;
+        [this, event, verdict, wait] {
+            InputEvent judged = event;
+            {
+                std::lock_guard lock(verdict->mutex);
+                verdict->claimed = true;
+            verdict->answered.notify_one();
+                judged.key.consumable = judged.key.consumable && !verdict->expired;
+            }
+            const bool consume = m_handler ? m_handler(judged) : false;
             std::lock_guard lock(verdict->mutex);
-            verdict->consume = consume;
+            verdict->consume = consume && judged.key.consumable;
             verdict->answered.notify_one();
         },
         Qt::QueuedConnection);
     if (!wait)
         return false;
     std::unique_lock lock(verdict->mutex);
-    if (!verdict->answered.wait_for(lock, answerTimeout, [&] { return verdict->consume.has_value(); })) {
+    if (!verdict->answered.wait_for(lock, answerTimeout, [&] { return verdict->claimed; })) {
+        verdict->expired = true;
+        qCWarning(lcPlatformInput) << "the program did not take up a held-back key in time; it goes through";
+        return false;
+    }
+    if (!verdict->answered.wait_for(lock, judgingTimeout, [&] { return verdict->consume.has_value(); })) {
         qCWarning(lcPlatformInput) << "no verdict on a held-back key in time; it goes through";
         return false;
     }

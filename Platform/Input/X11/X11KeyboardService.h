@@ -21,13 +21,14 @@ class X11SharedState;
 //
 // Trigger keys are held back by a synchronous grab rather than undone with an extra
 // Backspace: a Tab or Return that reached the application would already have moved the focus
-// or sent a form. The grab freezes the keyboard until the handler answers; when no answer
-// comes within `answerTimeout` (the program hangs), the key is let through, so typing never
-// stays frozen.
+// or sent a form. The grab freezes the keyboard until the handler answers. When the main
+// thread does not take the key up within `answerTimeout`, or the handler gives no verdict
+// within `judgingTimeout`, the key is let through, so typing never stays frozen.
 class X11KeyboardService final : public QObject, public KeyboardService {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds answerTimeout{250};
+    static constexpr std::chrono::milliseconds judgingTimeout{1000};
 
     X11KeyboardService();
     ~X11KeyboardService() override;

@@ -63,6 +63,7 @@ TEST_F(QtPasteboardTest, savesEveryFormatButTheProtocolTargetsAndRestoresThemByt
     const QMimeData* part = clipboard->mimeData();
     EXPECT_TRUE(part->hasFormat(PasteboardType::Transient));
     EXPECT_EQ(part->data(PasteboardType::PasswordManagerHint), QByteArrayLiteral("secret"));
+    EXPECT_EQ(pasteboard.contents().types(), QStringList{PasteboardType::PlainText}); // no markers of ours
 
     ASSERT_TRUE(pasteboard.restore(saved, writtenAt));
     EXPECT_EQ(pasteboard.contents(), saved);
