@@ -249,6 +249,14 @@ TEST_F(X11KeyboardServiceTest, holdsBackTriggerKeysUntilTheVerdict)
     fixture->release(kSpace);
     ASSERT_TRUE(spinUntil([&] { return fixture->receivedKeyPresses().contains(kE); }));
     EXPECT_FALSE(fixture->receivedKeyPresses().contains(kSpace));
+
+    // The handler may type while it judges: its keys come after the consumed one.
+    verdict = [&](const InputEvent& event) {
+        return event.key.consumable && keyboard->postKey({VirtualKey::Delete, 0}, KeyPostTarget::PastWatcher).ok;
+    };
+    fixture->tap(kSpace);
+    ASSERT_TRUE(spinUntil([&] { return fixture->receivedKeyPresses().contains(22); }));
+    EXPECT_FALSE(fixture->receivedKeyPresses().contains(kSpace));
 }
 
 TEST_F(X11KeyboardServiceTest, letsAHeldBackKeyThroughWhenTheProgramDoesNotAnswer)

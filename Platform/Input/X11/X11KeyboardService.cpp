@@ -8,27 +8,13 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
-#include <condition_variable>
-#include <mutex>
 
 Q_LOGGING_CATEGORY(lcPlatformInput, "quillet.platform.input", QtWarningMsg)
 
 namespace Platform {
 
-namespace {
 
-// The verdict on one held-back key, between the X11 thread that waits and the main thread.
-struct Verdict {
-    std::mutex mutex;
-    std::condition_variable answered;
-    bool claimed = false; // the main thread has begun to judge it
-    bool expired = false; // the X11 thread gave up and let the key through
-    std::optional<bool> consume;
-};
-
-} // namespace
-
-// The worker's calls are short; its only wait (for a verdict) is bounded, so this never hangs.
+// The worker's calls are short, and it never waits for this thread, so this never hangs.
 template <typename F>
 auto X11KeyboardService::onWorker(F&& work)
 {
@@ -41,7 +27,10 @@ X11KeyboardService::X11KeyboardService() : m_shared(std::make_unique<X11SharedSt
 {
     m_thread.setObjectName(QStringLiteral("X11 keyboard"));
     m_worker = new X11KeyboardWorker(
-        m_shared.get(), [this](const InputEvent& event, bool wait) { return deliver(event, wait); },
+        m_shared.get(),
+        [this](const InputEvent& event, std::shared_ptr<HeldKey> held, std::function<void(bool)> verdict) {
+            deliver(event, std::move(held), std::move(verdict));
+        },
         QGuiApplication::desktopFileName(), QCoreApplication::applicationPid());
     m_worker->moveToThread(&m_thread);
     m_thread.start();
@@ -59,42 +48,22 @@ X11KeyboardService::~X11KeyboardService()
     m_thread.wait();
 }
 
-// Runs on the X11 thread. A held-back key waits for the main thread to take it up; once the
-// handler runs, its verdict is waited for a little longer. A key whose wait ran out reaches the
+// Runs on the X11 thread. A held-back key that the X11 thread already let go reaches the
 // handler as not consumable, so that the handler never believes it consumed a key that went
 // through.
-bool X11KeyboardService::deliver(const InputEvent& event, bool wait)
+void X11KeyboardService::deliver(const InputEvent& event, std::shared_ptr<HeldKey> held,
+                                 std::function<void(bool)> verdict)
 {
-    auto verdict = std::make_shared<Verdict>();
     QMetaObject::invokeMethod(
         this,
-        [this, event, verdict, wait] {
+        [this, event, held, verdict] {
             InputEvent judged = event;
-            {
-                std::lock_guard lock(verdict->mutex);
-                verdict->claimed = true;
-            verdict->answered.notify_one();
-                judged.key.consumable = judged.key.consumable && !verdict->expired;
-            }
+            judged.key.consumable = held && held->claim();
             const bool consume = m_handler ? m_handler(judged) : false;
-            std::lock_guard lock(verdict->mutex);
-            verdict->consume = consume && judged.key.consumable;
-            verdict->answered.notify_one();
+            if (verdict)
+                verdict(consume && judged.key.consumable);
         },
         Qt::QueuedConnection);
-    if (!wait)
-        return false;
-    std::unique_lock lock(verdict->mutex);
-    if (!verdict->answered.wait_for(lock, answerTimeout, [&] { return verdict->claimed; })) {
-        verdict->expired = true;
-        qCWarning(lcPlatformInput) << "the program did not take up a held-back key in time; it goes through";
-        return false;
-    }
-    if (!verdict->answered.wait_for(lock, judgingTimeout, [&] { return verdict->consume.has_value(); })) {
-        qCWarning(lcPlatformInput) << "no verdict on a held-back key in time; it goes through";
-        return false;
-    }
-    return *verdict->consume;
 }
 
 Status X11KeyboardService::startWatching(EventHandler handler)

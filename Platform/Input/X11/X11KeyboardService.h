@@ -6,12 +6,13 @@
 #include <QObject>
 #include <QThread>
 
-#include <chrono>
+#include <functional>
 #include <memory>
 
 namespace Platform {
 
 class X11KeyboardWorker;
+class HeldKey;
 class X11SharedState;
 
 // The keyboard service on X11: XInput 2 raw events for watching, synchronous key grabs for
@@ -22,14 +23,12 @@ class X11SharedState;
 // Trigger keys are held back by a synchronous grab rather than undone with an extra
 // Backspace: a Tab or Return that reached the application would already have moved the focus
 // or sent a form. The grab freezes the keyboard until the handler answers. When the main
-// thread does not take the key up within `answerTimeout`, or the handler gives no verdict
-// within `judgingTimeout`, the key is let through, so typing never stays frozen.
+// thread does not take the key up in time, or the handler gives no verdict in time (see
+// X11KeyboardWorker), the key is let through, so typing never stays frozen; the handler then
+// gets it as not consumable. The handler may call the service: the X11 thread never waits.
 class X11KeyboardService final : public QObject, public KeyboardService {
     Q_OBJECT
 public:
-    static constexpr std::chrono::milliseconds answerTimeout{250};
-    static constexpr std::chrono::milliseconds judgingTimeout{1000};
-
     X11KeyboardService();
     ~X11KeyboardService() override;
 
@@ -47,7 +46,7 @@ public:
     QString keyName(quint16 keyCode) const override;
 
 private:
-    bool deliver(const InputEvent& event, bool wait);
+    void deliver(const InputEvent& event, std::shared_ptr<HeldKey> held, std::function<void(bool)> verdict);
     template <typename F>
     auto onWorker(F&& work);
 

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <cstdlib>
 #include <deque>
@@ -121,6 +122,7 @@ quint16 xtestKeyboardId(xcb_connection_t* c)
 } // namespace
 
 struct X11KeyboardWorker::Private {
+    QObject* owner = nullptr; // the worker: context of the delayed steps on its thread
     X11SharedState* shared = nullptr;
     Deliver deliver;
     QString ownId;
@@ -169,6 +171,7 @@ struct X11KeyboardWorker::Private {
     void onRawKey(const xcb_input_raw_key_press_event_t* raw);
     void onRawButton(const xcb_input_raw_button_press_event_t* raw);
     void onGrabbedKeyPress(const xcb_key_press_event_t* press);
+    void release(xcb_timestamp_t time, bool consume);
     bool takePosted(quint32 keycode, bool* hidden);
     bool isTriggerGrab(quint32 keycode, quint16 mods) const;
     void updateFrontmost();
@@ -184,6 +187,7 @@ struct X11KeyboardWorker::Private {
 X11KeyboardWorker::X11KeyboardWorker(X11SharedState* shared, Deliver deliver, QString ownApplicationId, qint64 ownPid)
     : d(std::make_unique<Private>())
 {
+    d->owner = this;
     d->shared = shared;
     d->deliver = std::move(deliver);
     d->ownId = std::move(ownApplicationId);
@@ -412,7 +416,7 @@ void X11KeyboardWorker::Private::onRawKey(const xcb_input_raw_key_press_event_t*
         return;
     }
     if (watching && !hidden)
-        deliver(event, false);
+        deliver(event, nullptr, nullptr);
 }
 
 void X11KeyboardWorker::Private::onRawButton(const xcb_input_raw_button_press_event_t* raw)
@@ -423,7 +427,7 @@ void X11KeyboardWorker::Private::onRawButton(const xcb_input_raw_button_press_ev
     event.type = InputEvent::Type::MouseDown;
     event.button = int(raw->detail);
     event.key.applicationId = frontmost;
-    deliver(event, false);
+    deliver(event, nullptr, nullptr);
 }
 
 // Held-back keys: the keyboard is frozen until the verdict. Consuming ends the grab at once, so
@@ -441,7 +445,7 @@ void X11KeyboardWorker::Private::onGrabbedKeyPress(const xcb_key_press_event_t* 
             event.key.keyCode = it->chord.keyCode;
             event.key.modifierFlags = it->chord.modifierFlags;
             event.key.applicationId = frontmost;
-            deliver(event, false);
+            deliver(event, nullptr, nullptr);
             return;
         }
     }
@@ -457,18 +461,52 @@ void X11KeyboardWorker::Private::onGrabbedKeyPress(const xcb_key_press_event_t* 
         trigger.event.key.characters = keyboard.typeKey(press->detail);
         trigger.event.key.applicationId = frontmost;
     }
-    bool consume = false;
-    if (watching && !trigger.hidden) {
-        trigger.event.key.consumable = !trigger.event.key.posted;
-        consume = deliver(trigger.event, trigger.event.key.consumable);
+    if (!watching || trigger.hidden) {
+        release(press->time, false);
+        return;
     }
-    // Ending the grab also thaws the keyboard; thawing first would hand the keys queued behind
-    // the trigger to the grab, and they would be lost.
-    if (consume) {
-        xcb_ungrab_keyboard(c, press->time);
-    } else {
-        xcb_allow_events(c, XCB_ALLOW_REPLAY_KEYBOARD, press->time);
+    if (trigger.event.key.posted) { // reported, never held back
+        deliver(trigger.event, nullptr, nullptr);
+        release(press->time, false);
+        return;
     }
+    trigger.event.key.consumable = true;
+    const xcb_timestamp_t time = press->time;
+    auto held = std::make_shared<HeldKey>();
+    QObject* context = owner;
+    deliver(trigger.event, held, [this, context, held, time](bool consume) {
+        QMetaObject::invokeMethod(
+            context, [this, held, time, consume] {
+                if (held->settle())
+                    release(time, consume);
+            },
+            Qt::QueuedConnection);
+    });
+    QTimer::singleShot(X11KeyboardWorker::answerTimeout, owner, [this, held, time] {
+        if (held->expireUnlessClaimed()) {
+            qCWarning(lcPlatformInput) << "the program did not take up a held-back key in time; it goes through";
+            release(time, false);
+            return;
+        }
+        QTimer::singleShot(X11KeyboardWorker::judgingTimeout, owner, [this, held, time] {
+            if (held->settle()) {
+                qCWarning(lcPlatformInput) << "no verdict on a held-back key in time; it goes through";
+                release(time, false);
+            }
+        });
+    });
+}
+
+// Ending the grab also thaws the keyboard; thawing first would hand the keys queued behind the
+// trigger to the grab, and they would be lost.
+void X11KeyboardWorker::Private::release(xcb_timestamp_t time, bool consume)
+{
+    if (!c)
+        return;
+    if (consume)
+        xcb_ungrab_keyboard(c, time);
+    else
+        xcb_allow_events(c, XCB_ALLOW_REPLAY_KEYBOARD, time);
     xcb_flush(c);
 }
 

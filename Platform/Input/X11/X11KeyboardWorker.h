@@ -4,22 +4,30 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
 namespace Platform {
 
+class HeldKey;
 class X11SharedState;
 
 // The X11 side of the keyboard service. It lives on a thread of its own with a connection of
-// its own, so that a held-back key is let through in time even while the main thread is busy.
-// Every method runs on that thread.
+// its own, so that a held-back key is let through in time even while the main thread is busy;
+// it never waits for the main thread. Every method runs on that thread.
 class X11KeyboardWorker : public QObject {
     Q_OBJECT
 public:
-    // Hands an event to the main thread; with `wait` it answers the handler's verdict, or false
-    // when none came in time.
-    using Deliver = std::function<bool(const InputEvent& event, bool wait)>;
+    // Hands an event to the main thread. For a held-back key, `held` is set and `verdict` is
+    // called on the main thread with the handler's answer.
+    using Deliver = std::function<void(const InputEvent& event, std::shared_ptr<HeldKey> held,
+                                       std::function<void(bool consume)> verdict)>;
+
+    // A held-back key goes through when the main thread has not taken it up within
+    // `answerTimeout`, or the handler has given no verdict within `judgingTimeout`.
+    static constexpr std::chrono::milliseconds answerTimeout{250};
+    static constexpr std::chrono::milliseconds judgingTimeout{1000};
 
     X11KeyboardWorker(X11SharedState* shared, Deliver deliver, QString ownApplicationId, qint64 ownPid);
     ~X11KeyboardWorker() override;
