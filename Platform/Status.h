@@ -12,7 +12,10 @@ struct Status {
     QString error;
 
     static Status success() { return {}; }
-    static Status failure(QString message, bool mayRetry = false) { return {false, mayRetry, std::move(message)}; }
+    static Status failure(QString message, bool mayRetry = false)
+    {
+        return {false, mayRetry, std::move(message)};
+    }
     explicit operator bool() const { return ok; }
 };
 

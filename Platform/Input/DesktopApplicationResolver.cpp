@@ -42,7 +42,8 @@ DesktopEntry readEntry(const QString& path)
 
 } // namespace
 
-DesktopApplicationResolver::DesktopApplicationResolver(QStringList applicationDirs) : m_dirs(std::move(applicationDirs))
+DesktopApplicationResolver::DesktopApplicationResolver(QStringList applicationDirs)
+    : m_dirs(std::move(applicationDirs))
 {
 }
 
@@ -87,7 +88,8 @@ void DesktopApplicationResolver::buildIndex()
 
 QString DesktopApplicationResolver::lookUp(const WindowApplicationHints& hints) const
 {
-    if (const QString id = m_index.byLowerId.value(hints.gtkApplicationId.toLower()); !hints.gtkApplicationId.isEmpty() && !id.isEmpty())
+    if (const QString id = m_index.byLowerId.value(hints.gtkApplicationId.toLower());
+        !hints.gtkApplicationId.isEmpty() && !id.isEmpty())
         return id;
     for (const QString& name : {hints.wmClass, hints.wmInstance}) {
         if (name.isEmpty())
@@ -104,7 +106,8 @@ QString DesktopApplicationResolver::lookUp(const WindowApplicationHints& hints) 
     return {};
 }
 
-QString DesktopApplicationResolver::resolve(const WindowApplicationHints& given, const QString& ownId, qint64 ownPid)
+QString DesktopApplicationResolver::resolve(const WindowApplicationHints& given, const QString& ownId,
+                                            qint64 ownPid)
 {
     if (!ownId.isEmpty() && ownPid > 0 && given.pid == ownPid)
         return ownId;
@@ -121,7 +124,8 @@ QString DesktopApplicationResolver::resolve(const WindowApplicationHints& given,
     }
     if (!id.isEmpty())
         return id;
-    for (const QString& fallback : {hints.gtkApplicationId, hints.wmClass, hints.wmInstance, hints.executable})
+    for (const QString& fallback :
+         {hints.gtkApplicationId, hints.wmClass, hints.wmInstance, hints.executable})
         if (!fallback.isEmpty())
             return fallback;
     return {};

@@ -33,10 +33,11 @@ public:
 
 private:
     struct Index {
-        QHash<QString, QString> byLowerId;        // id in lower case → id
-        QHash<QString, QString> byLowerLastPart;  // "texteditor", "konsole" → "org.gnome.TextEditor", "kde-konsole"
-        QHash<QString, QString> byWmClass;        // StartupWMClass → id
-        QHash<QString, QString> byProgram;        // Exec's program file name → id
+        QHash<QString, QString> byLowerId; // id in lower case → id
+        QHash<QString, QString>
+            byLowerLastPart; // "texteditor", "konsole" → "org.gnome.TextEditor", "kde-konsole"
+        QHash<QString, QString> byWmClass; // StartupWMClass → id
+        QHash<QString, QString> byProgram; // Exec's program file name → id
     };
     void buildIndex();
     QString lookUp(const WindowApplicationHints& hints) const;

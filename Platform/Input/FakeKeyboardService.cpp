@@ -11,9 +11,9 @@ namespace {
 
 // Characters that a US layout types with Shift, and the unshifted character of their key.
 constexpr std::pair<char, char> kShiftedUs[] = {
-    {'!', '1'}, {'@', '2'}, {'#', '3'}, {'$', '4'}, {'%', '5'}, {'^', '6'}, {'&', '7'}, {'*', '8'},
-    {'(', '9'}, {')', '0'}, {'_', '-'}, {'+', '='}, {'{', '['}, {'}', ']'}, {'|', '\\'}, {':', ';'},
-    {'"', '\''}, {'<', ','}, {'>', '.'}, {'?', '/'}, {'~', '`'},
+    {'!', '1'},  {'@', '2'}, {'#', '3'},  {'$', '4'}, {'%', '5'}, {'^', '6'}, {'&', '7'},
+    {'*', '8'},  {'(', '9'}, {')', '0'},  {'_', '-'}, {'+', '='}, {'{', '['}, {'}', ']'},
+    {'|', '\\'}, {':', ';'}, {'"', '\''}, {'<', ','}, {'>', '.'}, {'?', '/'}, {'~', '`'},
 };
 
 } // namespace
@@ -52,8 +52,8 @@ bool FakeKeyboardService::inject(const InputEvent& event)
     if (!m_handler)
         return false;
     const bool consumed = m_handler(event);
-    const bool canConsume = event.type == InputEvent::Type::HotKey
-        || (event.type == InputEvent::Type::KeyDown && event.key.consumable);
+    const bool canConsume = event.type == InputEvent::Type::HotKey ||
+                            (event.type == InputEvent::Type::KeyDown && event.key.consumable);
     return consumed && canConsume;
 }
 
@@ -89,7 +89,10 @@ Status FakeKeyboardService::startWatching(EventHandler handler)
     return Status::success();
 }
 
-void FakeKeyboardService::stopWatching() { m_handler = nullptr; }
+void FakeKeyboardService::stopWatching()
+{
+    m_handler = nullptr;
+}
 
 Status FakeKeyboardService::setTriggerCharacters(const QStringList& characters)
 {
@@ -110,7 +113,10 @@ std::optional<int> FakeKeyboardService::registerHotKey(const KeyChord& chord, St
     return m_nextHotKeyId++;
 }
 
-void FakeKeyboardService::unregisterHotKey(int id) { m_hotKeys.remove(id); }
+void FakeKeyboardService::unregisterHotKey(int id)
+{
+    m_hotKeys.remove(id);
+}
 
 bool FakeKeyboardService::isHotKeyRegistered(const KeyChord& chord) const
 {

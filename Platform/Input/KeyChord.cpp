@@ -6,9 +6,8 @@ namespace Platform {
 
 bool operator==(const KeyChord& a, const KeyChord& b)
 {
-    return a.keyCode == b.keyCode
-        && (a.modifierFlags & ModifierFlags::DeviceIndependentMask)
-        == (b.modifierFlags & ModifierFlags::DeviceIndependentMask);
+    return a.keyCode == b.keyCode && (a.modifierFlags & ModifierFlags::DeviceIndependentMask) ==
+                                         (b.modifierFlags & ModifierFlags::DeviceIndependentMask);
 }
 
 } // namespace Platform

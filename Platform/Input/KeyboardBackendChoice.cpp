@@ -12,7 +12,8 @@ KeyboardBackendChoice chooseKeyboardBackend(const QString& platformName, const Q
         return {Backend::X11, {}};
     if (!override.isEmpty())
         return {Backend::Unavailable,
-                QCoreApplication::translate("Platform", "Watching the keyboard is switched off (QUILLET_INPUT_BACKEND=%1).")
+                QCoreApplication::translate(
+                    "Platform", "Watching the keyboard is switched off (QUILLET_INPUT_BACKEND=%1).")
                     .arg(override)};
     if (platformName == QLatin1String("xcb"))
         return {Backend::X11, {}};
@@ -22,11 +23,13 @@ KeyboardBackendChoice chooseKeyboardBackend(const QString& platformName, const Q
     if (platformName.startsWith(QLatin1String("wayland")))
         return {Backend::Unavailable,
                 QCoreApplication::translate(
-                    "Platform", "This Wayland session offers no X11 display, and watching the keyboard of other "
-                                "applications needs X11. Log in to an X11 session to use abbreviations.")};
+                    "Platform",
+                    "This Wayland session offers no X11 display, and watching the keyboard of other "
+                    "applications needs X11. Log in to an X11 session to use abbreviations.")};
     return {Backend::Unavailable,
-            QCoreApplication::translate("Platform", "The display platform \"%1\" offers no access to the keyboard of "
-                                                    "other applications.")
+            QCoreApplication::translate("Platform",
+                                        "The display platform \"%1\" offers no access to the keyboard of "
+                                        "other applications.")
                 .arg(platformName)};
 }
 

@@ -29,9 +29,18 @@ enum class Modifier : quint8 {
 };
 using Modifiers = quint8;
 
-inline constexpr Modifiers operator|(Modifier a, Modifier b) { return Modifiers(quint8(a) | quint8(b)); }
-inline constexpr Modifiers operator|(Modifiers a, Modifier b) { return Modifiers(a | quint8(b)); }
-inline constexpr bool hasModifier(Modifiers set, Modifier m) { return (set & quint8(m)) != 0; }
+inline constexpr Modifiers operator|(Modifier a, Modifier b)
+{
+    return Modifiers(quint8(a) | quint8(b));
+}
+inline constexpr Modifiers operator|(Modifiers a, Modifier b)
+{
+    return Modifiers(a | quint8(b));
+}
+inline constexpr bool hasModifier(Modifiers set, Modifier m)
+{
+    return (set & quint8(m)) != 0;
+}
 
 Modifiers modifiersFromStoredFlags(quint64 flags);
 quint64 storedFlagsFromModifiers(Modifiers modifiers);

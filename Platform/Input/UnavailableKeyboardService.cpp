@@ -4,11 +4,20 @@
 
 namespace Platform {
 
-UnavailableKeyboardService::UnavailableKeyboardService(QString explanation) : m_explanation(std::move(explanation)) {}
+UnavailableKeyboardService::UnavailableKeyboardService(QString explanation)
+    : m_explanation(std::move(explanation))
+{
+}
 
-InputAvailability UnavailableKeyboardService::availability() const { return {false, m_explanation}; }
+InputAvailability UnavailableKeyboardService::availability() const
+{
+    return {false, m_explanation};
+}
 
-Status UnavailableKeyboardService::startWatching(EventHandler) { return Status::failure(m_explanation); }
+Status UnavailableKeyboardService::startWatching(EventHandler)
+{
+    return Status::failure(m_explanation);
+}
 
 Status UnavailableKeyboardService::setTriggerCharacters(const QStringList& characters)
 {
@@ -22,8 +31,14 @@ std::optional<int> UnavailableKeyboardService::registerHotKey(const KeyChord&, S
     return std::nullopt;
 }
 
-Status UnavailableKeyboardService::postKey(const KeyChord&, KeyPostTarget) { return Status::failure(m_explanation); }
+Status UnavailableKeyboardService::postKey(const KeyChord&, KeyPostTarget)
+{
+    return Status::failure(m_explanation);
+}
 
-QString UnavailableKeyboardService::keyName(quint16 keyCode) const { return VirtualKeyTable::fixedName(keyCode); }
+QString UnavailableKeyboardService::keyName(quint16 keyCode) const
+{
+    return VirtualKeyTable::fixedName(keyCode);
+}
 
 } // namespace Platform

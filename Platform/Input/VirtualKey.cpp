@@ -2,7 +2,6 @@
 
 #include <xkbcommon/xkbcommon-keysyms.h>
 
-
 namespace Platform {
 
 namespace {
@@ -139,7 +138,10 @@ const VirtualKeyRow* rowForVirtualKey(quint16 virtualKey)
 
 namespace VirtualKeyTable {
 
-std::span<const VirtualKeyRow> rows() { return kRows; }
+std::span<const VirtualKeyRow> rows()
+{
+    return kRows;
+}
 
 std::optional<quint32> xKeycode(quint16 virtualKey)
 {

@@ -9,7 +9,8 @@ void FakeNotifier::post(const NotificationRequest& request, std::function<void(S
     if (m_failure.ok)
         m_shown.append(request);
     if (completion)
-        Dispatch::mainAsync(this, [completion = std::move(completion), status = m_failure] { completion(status); });
+        Dispatch::mainAsync(this,
+                            [completion = std::move(completion), status = m_failure] { completion(status); });
 }
 
 } // namespace Platform

@@ -25,9 +25,9 @@ FreedesktopNotifier::FreedesktopNotifier(QDBusConnection connection, QObject* pa
     if (!m_connection.isConnected())
         return;
     m_connection.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
-                         SLOT(onActionInvoked(uint,QString)));
+                         SLOT(onActionInvoked(uint, QString)));
     m_connection.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
-                         SLOT(onNotificationClosed(uint,uint)));
+                         SLOT(onNotificationClosed(uint, uint)));
 }
 
 void FreedesktopNotifier::finish(std::function<void(Status)> completion, Status status)
@@ -40,8 +40,9 @@ void FreedesktopNotifier::post(const NotificationRequest& request, std::function
 {
     if (!m_connection.isConnected()) {
         finish(std::move(completion),
-               Status::failure(QCoreApplication::translate("Platform", "There is no D-Bus session bus, so no notice "
-                                                                       "can be shown: %1")
+               Status::failure(QCoreApplication::translate("Platform",
+                                                           "There is no D-Bus session bus, so no notice "
+                                                           "can be shown: %1")
                                    .arg(m_connection.lastError().message())));
         return;
     }
@@ -56,7 +57,8 @@ void FreedesktopNotifier::post(const NotificationRequest& request, std::function
          << actions << hints << int(-1);
     auto* watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, identifier = request.identifier, completion = std::move(completion)](QDBusPendingCallWatcher* w) {
+            [this, identifier = request.identifier,
+             completion = std::move(completion)](QDBusPendingCallWatcher* w) {
                 const QDBusPendingReply<uint> reply = *w;
                 w->deleteLater();
                 if (reply.isError()) {
@@ -71,8 +73,8 @@ void FreedesktopNotifier::post(const NotificationRequest& request, std::function
 void FreedesktopNotifier::removeAllDelivered()
 {
     for (auto it = m_delivered.cbegin(); it != m_delivered.cend(); ++it) {
-        QDBusMessage call
-            = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("CloseNotification"));
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("CloseNotification"));
         call << it.key();
         m_connection.asyncCall(call);
     }
@@ -86,6 +88,9 @@ void FreedesktopNotifier::onActionInvoked(uint id, const QString& action)
         emit actionInvoked(*it, action);
 }
 
-void FreedesktopNotifier::onNotificationClosed(uint id, uint) { m_delivered.remove(id); }
+void FreedesktopNotifier::onNotificationClosed(uint id, uint)
+{
+    m_delivered.remove(id);
+}
 
 } // namespace Platform

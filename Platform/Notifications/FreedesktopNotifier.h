@@ -13,7 +13,8 @@ namespace Platform {
 class FreedesktopNotifier final : public Notifier {
     Q_OBJECT
 public:
-    explicit FreedesktopNotifier(QDBusConnection connection = QDBusConnection::sessionBus(), QObject* parent = nullptr);
+    explicit FreedesktopNotifier(QDBusConnection connection = QDBusConnection::sessionBus(),
+                                 QObject* parent = nullptr);
 
     void post(const NotificationRequest& request, std::function<void(Status)> completion) override;
     void removeAllDelivered() override;

@@ -5,7 +5,6 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-
 #include <functional>
 #include <utility>
 
@@ -13,10 +12,10 @@ namespace Platform {
 
 // One notice for the user's notification centre.
 struct NotificationRequest {
-    QString identifier;                            // the caller's name for it, handed back in answers
+    QString identifier; // the caller's name for it, handed back in answers
     QString title;
     QString body;
-    QList<std::pair<QString, QString>> actions;    // action identifier and its button title
+    QList<std::pair<QString, QString>> actions; // action identifier and its button title
 };
 
 // The desktop's notifications. Failures come back as values, never as a crash: there may be no

@@ -29,7 +29,8 @@ QByteArray PasteboardItem::data(const QString& type) const
 
 bool PasteboardItem::hasType(const QString& type) const
 {
-    return std::any_of(m_formats.cbegin(), m_formats.cend(), [&](const auto& format) { return format.first == type; });
+    return std::any_of(m_formats.cbegin(), m_formats.cend(),
+                       [&](const auto& format) { return format.first == type; });
 }
 
 QStringList PasteboardItem::types() const
@@ -42,7 +43,8 @@ QStringList PasteboardItem::types() const
 
 QString PasteboardItem::plainText() const
 {
-    for (const QString& type : {PasteboardType::PlainText, QStringLiteral("text/plain"), QStringLiteral("UTF8_STRING")})
+    for (const QString& type :
+         {PasteboardType::PlainText, QStringLiteral("text/plain"), QStringLiteral("UTF8_STRING")})
         if (hasType(type))
             return QString::fromUtf8(data(type));
     return {};

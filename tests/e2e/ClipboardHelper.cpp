@@ -10,7 +10,6 @@
 #include <QImage>
 #include <QMimeData>
 #include <QSocketNotifier>
-
 #include <cstdio>
 #include <unistd.h>
 
@@ -73,8 +72,10 @@ int main(int argc, char** argv)
         if (argc > 2) {
             data->setData(QStringLiteral("text/plain;charset=utf-8"), "copied meanwhile");
         } else {
-            data->setData(QStringLiteral("text/plain;charset=utf-8"), "Gr\xc3\xbc\xc3\x9f" "e \xf0\x9f\x98\x80");
-            data->setData(QStringLiteral("text/html"), "<meta charset=\"utf-8\"><b>Gr\xc3\xbc\xc3\x9f" "e</b>");
+            data->setData(QStringLiteral("text/plain;charset=utf-8"), "Gr\xc3\xbc\xc3\x9f"
+                                                                      "e \xf0\x9f\x98\x80");
+            data->setData(QStringLiteral("text/html"), "<meta charset=\"utf-8\"><b>Gr\xc3\xbc\xc3\x9f"
+                                                       "e</b>");
             data->setData(QStringLiteral("image/png"), pngImage());
             data->setData(QStringLiteral("application/x-vendor-private"), QByteArray("\0\1\2\377", 4));
         }
@@ -87,7 +88,8 @@ int main(int argc, char** argv)
         QtPasteboard pasteboard(clipboard);
         const PasteboardItem saved = pasteboard.contents();
         int writtenAt = 0;
-        if (!pasteboard.write({{PasteboardType::PlainText, "snippet"}}, Pasteboard::Marker::Transient, &writtenAt))
+        if (!pasteboard.write({{PasteboardType::PlainText, "snippet"}}, Pasteboard::Marker::Transient,
+                              &writtenAt))
             return 2;
         QObject::connect(&pasteboard, &Pasteboard::ownContentsRead, &app, [] { say("read"); });
         followStandardInput(&app, [&](const QByteArray& line) {

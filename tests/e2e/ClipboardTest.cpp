@@ -1,11 +1,9 @@
 // The user's clipboard survives an expansion byte for byte, across processes on a real X server.
 #include "tests/support/XvfbServer.h"
 
-#include <gtest/gtest.h>
-
 #include <QMap>
 #include <QProcess>
-
+#include <gtest/gtest.h>
 #include <memory>
 
 using QuilletTest::XvfbServer;
@@ -24,8 +22,8 @@ struct Helper : QProcess {
 };
 
 // X11 protocol targets that every owner answers with its own values.
-const QStringList kProtocolTargets{QStringLiteral("TARGETS"), QStringLiteral("TIMESTAMP"), QStringLiteral("MULTIPLE"),
-                                   QStringLiteral("SAVE_TARGETS")};
+const QStringList kProtocolTargets{QStringLiteral("TARGETS"), QStringLiteral("TIMESTAMP"),
+                                   QStringLiteral("MULTIPLE"), QStringLiteral("SAVE_TARGETS")};
 
 class ClipboardTest : public testing::Test {
 protected:
@@ -112,10 +110,12 @@ TEST_F(ClipboardTest, aCopyMadeDuringTheExpansionIsNotOverwritten)
     const std::unique_ptr<Helper> other = startHelper({QStringLiteral("own"), QStringLiteral("other")});
     ASSERT_EQ(waitForLine(*other, "ready"), QByteArrayLiteral("ready"));
     // Wait until the expander has heard that it lost the clipboard.
-    ASSERT_EQ(dump().value(QStringLiteral("text/plain;charset=utf-8")), QByteArrayLiteral("copied meanwhile"));
+    ASSERT_EQ(dump().value(QStringLiteral("text/plain;charset=utf-8")),
+              QByteArrayLiteral("copied meanwhile"));
     expander->write("restore\n");
     EXPECT_TRUE(waitForLine(*expander, "refused").startsWith("refused"));
-    EXPECT_EQ(dump().value(QStringLiteral("text/plain;charset=utf-8")), QByteArrayLiteral("copied meanwhile"));
+    EXPECT_EQ(dump().value(QStringLiteral("text/plain;charset=utf-8")),
+              QByteArrayLiteral("copied meanwhile"));
 }
 
 } // namespace

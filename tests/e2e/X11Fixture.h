@@ -2,7 +2,6 @@
 
 #include <QList>
 #include <QString>
-
 #include <chrono>
 #include <functional>
 
@@ -11,7 +10,8 @@ struct _XDisplay;
 namespace QuilletTest {
 
 // Runs the Qt event loop until `condition` holds or `timeout` passes; true when it held.
-bool spinUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+bool spinUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 // A client of the test's X server: a window of another application that records the keys it
 // receives, and XTest typing as a user would.

@@ -1,12 +1,11 @@
 // The X11 keyboard service against a private X server, typed into with XTest as a user would.
+#include "Platform/Input/X11/X11KeyboardService.h"
+
 #include "Platform/Input/ModifierFlags.h"
 #include "Platform/Input/VirtualKey.h"
 #include "Platform/Input/X11/KeyboardServiceFactory.h"
-#include "Platform/Input/X11/X11KeyboardService.h"
 #include "tests/e2e/X11Fixture.h"
 #include "tests/support/XvfbServer.h"
-
-#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,7 +13,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
-
+#include <gtest/gtest.h>
 #include <memory>
 
 using namespace Platform;
@@ -26,8 +25,17 @@ namespace {
 
 // X keycodes of the evdev keymap.
 enum : unsigned {
-    kA = 38, kC = 54, kE = 26, kK = 45, kV = 55, kSpace = 65, kApostrophe = 48,
-    kShift = 50, kCtrl = 37, kAlt = 64, kNumLock = 77,
+    kA = 38,
+    kC = 54,
+    kE = 26,
+    kK = 45,
+    kV = 55,
+    kSpace = 65,
+    kApostrophe = 48,
+    kShift = 50,
+    kCtrl = 37,
+    kAlt = 64,
+    kNumLock = 77,
 };
 
 bool setLayout(const XvfbServer& server, const QStringList& arguments)
@@ -45,12 +53,13 @@ protected:
         QString error;
         ASSERT_TRUE(server.start(&error)) << error.toStdString();
         qputenv("DISPLAY", server.display().toLatin1());
-        const QString applications
-            = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/applications");
+        const QString applications = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                                     QStringLiteral("/applications");
         QDir().mkpath(applications);
         QFile entry(applications + QStringLiteral("/org.example.Fixture.desktop"));
         ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
-        entry.write("[Desktop Entry]\nType=Application\nName=Fixture\nExec=fixture\nStartupWMClass=FixtureApp\n");
+        entry.write(
+            "[Desktop Entry]\nType=Application\nName=Fixture\nExec=fixture\nStartupWMClass=FixtureApp\n");
         entry.close();
 
         fixture = std::make_unique<X11Fixture>(server.display());
@@ -182,8 +191,8 @@ TEST(KeyboardServiceFactory, handsOutAWorkingOrAnExplainingServiceNeverNull)
 
 TEST_F(X11KeyboardServiceTest, composesDeadKeysOfTheLiveLayout)
 {
-    ASSERT_TRUE(setLayout(server, {QStringLiteral("-layout"), QStringLiteral("us"), QStringLiteral("-variant"),
-                                   QStringLiteral("intl")}));
+    ASSERT_TRUE(setLayout(server, {QStringLiteral("-layout"), QStringLiteral("us"),
+                                   QStringLiteral("-variant"), QStringLiteral("intl")}));
     // The apostrophe key is a dead acute on this layout.
     ASSERT_TRUE(spinUntil([&] { return keyboard->keyName(39) == QStringLiteral("dead_acute"); }))
         << keyboard->keyName(39).toStdString();
@@ -252,7 +261,8 @@ TEST_F(X11KeyboardServiceTest, holdsBackTriggerKeysUntilTheVerdict)
 
     // The handler may type while it judges: its keys come after the consumed one.
     verdict = [&](const InputEvent& event) {
-        return event.key.consumable && keyboard->postKey({VirtualKey::Delete, 0}, KeyPostTarget::PastWatcher).ok;
+        return event.key.consumable &&
+               keyboard->postKey({VirtualKey::Delete, 0}, KeyPostTarget::PastWatcher).ok;
     };
     fixture->tap(kSpace);
     ASSERT_TRUE(spinUntil([&] { return fixture->receivedKeyPresses().contains(22); }));
@@ -299,6 +309,13 @@ TEST_F(X11KeyboardServiceTest, reportsHotKeysWithAndWithoutNumLock)
     ASSERT_TRUE(id) << status.error.toStdString();
     EXPECT_TRUE(keyboard->isHotKeyRegistered(chord));
     EXPECT_FALSE(keyboard->registerHotKey(chord, &status));
+    {
+        X11KeyboardService otherProgram; // another client of the server holds the chord
+        Status taken;
+        EXPECT_FALSE(otherProgram.registerHotKey(chord, &taken));
+        EXPECT_FALSE(taken.ok);
+        EXPECT_FALSE(taken.error.isEmpty());
+    }
 
     const auto typeChord = [&] {
         fixture->press(kCtrl);

@@ -11,9 +11,9 @@ namespace Platform {
 
 std::unique_ptr<KeyboardService> createKeyboardService()
 {
-    const KeyboardBackendChoice choice = chooseKeyboardBackend(QGuiApplication::platformName(),
-                                                               qEnvironmentVariable("QUILLET_INPUT_BACKEND"),
-                                                               qEnvironmentVariable("DISPLAY"));
+    const KeyboardBackendChoice choice =
+        chooseKeyboardBackend(QGuiApplication::platformName(), qEnvironmentVariable("QUILLET_INPUT_BACKEND"),
+                              qEnvironmentVariable("DISPLAY"));
     if (choice.backend == KeyboardBackendChoice::Backend::X11)
         return std::make_unique<X11KeyboardService>();
     qCWarning(lcPlatformInput).noquote() << "no keyboard back end:" << choice.explanation;

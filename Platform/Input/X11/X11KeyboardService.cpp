@@ -8,18 +8,16 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
-
 Q_LOGGING_CATEGORY(lcPlatformInput, "quillet.platform.input", QtWarningMsg)
 
 namespace Platform {
 
-
 // The worker's calls are short, and it never waits for this thread, so this never hangs.
-template <typename F>
-auto X11KeyboardService::onWorker(F&& work)
+template <typename F> auto X11KeyboardService::onWorker(F&& work)
 {
     decltype(work()) result{};
-    QMetaObject::invokeMethod(m_worker, [&] { result = work(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [&] { result = work(); }, Qt::BlockingQueuedConnection);
     return result;
 }
 
@@ -129,7 +127,10 @@ Status X11KeyboardService::postKey(const KeyChord& chord, KeyPostTarget target)
     return onWorker([&] { return m_worker->postKey(chord, target); });
 }
 
-QString X11KeyboardService::frontmostApplicationId() const { return m_shared->frontmost(); }
+QString X11KeyboardService::frontmostApplicationId() const
+{
+    return m_shared->frontmost();
+}
 
 std::optional<KeyChord> X11KeyboardService::keyForCharacter(const QString& character) const
 {

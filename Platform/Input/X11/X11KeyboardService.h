@@ -5,7 +5,6 @@
 #include <QHash>
 #include <QObject>
 #include <QThread>
-
 #include <functional>
 #include <memory>
 
@@ -47,8 +46,7 @@ public:
 
 private:
     void deliver(const InputEvent& event, std::shared_ptr<HeldKey> held, std::function<void(bool)> verdict);
-    template <typename F>
-    auto onWorker(F&& work);
+    template <typename F> auto onWorker(F&& work);
 
     InputAvailability m_availability;
     EventHandler m_handler;

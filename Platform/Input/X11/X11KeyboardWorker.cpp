@@ -10,7 +10,6 @@
 #include <QDateTime>
 #include <QSocketNotifier>
 #include <QTimer>
-
 #include <cstdlib>
 #include <deque>
 #include <vector>
@@ -56,8 +55,7 @@ struct PendingTrigger {
     bool hidden;
 };
 
-template <typename T>
-struct Freed {
+template <typename T> struct Freed {
     T* value;
     explicit Freed(T* v) : value(v) {}
     ~Freed() { std::free(value); }
@@ -86,21 +84,22 @@ QByteArray readProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t pro
 
 bool selectXkbEvents(xcb_connection_t* c, qint32 deviceId)
 {
-    const uint16_t events = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY
-        | XCB_XKB_EVENT_TYPE_STATE_NOTIFY;
-    const uint16_t mapParts = XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS | XCB_XKB_MAP_PART_MODIFIER_MAP
-        | XCB_XKB_MAP_PART_EXPLICIT_COMPONENTS | XCB_XKB_MAP_PART_KEY_ACTIONS | XCB_XKB_MAP_PART_VIRTUAL_MODS
-        | XCB_XKB_MAP_PART_VIRTUAL_MOD_MAP;
-    const uint16_t stateParts = XCB_XKB_STATE_PART_MODIFIER_BASE | XCB_XKB_STATE_PART_MODIFIER_LATCH
-        | XCB_XKB_STATE_PART_MODIFIER_LOCK | XCB_XKB_STATE_PART_GROUP_BASE | XCB_XKB_STATE_PART_GROUP_LATCH
-        | XCB_XKB_STATE_PART_GROUP_LOCK;
+    const uint16_t events = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY |
+                            XCB_XKB_EVENT_TYPE_STATE_NOTIFY;
+    const uint16_t mapParts = XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS |
+                              XCB_XKB_MAP_PART_MODIFIER_MAP | XCB_XKB_MAP_PART_EXPLICIT_COMPONENTS |
+                              XCB_XKB_MAP_PART_KEY_ACTIONS | XCB_XKB_MAP_PART_VIRTUAL_MODS |
+                              XCB_XKB_MAP_PART_VIRTUAL_MOD_MAP;
+    const uint16_t stateParts = XCB_XKB_STATE_PART_MODIFIER_BASE | XCB_XKB_STATE_PART_MODIFIER_LATCH |
+                                XCB_XKB_STATE_PART_MODIFIER_LOCK | XCB_XKB_STATE_PART_GROUP_BASE |
+                                XCB_XKB_STATE_PART_GROUP_LATCH | XCB_XKB_STATE_PART_GROUP_LOCK;
     xcb_xkb_select_events_details_t details{};
     details.affectNewKeyboard = XCB_XKB_NKN_DETAIL_KEYCODES;
     details.newKeyboardDetails = XCB_XKB_NKN_DETAIL_KEYCODES;
     details.affectState = stateParts;
     details.stateDetails = stateParts;
-    const xcb_void_cookie_t cookie
-        = xcb_xkb_select_events_aux_checked(c, deviceId, events, 0, 0, mapParts, mapParts, &details);
+    const xcb_void_cookie_t cookie =
+        xcb_xkb_select_events_aux_checked(c, deviceId, events, 0, 0, mapParts, mapParts, &details);
     Freed error(xcb_request_check(c, cookie));
     return !error;
 }
@@ -108,11 +107,14 @@ bool selectXkbEvents(xcb_connection_t* c, qint32 deviceId)
 // The slave device through which XTest presses arrive, to tell our own presses from typed ones.
 quint16 xtestKeyboardId(xcb_connection_t* c)
 {
-    Freed reply(xcb_input_xi_query_device_reply(c, xcb_input_xi_query_device(c, XCB_INPUT_DEVICE_ALL), nullptr));
+    Freed reply(
+        xcb_input_xi_query_device_reply(c, xcb_input_xi_query_device(c, XCB_INPUT_DEVICE_ALL), nullptr));
     if (!reply)
         return 0;
-    for (auto it = xcb_input_xi_query_device_infos_iterator(reply.value); it.rem; xcb_input_xi_device_info_next(&it)) {
-        const QByteArray name(xcb_input_xi_device_info_name(it.data), xcb_input_xi_device_info_name_length(it.data));
+    for (auto it = xcb_input_xi_query_device_infos_iterator(reply.value); it.rem;
+         xcb_input_xi_device_info_next(&it)) {
+        const QByteArray name(xcb_input_xi_device_info_name(it.data),
+                              xcb_input_xi_device_info_name_length(it.data));
         if (it.data->type == XCB_INPUT_DEVICE_TYPE_SLAVE_KEYBOARD && name.contains("XTEST"))
             return it.data->deviceid;
     }
@@ -184,7 +186,8 @@ struct X11KeyboardWorker::Private {
     void regrabAll();
 };
 
-X11KeyboardWorker::X11KeyboardWorker(X11SharedState* shared, Deliver deliver, QString ownApplicationId, qint64 ownPid)
+X11KeyboardWorker::X11KeyboardWorker(X11SharedState* shared, Deliver deliver, QString ownApplicationId,
+                                     qint64 ownPid)
     : d(std::make_unique<Private>())
 {
     d->owner = this;
@@ -194,11 +197,20 @@ X11KeyboardWorker::X11KeyboardWorker(X11SharedState* shared, Deliver deliver, QS
     d->ownPid = ownPid;
 }
 
-X11KeyboardWorker::~X11KeyboardWorker() { close(); }
+X11KeyboardWorker::~X11KeyboardWorker()
+{
+    close();
+}
 
-InputAvailability X11KeyboardWorker::open() { return d->open(); }
+InputAvailability X11KeyboardWorker::open()
+{
+    return d->open();
+}
 
-void X11KeyboardWorker::close() { d->close(); }
+void X11KeyboardWorker::close()
+{
+    d->close();
+}
 
 InputAvailability X11KeyboardWorker::Private::open()
 {
@@ -210,26 +222,35 @@ InputAvailability X11KeyboardWorker::Private::open()
     int screenNumber = 0;
     c = xcb_connect(nullptr, &screenNumber);
     if (xcb_connection_has_error(c))
-        return unavailable("There is no connection to the X11 display.");
+        return unavailable(QT_TRANSLATE_NOOP("Platform", "There is no connection to the X11 display."));
     for (auto it = xcb_setup_roots_iterator(xcb_get_setup(c)); it.rem; --screenNumber, xcb_screen_next(&it))
         if (screenNumber == 0)
             root = it.data->root;
     const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(c, &xcb_test_id);
     if (!xtest || !xtest->present)
-        return unavailable("The X11 display lacks the XTEST extension, which types keys.");
+        return unavailable(
+            QT_TRANSLATE_NOOP("Platform", "The X11 display lacks the XTEST extension, which types keys."));
+    // A request to a missing extension would close the connection: ask for its presence first.
     const xcb_query_extension_reply_t* xinput = xcb_get_extension_data(c, &xcb_input_id);
-    Freed version(xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr));
-    if (!xinput || !xinput->present || !version || version->major_version < 2
-        || (version->major_version == 2 && version->minor_version < 2))
-        return unavailable("The X11 display lacks XInput 2.2, which reports the keys of every application.");
+    const auto lacksXInput = [&] {
+        if (!xinput || !xinput->present)
+            return true;
+        Freed version(xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr));
+        return !version || version->major_version < 2 ||
+               (version->major_version == 2 && version->minor_version < 2);
+    };
+    if (lacksXInput())
+        return unavailable(QT_TRANSLATE_NOOP(
+            "Platform", "The X11 display lacks XInput 2.2, which reports the keys of every application."));
     xiOpcode = xinput->major_opcode;
     if (!xkb_x11_setup_xkb_extension(c, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
-                                     XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, &xkbEventBase, nullptr))
-        return unavailable("The X11 display lacks the XKEYBOARD extension.");
+                                     XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, &xkbEventBase,
+                                     nullptr))
+        return unavailable(QT_TRANSLATE_NOOP("Platform", "The X11 display lacks the XKEYBOARD extension."));
     keyboardId = xkb_x11_get_core_keyboard_device_id(c);
     QString error;
     if (keyboardId < 0 || !keyboard.load(c, keyboardId, &error) || !selectXkbEvents(c, keyboardId))
-        return unavailable("The keymap of the X11 display cannot be read.");
+        return unavailable(QT_TRANSLATE_NOOP("Platform", "The keymap of the X11 display cannot be read."));
 
     struct {
         xcb_input_event_mask_t head;
@@ -238,9 +259,11 @@ InputAvailability X11KeyboardWorker::Private::open()
               XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS};
     Freed selectError(xcb_request_check(c, xcb_input_xi_select_events_checked(c, root, 1, &rawMask.head)));
     const uint32_t rootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    Freed propertyError(xcb_request_check(c, xcb_change_window_attributes_checked(c, root, XCB_CW_EVENT_MASK, &rootEvents)));
+    Freed propertyError(
+        xcb_request_check(c, xcb_change_window_attributes_checked(c, root, XCB_CW_EVENT_MASK, &rootEvents)));
     if (selectError || propertyError)
-        return unavailable("The X11 display refuses to report the keys of other applications.");
+        return unavailable(QT_TRANSLATE_NOOP(
+            "Platform", "The X11 display refuses to report the keys of other applications."));
 
     xtestId = xtestKeyboardId(c);
     netActiveWindow = internAtom(c, "_NET_ACTIVE_WINDOW");
@@ -293,7 +316,8 @@ void X11KeyboardWorker::Private::readEvents()
 void X11KeyboardWorker::Private::readEventsSoon()
 {
     if (notifier)
-        QMetaObject::invokeMethod(notifier.get(), [this] { readEvents(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            notifier.get(), [this] { readEvents(); }, Qt::QueuedConnection);
 }
 
 void X11KeyboardWorker::Private::handle(xcb_generic_event_t* event)
@@ -339,8 +363,9 @@ void X11KeyboardWorker::Private::handleXkb(xcb_generic_event_t* event)
         break;
     case XCB_XKB_STATE_NOTIFY: {
         const auto* state = reinterpret_cast<const xcb_xkb_state_notify_event_t*>(event);
-        const quint32 groupBefore = state->changed & (XCB_XKB_STATE_PART_GROUP_BASE | XCB_XKB_STATE_PART_GROUP_LATCH
-                                                      | XCB_XKB_STATE_PART_GROUP_LOCK);
+        const quint32 groupBefore =
+            state->changed &
+            (XCB_XKB_STATE_PART_GROUP_BASE | XCB_XKB_STATE_PART_GROUP_LATCH | XCB_XKB_STATE_PART_GROUP_LOCK);
         keyboard.updateState(state->baseMods, state->latchedMods, state->lockedMods, state->baseGroup,
                              state->latchedGroup, state->lockedGroup);
         if (groupBefore) { // another layout of the keymap: other keys type the trigger characters
@@ -476,7 +501,8 @@ void X11KeyboardWorker::Private::onGrabbedKeyPress(const xcb_key_press_event_t* 
     QObject* context = owner;
     deliver(trigger.event, held, [this, context, held, time](bool consume) {
         QMetaObject::invokeMethod(
-            context, [this, held, time, consume] {
+            context,
+            [this, held, time, consume] {
                 if (held->settle())
                     release(time, consume);
             },
@@ -484,7 +510,8 @@ void X11KeyboardWorker::Private::onGrabbedKeyPress(const xcb_key_press_event_t* 
     });
     QTimer::singleShot(X11KeyboardWorker::answerTimeout, owner, [this, held, time] {
         if (held->expireUnlessClaimed()) {
-            qCWarning(lcPlatformInput) << "the program did not take up a held-back key in time; it goes through";
+            qCWarning(lcPlatformInput)
+                << "the program did not take up a held-back key in time; it goes through";
             release(time, false);
             return;
         }
@@ -513,14 +540,17 @@ void X11KeyboardWorker::Private::release(xcb_timestamp_t time, bool consume)
 void X11KeyboardWorker::Private::updateFrontmost()
 {
     const QByteArray active = readProperty(c, root, netActiveWindow, XCB_ATOM_WINDOW);
-    const xcb_window_t window = active.size() >= 4 ? *reinterpret_cast<const quint32*>(active.constData()) : 0;
+    const xcb_window_t window =
+        active.size() >= 4 ? *reinterpret_cast<const quint32*>(active.constData()) : 0;
     if (window == activeWindow && !frontmost.isEmpty())
         return;
     activeWindow = window;
     WindowApplicationHints hints;
     if (window != XCB_WINDOW_NONE) {
-        hints.gtkApplicationId = QString::fromUtf8(readProperty(c, window, gtkApplicationId, XCB_GET_PROPERTY_TYPE_ANY));
-        const QList<QByteArray> wmClass = readProperty(c, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).split('\0');
+        hints.gtkApplicationId =
+            QString::fromUtf8(readProperty(c, window, gtkApplicationId, XCB_GET_PROPERTY_TYPE_ANY));
+        const QList<QByteArray> wmClass =
+            readProperty(c, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).split('\0');
         hints.wmInstance = wmClass.size() > 0 ? QString::fromLocal8Bit(wmClass[0]) : QString();
         hints.wmClass = wmClass.size() > 1 ? QString::fromLocal8Bit(wmClass[1]) : QString();
         const QByteArray pid = readProperty(c, window, netWmPid, XCB_ATOM_CARDINAL);
@@ -538,7 +568,8 @@ bool X11KeyboardWorker::Private::grab(const QList<Grab>& grabs, bool sync)
     for (const Grab& g : grabs)
         for (const quint16 variant : maskVariants())
             cookies.push_back(xcb_grab_key_checked(c, 0, root, g.mask | variant, xcb_keycode_t(g.keycode),
-                                                   XCB_GRAB_MODE_ASYNC, sync ? XCB_GRAB_MODE_SYNC : XCB_GRAB_MODE_ASYNC));
+                                                   XCB_GRAB_MODE_ASYNC,
+                                                   sync ? XCB_GRAB_MODE_SYNC : XCB_GRAB_MODE_ASYNC));
     bool failed = false;
     for (const xcb_void_cookie_t& cookie : cookies)
         if (Freed error(xcb_request_check(c, cookie)); error)
@@ -583,7 +614,8 @@ Status X11KeyboardWorker::Private::grabTriggers()
     for (const QString& character : std::as_const(triggerCharacters)) {
         QList<Grab> grabs;
         for (const Grab& g : grabsForCharacter(character))
-            if (!triggerGrabs.contains(g) && std::none_of(hotKeys.cbegin(), hotKeys.cend(), [&](const HotKey& h) { return h.grab == g; }))
+            if (!triggerGrabs.contains(g) &&
+                std::none_of(hotKeys.cbegin(), hotKeys.cend(), [&](const HotKey& h) { return h.grab == g; }))
                 grabs.append(g);
         if (grab(grabs, true))
             triggerGrabs += grabs;
@@ -593,9 +625,10 @@ Status X11KeyboardWorker::Private::grabTriggers()
     if (refused == 0)
         return Status::success();
     // The characters themselves are settings or parts of abbreviations: not for the log.
-    qCWarning(lcPlatformInput) << refused << "of" << triggerCharacters.size() << "trigger keys are taken by another program";
-    return Status::failure(QCoreApplication::translate("Platform", "%n trigger key(s) are taken by another program.",
-                                                       nullptr, refused));
+    qCWarning(lcPlatformInput) << refused << "of" << triggerCharacters.size()
+                               << "trigger keys are taken by another program";
+    return Status::failure(QCoreApplication::translate(
+        "Platform", "%n trigger key(s) are taken by another program.", nullptr, refused));
 }
 
 void X11KeyboardWorker::Private::regrabAll()
@@ -607,7 +640,8 @@ void X11KeyboardWorker::Private::regrabAll()
         if (const std::optional<Grab> g = grabForChord(it->chord)) {
             it->grab = *g;
             if (!grab({*g}, false))
-                qCWarning(lcPlatformInput) << "a hot key is taken by another program after the keymap changed";
+                qCWarning(lcPlatformInput)
+                    << "a hot key is taken by another program after the keymap changed";
         }
     }
     grabTriggers();
@@ -623,7 +657,8 @@ void X11KeyboardWorker::setWatching(bool watching)
 Status X11KeyboardWorker::setTriggerCharacters(const QStringList& characters)
 {
     if (!d->c)
-        return Status::failure(QCoreApplication::translate("Platform", "There is no connection to the X11 display."));
+        return Status::failure(
+            QCoreApplication::translate("Platform", "There is no connection to the X11 display."));
     d->ungrab(d->triggerGrabs);
     d->triggerGrabs.clear();
     d->triggerCharacters = characters;
@@ -640,20 +675,20 @@ std::optional<int> X11KeyboardWorker::registerHotKey(const KeyChord& chord, Stat
         return std::nullopt;
     };
     if (!d->c)
-        return fail("There is no connection to the X11 display.");
+        return fail(QT_TRANSLATE_NOOP("Platform", "There is no connection to the X11 display."));
     const std::optional<Grab> g = d->grabForChord(chord);
     if (!g)
-        return fail("The shortcut's key is not on this keyboard.");
+        return fail(QT_TRANSLATE_NOOP("Platform", "The shortcut's key is not on this keyboard."));
     for (const HotKey& hotKey : std::as_const(d->hotKeys))
         if (hotKey.grab == *g)
-            return fail("The shortcut is already in use.");
+            return fail(QT_TRANSLATE_NOOP("Platform", "The shortcut is already in use."));
     if (d->triggerGrabs.contains(*g)) { // the hot key wins over a held-back trigger
         d->ungrab({*g});
         d->triggerGrabs.removeAll(*g);
     }
     d->readEventsSoon();
     if (!d->grab({*g}, false))
-        return fail("The shortcut is taken by another program.");
+        return fail(QT_TRANSLATE_NOOP("Platform", "The shortcut is taken by another program."));
     if (status)
         *status = Status::success();
     d->hotKeys.insert(d->nextHotKeyId, {chord, *g});
@@ -677,15 +712,18 @@ Status X11KeyboardWorker::postKey(const KeyChord& chord, KeyPostTarget target)
 {
     const std::optional<quint32> keycode = VirtualKeyTable::xKeycode(chord.keyCode);
     if (!d->c || !keycode)
-        return Status::failure(QCoreApplication::translate("Platform", "The key cannot be typed on this display."));
+        return Status::failure(
+            QCoreApplication::translate("Platform", "The key cannot be typed on this display."));
     d->readEventsSoon();
     Freed keymap(xcb_query_keymap_reply(d->c, xcb_query_keymap(d->c), nullptr));
     if (!keymap)
-        return Status::failure(QCoreApplication::translate("Platform", "The keyboard state cannot be read."), true);
+        return Status::failure(QCoreApplication::translate("Platform", "The keyboard state cannot be read."),
+                               true);
     const Modifiers wanted = modifiersFromStoredFlags(chord.modifierFlags) & ~quint8(Modifier::CapsLock);
     std::vector<xcb_void_cookie_t> cookies;
     const auto fake = [&](uint8_t type, quint32 code) {
-        cookies.push_back(xcb_test_fake_input_checked(d->c, type, uint8_t(code), XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0));
+        cookies.push_back(xcb_test_fake_input_checked(d->c, type, uint8_t(code), XCB_CURRENT_TIME,
+                                                      XCB_WINDOW_NONE, 0, 0, 0));
     };
     Modifiers held = 0;
     for (quint32 code = 8; code < 256; ++code) {
@@ -710,7 +748,8 @@ Status X11KeyboardWorker::postKey(const KeyChord& chord, KeyPostTarget target)
             pressed.prepend(*code);
         }
     }
-    d->posted.push_back({*keycode, target == KeyPostTarget::PastWatcher, QDateTime::currentMSecsSinceEpoch()});
+    d->posted.push_back(
+        {*keycode, target == KeyPostTarget::PastWatcher, QDateTime::currentMSecsSinceEpoch()});
     fake(XCB_KEY_PRESS, *keycode);
     fake(XCB_KEY_RELEASE, *keycode);
     for (const quint32 code : std::as_const(pressed))
@@ -721,9 +760,11 @@ Status X11KeyboardWorker::postKey(const KeyChord& chord, KeyPostTarget target)
             failed = true;
     if (failed) {
         for (const quint32 code : std::as_const(pressed)) // whatever went through, nothing stays down
-            xcb_test_fake_input(d->c, XCB_KEY_RELEASE, uint8_t(code), XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+            xcb_test_fake_input(d->c, XCB_KEY_RELEASE, uint8_t(code), XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0,
+                                0);
         xcb_flush(d->c);
-        return Status::failure(QCoreApplication::translate("Platform", "The X11 display refused a typed key."), true);
+        return Status::failure(
+            QCoreApplication::translate("Platform", "The X11 display refused a typed key."), true);
     }
     return Status::success();
 }

@@ -3,7 +3,6 @@
 #include "Platform/Input/KeyboardService.h"
 
 #include <QObject>
-
 #include <chrono>
 #include <functional>
 #include <memory>

@@ -3,7 +3,6 @@
 #include "Platform/Input/VirtualKey.h"
 
 #include <clocale>
-
 #include <xkbcommon/xkbcommon-compose.h>
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
@@ -63,7 +62,8 @@ XkbKeyboard::XkbKeyboard() : m(std::make_unique<Handles>())
     m->context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     if (!m->context)
         return;
-    m->composeTable = xkb_compose_table_new_from_locale(m->context, composeLocale(), XKB_COMPOSE_COMPILE_NO_FLAGS);
+    m->composeTable =
+        xkb_compose_table_new_from_locale(m->context, composeLocale(), XKB_COMPOSE_COMPILE_NO_FLAGS);
     if (!m->composeTable) // an unknown locale: the C table still knows the dead keys
         m->composeTable = xkb_compose_table_new_from_locale(m->context, "C", XKB_COMPOSE_COMPILE_NO_FLAGS);
     if (m->composeTable)
@@ -78,7 +78,8 @@ bool XkbKeyboard::load(xcb_connection_t* connection, qint32 deviceId, QString* e
         *error = QStringLiteral("xkbcommon has no context");
         return false;
     }
-    xkb_keymap* keymap = xkb_x11_keymap_new_from_device(m->context, connection, deviceId, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    xkb_keymap* keymap =
+        xkb_x11_keymap_new_from_device(m->context, connection, deviceId, XKB_KEYMAP_COMPILE_NO_FLAGS);
     xkb_state* state = keymap ? xkb_x11_state_new_from_device(keymap, connection, deviceId) : nullptr;
     if (!state) {
         xkb_keymap_unref(keymap);
@@ -98,7 +99,8 @@ void XkbKeyboard::updateState(quint32 baseMods, quint32 latchedMods, quint32 loc
                               qint32 latchedGroup, qint32 lockedGroup)
 {
     if (m->state)
-        xkb_state_update_mask(m->state, baseMods, latchedMods, lockedMods, baseGroup, latchedGroup, lockedGroup);
+        xkb_state_update_mask(m->state, baseMods, latchedMods, lockedMods, baseGroup, latchedGroup,
+                              lockedGroup);
 }
 
 quint32 XkbKeyboard::keysym(quint32 keycode) const
@@ -108,8 +110,9 @@ quint32 XkbKeyboard::keysym(quint32 keycode) const
 
 bool XkbKeyboard::isModifierKeysym(quint32 sym)
 {
-    return (sym >= XKB_KEY_Shift_L && sym <= XKB_KEY_Hyper_R) || (sym >= XKB_KEY_ISO_Lock && sym <= XKB_KEY_ISO_Level5_Lock)
-        || sym == XKB_KEY_Mode_switch || sym == XKB_KEY_Num_Lock;
+    return (sym >= XKB_KEY_Shift_L && sym <= XKB_KEY_Hyper_R) ||
+           (sym >= XKB_KEY_ISO_Lock && sym <= XKB_KEY_ISO_Level5_Lock) || sym == XKB_KEY_Mode_switch ||
+           sym == XKB_KEY_Num_Lock;
 }
 
 QString XkbKeyboard::typeKey(quint32 keycode)
@@ -216,7 +219,9 @@ quint16 XkbKeyboard::maskOfKeysym(quint32 sym) const
     if (!scratch)
         return 0;
     xkb_state_update_key(scratch, *keycode, XKB_KEY_DOWN);
-    const quint16 mask = xkb_state_serialize_mods(scratch, xkb_state_component(XKB_STATE_MODS_DEPRESSED | XKB_STATE_MODS_LOCKED)) & 0xff;
+    const quint16 mask = xkb_state_serialize_mods(
+                             scratch, xkb_state_component(XKB_STATE_MODS_DEPRESSED | XKB_STATE_MODS_LOCKED)) &
+                         0xff;
     xkb_state_unref(scratch);
     return mask;
 }
@@ -241,7 +246,8 @@ std::optional<quint32> XkbKeyboard::keycodeForKeysym(quint32 sym) const
     if (!m->keymap)
         return std::nullopt;
     const quint32 layout = currentLayout();
-    for (xkb_keycode_t keycode = xkb_keymap_min_keycode(m->keymap); keycode <= xkb_keymap_max_keycode(m->keymap); ++keycode) {
+    for (xkb_keycode_t keycode = xkb_keymap_min_keycode(m->keymap);
+         keycode <= xkb_keymap_max_keycode(m->keymap); ++keycode) {
         const xkb_keysym_t* syms = nullptr;
         if (xkb_keymap_key_get_syms_by_level(m->keymap, keycode, layout, 0, &syms) >= 1 && syms[0] == sym)
             return keycode;
@@ -255,15 +261,17 @@ QList<std::pair<quint32, quint16>> XkbKeyboard::keysForCharacter(const QString& 
     if (!m->keymap || character.isEmpty())
         return keys;
     const quint32 layout = currentLayout();
-    for (xkb_keycode_t keycode = xkb_keymap_min_keycode(m->keymap); keycode <= xkb_keymap_max_keycode(m->keymap); ++keycode) {
+    for (xkb_keycode_t keycode = xkb_keymap_min_keycode(m->keymap);
+         keycode <= xkb_keymap_max_keycode(m->keymap); ++keycode) {
         const xkb_level_index_t levels = xkb_keymap_num_levels_for_key(m->keymap, keycode, layout);
         for (xkb_level_index_t level = 0; level < levels; ++level) {
             const xkb_keysym_t* syms = nullptr;
-            if (xkb_keymap_key_get_syms_by_level(m->keymap, keycode, layout, level, &syms) != 1
-                || utf8OfKeysym(syms[0]) != character)
+            if (xkb_keymap_key_get_syms_by_level(m->keymap, keycode, layout, level, &syms) != 1 ||
+                utf8OfKeysym(syms[0]) != character)
                 continue;
             xkb_mod_mask_t masks[8];
-            const size_t count = xkb_keymap_key_get_mods_for_level(m->keymap, keycode, layout, level, masks, 8);
+            const size_t count =
+                xkb_keymap_key_get_mods_for_level(m->keymap, keycode, layout, level, masks, 8);
             for (size_t i = 0; i < count; ++i)
                 keys.append({keycode, quint16(masks[i] & 0xff & ~m_numLockMask & ~kLockMask)});
         }
@@ -277,7 +285,8 @@ QHash<QString, KeyChord> XkbKeyboard::characterTable() const
     if (!m->keymap)
         return table;
     const quint32 layout = currentLayout();
-    for (xkb_keycode_t keycode = xkb_keymap_max_keycode(m->keymap); keycode >= xkb_keymap_min_keycode(m->keymap); --keycode) {
+    for (xkb_keycode_t keycode = xkb_keymap_max_keycode(m->keymap);
+         keycode >= xkb_keymap_min_keycode(m->keymap); --keycode) {
         const std::optional<quint16> virtualKey = VirtualKeyTable::virtualKeyForXKeycode(keycode);
         if (!virtualKey)
             continue;
@@ -285,8 +294,8 @@ QHash<QString, KeyChord> XkbKeyboard::characterTable() const
         for (xkb_level_index_t level = levels; level-- > 0;) {
             const xkb_keysym_t* syms = nullptr;
             xkb_mod_mask_t masks[1];
-            if (xkb_keymap_key_get_syms_by_level(m->keymap, keycode, layout, level, &syms) != 1
-                || xkb_keymap_key_get_mods_for_level(m->keymap, keycode, layout, level, masks, 1) != 1)
+            if (xkb_keymap_key_get_syms_by_level(m->keymap, keycode, layout, level, &syms) != 1 ||
+                xkb_keymap_key_get_mods_for_level(m->keymap, keycode, layout, level, masks, 1) != 1)
                 continue;
             // Lower keycodes and lower levels are read last, so they win.
             const QString character = utf8OfKeysym(syms[0]);
@@ -304,8 +313,9 @@ QHash<quint16, QString> XkbKeyboard::keyNameTable() const
     for (const VirtualKeyRow& row : VirtualKeyTable::rows()) {
         QString name = VirtualKeyTable::fixedName(row.virtualKey);
         const xkb_keysym_t* syms = nullptr;
-        if (name.isEmpty() && m->keymap
-            && xkb_keymap_key_get_syms_by_level(m->keymap, *VirtualKeyTable::xKeycode(row.virtualKey), layout, 0, &syms) >= 1) {
+        if (name.isEmpty() && m->keymap &&
+            xkb_keymap_key_get_syms_by_level(m->keymap, *VirtualKeyTable::xKeycode(row.virtualKey), layout, 0,
+                                             &syms) >= 1) {
             // A key that types nothing by itself (a dead key) is called by its keysym's name.
             name = utf8OfKeysym(syms[0]).toUpper();
             if (name.isEmpty()) {

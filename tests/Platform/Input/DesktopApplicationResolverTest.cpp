@@ -1,10 +1,9 @@
 #include "Platform/Input/DesktopApplicationResolver.h"
 
-#include <gtest/gtest.h>
-
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 using namespace Platform;
 
@@ -28,7 +27,8 @@ TEST(DesktopApplicationResolver, findsTheDesktopFileOfAWindow)
                "Exec=/usr/lib/firefox-esr/firefox-esr %u\nStartupWMClass=Firefox-esr");
     writeEntry(system.path(), QStringLiteral("kde/konsole.desktop"), "Exec=konsole");
     writeEntry(system.path(), QStringLiteral("shadowed.desktop"), "Exec=old");
-    writeEntry(user.path(), QStringLiteral("mine.desktop"), "Exec=\"/opt/My App/mine\" --new\nStartupWMClass=shadowed");
+    writeEntry(user.path(), QStringLiteral("mine.desktop"),
+               "Exec=\"/opt/My App/mine\" --new\nStartupWMClass=shadowed");
     DesktopApplicationResolver resolver({user.path(), system.path()});
 
     const struct {
@@ -37,12 +37,14 @@ TEST(DesktopApplicationResolver, findsTheDesktopFileOfAWindow)
     } cases[] = {
         {{QStringLiteral("org.gnome.texteditor"), {}, {}, 0, {}}, "org.gnome.TextEditor"},
         {{{}, QStringLiteral("Navigator"), QStringLiteral("Firefox-esr"), 0, {}}, "firefox-esr"},
-        {{{}, QStringLiteral("gnome-text-editor"), QStringLiteral("TextEditor"), 0, {}}, "org.gnome.TextEditor"},
+        {{{}, QStringLiteral("gnome-text-editor"), QStringLiteral("TextEditor"), 0, {}},
+         "org.gnome.TextEditor"},
         {{{}, QStringLiteral("konsole"), QStringLiteral("konsole"), 0, {}}, "kde-konsole"},
         {{{}, {}, {}, 0, QStringLiteral("firefox-esr")}, "firefox-esr"},
         {{{}, {}, {}, 0, QStringLiteral("mine")}, "mine"},
         {{{}, {}, QStringLiteral("shadowed"), 0, {}}, "mine"}, // StartupWMClass before file names
-        {{QStringLiteral("org.example.Unknown"), QStringLiteral("unknown"), {}, 0, {}}, "org.example.Unknown"},
+        {{QStringLiteral("org.example.Unknown"), QStringLiteral("unknown"), {}, 0, {}},
+         "org.example.Unknown"},
         {{{}, QStringLiteral("xterm"), QStringLiteral("XTerm"), 0, {}}, "XTerm"},
         {{}, ""},
     };
@@ -59,7 +61,8 @@ TEST(DesktopApplicationResolver, answersItsOwnIdForItsOwnWindowsAndSeesNewFiles)
     WindowApplicationHints own;
     own.wmClass = QStringLiteral("whatever");
     own.pid = 4242;
-    EXPECT_EQ(resolver.resolve(own, QStringLiteral("org.quillet.Quillet"), 4242), QStringLiteral("org.quillet.Quillet"));
+    EXPECT_EQ(resolver.resolve(own, QStringLiteral("org.quillet.Quillet"), 4242),
+              QStringLiteral("org.quillet.Quillet"));
     EXPECT_EQ(resolver.resolve(own, QStringLiteral("org.quillet.Quillet"), 1), QStringLiteral("whatever"));
 
     writeEntry(dir.path(), QStringLiteral("org.example.Whatever.desktop"), "Exec=whatever");

@@ -1,4 +1,5 @@
 #include "Platform/Input/FakeKeyboardService.h"
+
 #include "Platform/Input/ModifierFlags.h"
 #include "Platform/Input/VirtualKey.h"
 

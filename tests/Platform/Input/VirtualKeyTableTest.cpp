@@ -1,9 +1,8 @@
 #include "Platform/Input/ModifierFlags.h"
 #include "Platform/Input/VirtualKey.h"
 
-#include <gtest/gtest.h>
-
 #include <QSet>
+#include <gtest/gtest.h>
 
 using namespace Platform;
 
@@ -31,12 +30,19 @@ TEST(VirtualKeyTable, placesTheKeysThatTheExpansionPresses)
         quint32 keycode;
         const char* name;
     } cases[] = {
-        {VirtualKey::ANSI_V, 55, ""},         {VirtualKey::Return, 36, "Return"},
-        {VirtualKey::Tab, 23, "Tab"},          {VirtualKey::Space, 65, "Space"},
-        {VirtualKey::Delete, 22, "Backspace"}, {VirtualKey::Escape, 9, "Escape"},
-        {VirtualKey::ForwardDelete, 119, "Delete"}, {VirtualKey::LeftArrow, 113, "Left Arrow"},
-        {VirtualKey::RightArrow, 114, "Right Arrow"}, {VirtualKey::UpArrow, 111, "Up Arrow"},
-        {VirtualKey::DownArrow, 116, "Down Arrow"}, {0, 38, ""} /* A */, {55, 37, "Ctrl"} /* Command */,
+        {VirtualKey::ANSI_V, 55, ""},
+        {VirtualKey::Return, 36, "Return"},
+        {VirtualKey::Tab, 23, "Tab"},
+        {VirtualKey::Space, 65, "Space"},
+        {VirtualKey::Delete, 22, "Backspace"},
+        {VirtualKey::Escape, 9, "Escape"},
+        {VirtualKey::ForwardDelete, 119, "Delete"},
+        {VirtualKey::LeftArrow, 113, "Left Arrow"},
+        {VirtualKey::RightArrow, 114, "Right Arrow"},
+        {VirtualKey::UpArrow, 111, "Up Arrow"},
+        {VirtualKey::DownArrow, 116, "Down Arrow"},
+        {0, 38, ""} /* A */,
+        {55, 37, "Ctrl"} /* Command */,
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.virtualKey);

@@ -1,7 +1,6 @@
-#include "Platform/Notifications/FakeNotifier.h"
 #include "Platform/Notifications/FreedesktopNotifier.h"
 
-#include <gtest/gtest.h>
+#include "Platform/Notifications/FakeNotifier.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -9,7 +8,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-
+#include <gtest/gtest.h>
 #include <optional>
 
 using namespace Platform;
@@ -44,12 +43,14 @@ public:
         QFile config(m_dir.filePath(QStringLiteral("bus.conf")));
         if (!config.open(QIODevice::WriteOnly))
             return false;
-        config.write("<busconfig><type>session</type><listen>unix:dir=" + QFile::encodeName(m_dir.path())
-                     + "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" "
-                       "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>");
+        config.write(
+            "<busconfig><type>session</type><listen>unix:dir=" + QFile::encodeName(m_dir.path()) +
+            "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" "
+            "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>");
         config.close();
-        m_daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config.fileName(),
-                                                       QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        m_daemon.start(QStringLiteral("dbus-daemon"),
+                       {QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
+                        QStringLiteral("--print-address=1")});
         if (!m_daemon.waitForStarted(5000))
             return false;
         while (!m_daemon.canReadLine() && m_daemon.waitForReadyRead(5000)) {
@@ -78,7 +79,8 @@ std::optional<Status> waitForCompletion(Notifier& notifier, const NotificationRe
     return result;
 }
 
-const NotificationRequest kNotice{QStringLiteral("n1"), QStringLiteral("Auto-Paste deactivated"),
+const NotificationRequest kNotice{QStringLiteral("n1"),
+                                  QStringLiteral("Auto-Paste deactivated"),
                                   QStringLiteral("Press Ctrl+V to insert snippet."),
                                   {{QStringLiteral("DoNotShowAgain"), QStringLiteral("Don't show again")}}};
 
@@ -97,7 +99,8 @@ TEST(FreedesktopNotifier, showsANoticeAndHandsBackTheChosenAction)
     ASSERT_TRUE(status && status->ok) << (status ? status->error.toStdString() : "no answer");
     EXPECT_EQ(server.summaries, QStringList{kNotice.title});
     EXPECT_EQ(server.bodies, QStringList{kNotice.body});
-    EXPECT_EQ(server.actions, (QStringList{QStringLiteral("DoNotShowAgain"), QStringLiteral("Don't show again")}));
+    EXPECT_EQ(server.actions,
+              (QStringList{QStringLiteral("DoNotShowAgain"), QStringLiteral("Don't show again")}));
 
     QSignalSpy answers(&notifier, &Notifier::actionInvoked);
     const auto actionInvoked = [] {
@@ -126,8 +129,8 @@ TEST(FreedesktopNotifier, failsWithAMessageWithoutAServiceOrABus)
     EXPECT_FALSE(refused->ok);
     EXPECT_FALSE(refused->error.isEmpty());
 
-    FreedesktopNotifier noBus(QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"),
-                                                            QStringLiteral("nobus")));
+    FreedesktopNotifier noBus(
+        QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("nobus")));
     const std::optional<Status> failed = waitForCompletion(noBus, kNotice);
     ASSERT_TRUE(failed);
     EXPECT_FALSE(failed->ok);

@@ -1,12 +1,12 @@
-#include "Platform/Pasteboard/FakePasteboard.h"
 #include "Platform/Pasteboard/QtPasteboard.h"
 
-#include <gtest/gtest.h>
+#include "Platform/Pasteboard/FakePasteboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <gtest/gtest.h>
 
 using namespace Platform;
 
@@ -19,8 +19,10 @@ QMimeData* richCopy()
 {
     auto* data = new QMimeData;
     data->setData(QStringLiteral("TARGETS"), "x");
-    data->setData(QStringLiteral("text/plain;charset=utf-8"), "Gr\xc3\xbc\xc3\x9f" "e");
-    data->setData(QStringLiteral("text/html"), "<b>Gr\xc3\xbc\xc3\x9f" "e</b>");
+    data->setData(QStringLiteral("text/plain;charset=utf-8"), "Gr\xc3\xbc\xc3\x9f"
+                                                              "e");
+    data->setData(QStringLiteral("text/html"), "<b>Gr\xc3\xbc\xc3\x9f"
+                                               "e</b>");
     data->setData(QStringLiteral("image/png"), kPng);
     data->setData(QStringLiteral("application/x-vendor-private"), QByteArray("\0\1\2", 3));
     data->setData(QStringLiteral("TIMESTAMP"), "1");
@@ -54,12 +56,14 @@ TEST_F(QtPasteboardTest, savesEveryFormatButTheProtocolTargetsAndRestoresThemByt
 {
     clipboard->setMimeData(richCopy());
     const PasteboardItem saved = pasteboard.contents();
-    EXPECT_EQ(saved.types(), (QStringList{QStringLiteral("text/plain;charset=utf-8"), QStringLiteral("text/html"),
-                                          QStringLiteral("image/png"), QStringLiteral("application/x-vendor-private")}));
+    EXPECT_EQ(saved.types(),
+              (QStringList{QStringLiteral("text/plain;charset=utf-8"), QStringLiteral("text/html"),
+                           QStringLiteral("image/png"), QStringLiteral("application/x-vendor-private")}));
     EXPECT_EQ(saved.data(QStringLiteral("application/x-vendor-private")), QByteArray("\0\1\2", 3));
 
     int writtenAt = 0;
-    ASSERT_TRUE(pasteboard.write({{PasteboardType::PlainText, "snippet"}}, Pasteboard::Marker::Transient, &writtenAt));
+    ASSERT_TRUE(pasteboard.write({{PasteboardType::PlainText, "snippet"}}, Pasteboard::Marker::Transient,
+                                 &writtenAt));
     const QMimeData* part = clipboard->mimeData();
     EXPECT_TRUE(part->hasFormat(PasteboardType::Transient));
     EXPECT_EQ(part->data(PasteboardType::PasswordManagerHint), QByteArrayLiteral("secret"));
@@ -77,7 +81,8 @@ TEST_F(QtPasteboardTest, restoresOnlyWhileTheClipboardStillHoldsItsOwnWrite)
 {
     const PasteboardItem saved{{PasteboardType::PlainText, "the user's"}};
     int writtenAt = 0;
-    ASSERT_TRUE(pasteboard.write({{PasteboardType::PlainText, "part"}}, Pasteboard::Marker::Transient, &writtenAt));
+    ASSERT_TRUE(
+        pasteboard.write({{PasteboardType::PlainText, "part"}}, Pasteboard::Marker::Transient, &writtenAt));
     EXPECT_TRUE(pasteboard.holdsOwnWrite(writtenAt));
 
     auto* newCopy = new QMimeData; // the user copies something while the expansion runs
@@ -90,7 +95,8 @@ TEST_F(QtPasteboardTest, restoresOnlyWhileTheClipboardStillHoldsItsOwnWrite)
     EXPECT_EQ(clipboard->text(), QStringLiteral("copied meanwhile"));
 
     int laterWrite = 0;
-    ASSERT_TRUE(pasteboard.write({{PasteboardType::PlainText, "part"}}, Pasteboard::Marker::Transient, &laterWrite));
+    ASSERT_TRUE(
+        pasteboard.write({{PasteboardType::PlainText, "part"}}, Pasteboard::Marker::Transient, &laterWrite));
     EXPECT_FALSE(pasteboard.holdsOwnWrite(writtenAt)); // an older write is not ours any more
     EXPECT_TRUE(pasteboard.restore(saved, laterWrite));
     EXPECT_EQ(clipboard->text(), QStringLiteral("the user's"));
@@ -113,7 +119,8 @@ TEST_F(QtPasteboardTest, reportsWhenItsContentsAreRead)
 {
     QSignalSpy reads(&pasteboard, &Pasteboard::ownContentsRead);
     int writtenAt = 0;
-    ASSERT_TRUE(pasteboard.write({{PasteboardType::PlainText, "part"}}, Pasteboard::Marker::Transient, &writtenAt));
+    ASSERT_TRUE(
+        pasteboard.write({{PasteboardType::PlainText, "part"}}, Pasteboard::Marker::Transient, &writtenAt));
     EXPECT_EQ(clipboard->mimeData()->data(PasteboardType::PlainText), QByteArrayLiteral("part"));
     EXPECT_TRUE(reads.wait(1000));
 }
@@ -123,7 +130,8 @@ TEST(FakePasteboard, playsAnotherApplication)
     FakePasteboard pasteboard;
     pasteboard.copyFromOtherApplication({{PasteboardType::Html, "<b>x</b>"}});
     int writtenAt = 0;
-    ASSERT_TRUE(pasteboard.write({{PasteboardType::PlainText, "part"}}, Pasteboard::Marker::Transient, &writtenAt));
+    ASSERT_TRUE(
+        pasteboard.write({{PasteboardType::PlainText, "part"}}, Pasteboard::Marker::Transient, &writtenAt));
     QSignalSpy reads(&pasteboard, &Pasteboard::ownContentsRead);
     EXPECT_TRUE(pasteboard.readFromOtherApplication().hasType(PasteboardType::Transient));
     EXPECT_EQ(reads.size(), 1);
