@@ -194,7 +194,7 @@ TEST_F(X11KeyboardServiceTest, composesDeadKeysOfTheLiveLayout)
     ASSERT_TRUE(setLayout(server, {QStringLiteral("-layout"), QStringLiteral("us"),
                                    QStringLiteral("-variant"), QStringLiteral("intl")}));
     // The apostrophe key is a dead acute on this layout.
-    ASSERT_TRUE(spinUntil([&] { return keyboard->keyName(39) == QStringLiteral("dead_acute"); }))
+    ASSERT_TRUE(spinUntil([&] { return keyboard->keyName(39) == QStringLiteral("\u00b4"); }))
         << keyboard->keyName(39).toStdString();
 
     fixture->tap(kApostrophe);

@@ -2,6 +2,7 @@
 
 #include "Platform/Input/VirtualKey.h"
 
+#include <QHash>
 #include <clocale>
 #include <xkbcommon/xkbcommon-compose.h>
 #include <xkbcommon/xkbcommon-x11.h>
@@ -20,6 +21,29 @@ QString utf8OfKeysym(xkb_keysym_t sym)
     char buffer[64];
     const int size = xkb_keysym_to_utf8(sym, buffer, sizeof buffer);
     return size > 1 ? QString::fromUtf8(buffer, size - 1) : QString();
+}
+
+// A dead key is called by the accent it puts on the next letter, else by its keysym's name.
+QString deadKeyName(xkb_keysym_t sym)
+{
+    static const QHash<xkb_keysym_t, char16_t> accents{
+        {XKB_KEY_dead_grave, u'`'},
+        {XKB_KEY_dead_acute, u'\u00b4'},
+        {XKB_KEY_dead_circumflex, u'^'},
+        {XKB_KEY_dead_tilde, u'~'},
+        {XKB_KEY_dead_diaeresis, u'\u00a8'},
+        {XKB_KEY_dead_cedilla, u'\u00b8'},
+        {XKB_KEY_dead_abovering, u'\u02da'},
+        {XKB_KEY_dead_caron, u'\u02c7'},
+        {XKB_KEY_dead_macron, u'\u00af'},
+        {XKB_KEY_dead_breve, u'\u02d8'},
+        {XKB_KEY_dead_doubleacute, u'\u02dd'},
+        {XKB_KEY_dead_ogonek, u'\u02db'},
+    };
+    if (const auto it = accents.constFind(sym); it != accents.cend())
+        return QString(QChar(*it));
+    char buffer[64];
+    return xkb_keysym_get_name(sym, buffer, sizeof buffer) > 0 ? QString::fromLatin1(buffer) : QString();
 }
 
 const char* composeLocale()
@@ -316,13 +340,9 @@ QHash<quint16, QString> XkbKeyboard::keyNameTable() const
         if (name.isEmpty() && m->keymap &&
             xkb_keymap_key_get_syms_by_level(m->keymap, *VirtualKeyTable::xKeycode(row.virtualKey), layout, 0,
                                              &syms) >= 1) {
-            // A key that types nothing by itself (a dead key) is called by its keysym's name.
             name = utf8OfKeysym(syms[0]).toUpper();
-            if (name.isEmpty()) {
-                char buffer[64];
-                if (xkb_keysym_get_name(syms[0], buffer, sizeof buffer) > 0)
-                    name = QString::fromLatin1(buffer);
-            }
+            if (name.isEmpty())
+                name = deadKeyName(syms[0]);
         }
         if (!name.isEmpty())
             table.insert(row.virtualKey, name);
