@@ -52,9 +52,7 @@ bool FakeKeyboardService::inject(const InputEvent& event)
     if (!m_handler)
         return false;
     const bool consumed = m_handler(event);
-    const bool canConsume = event.type == InputEvent::Type::HotKey ||
-                            (event.type == InputEvent::Type::KeyDown && event.key.consumable);
-    return consumed && canConsume;
+    return consumed && event.type == InputEvent::Type::KeyDown && event.key.consumable;
 }
 
 bool FakeKeyboardService::pressHotKey(const KeyChord& chord)
@@ -67,7 +65,8 @@ bool FakeKeyboardService::pressHotKey(const KeyChord& chord)
             event.key.modifierFlags = chord.modifierFlags;
             event.key.applicationId = m_frontmost;
             event.hotKeyId = it.key();
-            return inject(event);
+            inject(event);
+            return bool(m_handler);
         }
     }
     return false;

@@ -23,9 +23,11 @@ public:
     void setAvailability(InputAvailability availability) { m_availability = std::move(availability); }
     void setFrontmostApplicationId(QString id) { m_frontmost = std::move(id); }
     // Reports a key press to the handler; a key typing a trigger character is consumable. Answers
-    // whether the handler consumed it (false when not watching or not consumable).
+    // whether the handler consumed it (false when not watching or not consumable). Hot keys
+    // and mouse presses are reported the same way.
     bool typeKey(quint16 keyCode, const QString& characters, quint64 modifierFlags = 0);
     bool inject(const InputEvent& event);
+    // Answers whether a registered hot key was reported.
     bool pressHotKey(const KeyChord& chord);
     void clickMouse(int button = 1);
     const QList<PostedKey>& postedKeys() const { return m_posted; }

@@ -24,10 +24,12 @@ enum class KeyPostTarget { Session, PastWatcher };
 
 // The keyboard of the desktop: watching key and mouse presses of every application, holding
 // back trigger keys until they are judged, global hot keys, posting keys, and the keys of the
-// current layout. Every report comes through the one handler, on the main thread.
+// current layout. Every report comes through the one handler, on the main thread; the handler
+// may call the service itself.
 class KeyboardService {
 public:
-    // Answers whether to consume the event; only consumable key events and hot keys can be.
+    // Answers whether to consume a consumable key event. For every other event the answer is
+    // ignored: other keys have reached the application already, hot keys never do.
     using EventHandler = std::function<bool(const InputEvent&)>;
 
     virtual ~KeyboardService() = default;

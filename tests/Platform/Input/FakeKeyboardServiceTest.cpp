@@ -33,9 +33,18 @@ TEST(FakeKeyboardService, consumesOnlyTriggerKeysAndEchoesPostedKeys)
     EXPECT_EQ(seen[2].key.modifierFlags, ModifierFlags::Command);
     EXPECT_EQ(keyboard.postedKeys().size(), 2);
 
+    Status status;
+    const std::optional<int> id =
+        keyboard.registerHotKey({VirtualKey::Space, ModifierFlags::Command}, &status);
+    ASSERT_TRUE(id);
+    EXPECT_TRUE(keyboard.pressHotKey({VirtualKey::Space, ModifierFlags::Command | 0x8})); // device bits aside
+    EXPECT_EQ(seen.last().type, InputEvent::Type::HotKey);
+    EXPECT_EQ(seen.last().hotKeyId, *id);
+    const qsizetype reported = seen.size();
+
     keyboard.stopWatching();
     EXPECT_FALSE(keyboard.typeKey(VirtualKey::Space, QStringLiteral(" ")));
-    EXPECT_EQ(seen.size(), 3);
+    EXPECT_EQ(seen.size(), reported);
 }
 
 TEST(FakeKeyboardService, refusesToWatchWhenNotTrustedAndTakenHotKeys)
