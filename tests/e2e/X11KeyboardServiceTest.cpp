@@ -67,7 +67,13 @@ protected:
         const unsigned long window = fixture->openWindow("fixture", "FixtureApp", 999999);
         ASSERT_TRUE(XvfbServer::waitFor([&] { return server.activeWindow() == window; }));
 
-        keyboard = std::make_unique<X11KeyboardService>();
+        // Generous bounds, so that a loaded machine does not let held-back keys through.
+        startKeyboard({std::chrono::seconds(5), std::chrono::seconds(5)});
+    }
+
+    void startKeyboard(HoldBackTimeouts timeouts)
+    {
+        keyboard = std::make_unique<X11KeyboardService>(timeouts);
         ASSERT_TRUE(keyboard->availability().trusted) << keyboard->availability().explanation.toStdString();
         ASSERT_TRUE(keyboard->startWatching([this](const InputEvent& event) {
             events.append(event);
@@ -271,6 +277,8 @@ TEST_F(X11KeyboardServiceTest, holdsBackTriggerKeysUntilTheVerdict)
 
 TEST_F(X11KeyboardServiceTest, letsAHeldBackKeyThroughWhenTheProgramDoesNotAnswer)
 {
+    keyboard.reset();
+    startKeyboard({}); // the program's own bounds
     ASSERT_TRUE(keyboard->setTriggerCharacters({QStringLiteral(" ")}));
     verdict = [](const InputEvent& event) { return event.key.consumable; };
 

@@ -21,7 +21,8 @@ template <typename F> auto X11KeyboardService::onWorker(F&& work)
     return result;
 }
 
-X11KeyboardService::X11KeyboardService() : m_shared(std::make_unique<X11SharedState>())
+X11KeyboardService::X11KeyboardService(HoldBackTimeouts timeouts)
+    : m_shared(std::make_unique<X11SharedState>())
 {
     m_thread.setObjectName(QStringLiteral("X11 keyboard"));
     m_worker = new X11KeyboardWorker(
@@ -29,7 +30,7 @@ X11KeyboardService::X11KeyboardService() : m_shared(std::make_unique<X11SharedSt
         [this](const InputEvent& event, std::shared_ptr<HeldKey> held, std::function<void(bool)> verdict) {
             deliver(event, std::move(held), std::move(verdict));
         },
-        QGuiApplication::desktopFileName(), QCoreApplication::applicationPid());
+        timeouts, QGuiApplication::desktopFileName(), QCoreApplication::applicationPid());
     m_worker->moveToThread(&m_thread);
     m_thread.start();
     m_availability = onWorker([this] { return m_worker->open(); });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Input/KeyboardService.h"
+#include "X11KeyboardWorker.h"
 
 #include <QHash>
 #include <QObject>
@@ -10,7 +11,6 @@
 
 namespace Platform {
 
-class X11KeyboardWorker;
 class HeldKey;
 class X11SharedState;
 
@@ -23,12 +23,12 @@ class X11SharedState;
 // Backspace: a Tab or Return that reached the application would already have moved the focus
 // or sent a form. The grab freezes the keyboard until the handler answers. When the main
 // thread does not take the key up in time, or the handler gives no verdict in time (see
-// X11KeyboardWorker), the key is let through, so typing never stays frozen; the handler then
+// HoldBackTimeouts), the key is let through, so typing never stays frozen; the handler then
 // gets it as not consumable. The handler may call the service: the X11 thread never waits.
 class X11KeyboardService final : public QObject, public KeyboardService {
     Q_OBJECT
 public:
-    X11KeyboardService();
+    explicit X11KeyboardService(HoldBackTimeouts timeouts = {});
     ~X11KeyboardService() override;
 
     InputAvailability availability() const override { return m_availability; }

@@ -127,6 +127,7 @@ struct X11KeyboardWorker::Private {
     QObject* owner = nullptr; // the worker: context of the delayed steps on its thread
     X11SharedState* shared = nullptr;
     Deliver deliver;
+    HoldBackTimeouts timeouts;
     QString ownId;
     qint64 ownPid = 0;
 
@@ -186,13 +187,14 @@ struct X11KeyboardWorker::Private {
     void regrabAll();
 };
 
-X11KeyboardWorker::X11KeyboardWorker(X11SharedState* shared, Deliver deliver, QString ownApplicationId,
-                                     qint64 ownPid)
+X11KeyboardWorker::X11KeyboardWorker(X11SharedState* shared, Deliver deliver, HoldBackTimeouts timeouts,
+                                     QString ownApplicationId, qint64 ownPid)
     : d(std::make_unique<Private>())
 {
     d->owner = this;
     d->shared = shared;
     d->deliver = std::move(deliver);
+    d->timeouts = timeouts;
     d->ownId = std::move(ownApplicationId);
     d->ownPid = ownPid;
 }
@@ -249,7 +251,8 @@ InputAvailability X11KeyboardWorker::Private::open()
         return unavailable(QT_TRANSLATE_NOOP("Platform", "The X11 display lacks the XKEYBOARD extension."));
     keyboardId = xkb_x11_get_core_keyboard_device_id(c);
     QString error;
-    if (keyboardId < 0 || !keyboard.load(c, keyboardId, &error) || !selectXkbEvents(c, keyboardId))
+    if (keyboardId < 0 || keyboard.load(c, keyboardId, &error) == XkbKeyboard::Load::Failed ||
+        !selectXkbEvents(c, keyboardId))
         return unavailable(QT_TRANSLATE_NOOP("Platform", "The keymap of the X11 display cannot be read."));
 
     struct {
@@ -382,12 +385,17 @@ void X11KeyboardWorker::Private::handleXkb(xcb_generic_event_t* event)
 void X11KeyboardWorker::Private::reloadKeymap()
 {
     QString error;
-    if (!keyboard.load(c, keyboardId, &error)) {
+    switch (keyboard.load(c, keyboardId, &error)) {
+    case XkbKeyboard::Load::Failed:
         qCWarning(lcPlatformInput) << "the new keymap cannot be read:" << error;
-        return;
+        break;
+    case XkbKeyboard::Load::Unchanged:
+        break;
+    case XkbKeyboard::Load::Changed:
+        publishLayout();
+        regrabAll();
+        break;
     }
-    publishLayout();
-    regrabAll();
 }
 
 void X11KeyboardWorker::Private::publishLayout()
@@ -508,14 +516,14 @@ void X11KeyboardWorker::Private::onGrabbedKeyPress(const xcb_key_press_event_t* 
             },
             Qt::QueuedConnection);
     });
-    QTimer::singleShot(X11KeyboardWorker::answerTimeout, owner, [this, held, time] {
+    QTimer::singleShot(timeouts.answer, owner, [this, held, time] {
         if (held->expireUnlessClaimed()) {
             qCWarning(lcPlatformInput)
                 << "the program did not take up a held-back key in time; it goes through";
             release(time, false);
             return;
         }
-        QTimer::singleShot(X11KeyboardWorker::judgingTimeout, owner, [this, held, time] {
+        QTimer::singleShot(timeouts.judging, owner, [this, held, time] {
             if (held->settle()) {
                 qCWarning(lcPlatformInput) << "no verdict on a held-back key in time; it goes through";
                 release(time, false);

@@ -9,6 +9,13 @@
 
 namespace Platform {
 
+// A held-back key goes through when the main thread has not taken it up within `answer`, or
+// the handler has given no verdict within `judging` after that.
+struct HoldBackTimeouts {
+    std::chrono::milliseconds answer{250};
+    std::chrono::milliseconds judging{1000};
+};
+
 class HeldKey;
 class X11SharedState;
 
@@ -23,12 +30,8 @@ public:
     using Deliver = std::function<void(const InputEvent& event, std::shared_ptr<HeldKey> held,
                                        std::function<void(bool consume)> verdict)>;
 
-    // A held-back key goes through when the main thread has not taken it up within
-    // `answerTimeout`, or the handler has given no verdict within `judgingTimeout`.
-    static constexpr std::chrono::milliseconds answerTimeout{250};
-    static constexpr std::chrono::milliseconds judgingTimeout{1000};
-
-    X11KeyboardWorker(X11SharedState* shared, Deliver deliver, QString ownApplicationId, qint64 ownPid);
+    X11KeyboardWorker(X11SharedState* shared, Deliver deliver, HoldBackTimeouts timeouts,
+                      QString ownApplicationId, qint64 ownPid);
     ~X11KeyboardWorker() override;
 
     InputAvailability open();

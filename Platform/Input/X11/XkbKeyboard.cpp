@@ -4,6 +4,8 @@
 
 #include <QHash>
 #include <clocale>
+#include <cstdlib>
+#include <tuple>
 #include <xkbcommon/xkbcommon-compose.h>
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
@@ -64,6 +66,10 @@ struct XkbKeyboard::Handles {
     xkb_state* state = nullptr;
     xkb_compose_table* composeTable = nullptr;
     xkb_compose_state* compose = nullptr;
+    bool hasReportedState = false;
+    std::tuple<xkb_mod_mask_t, xkb_mod_mask_t, xkb_mod_mask_t, xkb_layout_index_t, xkb_layout_index_t,
+               xkb_layout_index_t>
+        reportedState{};
 
     void dropKeymap()
     {
@@ -96,32 +102,61 @@ XkbKeyboard::XkbKeyboard() : m(std::make_unique<Handles>())
 
 XkbKeyboard::~XkbKeyboard() = default;
 
-bool XkbKeyboard::load(xcb_connection_t* connection, qint32 deviceId, QString* error)
+XkbKeyboard::Load XkbKeyboard::load(xcb_connection_t* connection, qint32 deviceId, QString* error)
 {
     if (!m->context) {
         *error = QStringLiteral("xkbcommon has no context");
-        return false;
+        return Load::Failed;
     }
     xkb_keymap* keymap =
         xkb_x11_keymap_new_from_device(m->context, connection, deviceId, XKB_KEYMAP_COMPILE_NO_FLAGS);
-    xkb_state* state = keymap ? xkb_x11_state_new_from_device(keymap, connection, deviceId) : nullptr;
+    if (!keymap) {
+        *error = QStringLiteral("the keymap of the X server cannot be read");
+        return Load::Failed;
+    }
+    const auto text = [](xkb_keymap* map) {
+        char* chars = xkb_keymap_get_as_string(map, XKB_KEYMAP_FORMAT_TEXT_V1);
+        const QByteArray result(chars);
+        std::free(chars);
+        return result;
+    };
+    // The server announces a new keyboard whenever another device types (XTest, for one),
+    // mostly with the same keymap.
+    if (m->keymap && text(keymap) == text(m->keymap)) {
+        xkb_keymap_unref(keymap);
+        return Load::Unchanged;
+    }
+    // The state comes from the server only at the start; after that it follows the state
+    // events in the order of the key events. Asking the server now would give the state after
+    // keys that are still waiting in the queue.
+    xkb_state* state = m->hasReportedState ? xkb_state_new(keymap)
+                                           : xkb_x11_state_new_from_device(keymap, connection, deviceId);
     if (!state) {
         xkb_keymap_unref(keymap);
-        *error = QStringLiteral("the keymap of the X server cannot be read");
-        return false;
+        *error = QStringLiteral("the keyboard state of the X server cannot be read");
+        return Load::Failed;
     }
     m->dropKeymap();
     m->keymap = keymap;
     m->state = state;
+    if (m->hasReportedState)
+        std::apply([this](auto... parts) { xkb_state_update_mask(m->state, parts...); }, m->reportedState);
     if (m->compose)
         xkb_compose_state_reset(m->compose);
     findModifierMasks();
-    return true;
+    return Load::Changed;
 }
 
 void XkbKeyboard::updateState(quint32 baseMods, quint32 latchedMods, quint32 lockedMods, qint32 baseGroup,
                               qint32 latchedGroup, qint32 lockedGroup)
 {
+    m->reportedState = {baseMods,
+                        latchedMods,
+                        lockedMods,
+                        xkb_layout_index_t(baseGroup),
+                        xkb_layout_index_t(latchedGroup),
+                        xkb_layout_index_t(lockedGroup)};
+    m->hasReportedState = true;
     if (m->state)
         xkb_state_update_mask(m->state, baseMods, latchedMods, lockedMods, baseGroup, latchedGroup,
                               lockedGroup);

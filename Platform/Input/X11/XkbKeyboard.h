@@ -22,8 +22,10 @@ public:
     XkbKeyboard(const XkbKeyboard&) = delete;
     XkbKeyboard& operator=(const XkbKeyboard&) = delete;
 
-    // Fetches the keymap and state of the core keyboard; again after the keymap changed.
-    bool load(xcb_connection_t* connection, qint32 deviceId, QString* error);
+    enum class Load { Failed, Unchanged, Changed };
+    // Fetches the keymap (and at first the state) of the core keyboard; again when the server
+    // announces a new one.
+    Load load(xcb_connection_t* connection, qint32 deviceId, QString* error);
     void updateState(quint32 baseMods, quint32 latchedMods, quint32 lockedMods, qint32 baseGroup,
                      qint32 latchedGroup, qint32 lockedGroup);
 
