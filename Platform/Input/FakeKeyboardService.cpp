@@ -57,16 +57,11 @@ bool FakeKeyboardService::inject(const InputEvent& event)
 
 bool FakeKeyboardService::pressHotKey(const KeyChord& chord)
 {
-    for (auto it = m_hotKeys.cbegin(); it != m_hotKeys.cend(); ++it) {
-        if (it.value() == chord) {
-            InputEvent event;
-            event.type = InputEvent::Type::HotKey;
-            event.key.keyCode = chord.keyCode;
-            event.key.modifierFlags = chord.modifierFlags;
-            event.key.applicationId = m_frontmost;
-            event.hotKeyId = it.key();
-            inject(event);
-            return bool(m_handler);
+    for (const auto& [registered, action] : std::as_const(m_hotKeys)) {
+        if (registered == chord) {
+            if (action)
+                action();
+            return true;
         }
     }
     return false;
@@ -99,7 +94,8 @@ Status FakeKeyboardService::setTriggerCharacters(const QStringList& characters)
     return Status::success();
 }
 
-std::optional<int> FakeKeyboardService::registerHotKey(const KeyChord& chord, Status* status)
+std::optional<int> FakeKeyboardService::registerHotKey(const KeyChord& chord, HotKeyAction action,
+                                                       Status* status)
 {
     if (isHotKeyRegistered(chord)) {
         if (status)
@@ -108,7 +104,7 @@ std::optional<int> FakeKeyboardService::registerHotKey(const KeyChord& chord, St
     }
     if (status)
         *status = Status::success();
-    m_hotKeys.insert(m_nextHotKeyId, chord);
+    m_hotKeys.insert(m_nextHotKeyId, {chord, std::move(action)});
     return m_nextHotKeyId++;
 }
 
@@ -119,7 +115,8 @@ void FakeKeyboardService::unregisterHotKey(int id)
 
 bool FakeKeyboardService::isHotKeyRegistered(const KeyChord& chord) const
 {
-    return std::find(m_hotKeys.cbegin(), m_hotKeys.cend(), chord) != m_hotKeys.cend();
+    return std::any_of(m_hotKeys.cbegin(), m_hotKeys.cend(),
+                       [&](const auto& hotKey) { return hotKey.first == chord; });
 }
 
 Status FakeKeyboardService::postKey(const KeyChord& chord, KeyPostTarget target)

@@ -23,11 +23,10 @@ public:
     void setAvailability(InputAvailability availability) { m_availability = std::move(availability); }
     void setFrontmostApplicationId(QString id) { m_frontmost = std::move(id); }
     // Reports a key press to the handler; a key typing a trigger character is consumable. Answers
-    // whether the handler consumed it (false when not watching or not consumable). Hot keys
-    // and mouse presses are reported the same way.
+    // whether the handler consumed it (false when not watching or not consumable).
     bool typeKey(quint16 keyCode, const QString& characters, quint64 modifierFlags = 0);
     bool inject(const InputEvent& event);
-    // Answers whether a registered hot key was reported.
+    // Runs the action of the hot key; answers whether one is registered for the chord.
     bool pressHotKey(const KeyChord& chord);
     void clickMouse(int button = 1);
     const QList<PostedKey>& postedKeys() const { return m_posted; }
@@ -45,7 +44,7 @@ public:
     void stopWatching() override;
     bool isWatching() const override { return bool(m_handler); }
     Status setTriggerCharacters(const QStringList& characters) override;
-    std::optional<int> registerHotKey(const KeyChord& chord, Status* status) override;
+    std::optional<int> registerHotKey(const KeyChord& chord, HotKeyAction action, Status* status) override;
     void unregisterHotKey(int id) override;
     bool isHotKeyRegistered(const KeyChord& chord) const override;
     Status postKey(const KeyChord& chord, KeyPostTarget target) override;
@@ -58,7 +57,7 @@ private:
     EventHandler m_handler;
     QString m_frontmost;
     QStringList m_triggerCharacters;
-    QHash<int, KeyChord> m_hotKeys;
+    QHash<int, std::pair<KeyChord, HotKeyAction>> m_hotKeys;
     int m_nextHotKeyId = 1;
     QList<PostedKey> m_posted;
     bool m_echoesPostedKeys = true;

@@ -17,14 +17,13 @@ struct KeyEvent {
     bool consumable = false;   // the key is held back until the handler answers; true consumes it
 };
 
-// What the keyboard service reports: a key press, a mouse button press anywhere, or a
-// registered hot key.
+// What the keyboard service reports while it watches: a key press or a mouse button press
+// anywhere.
 struct InputEvent {
-    enum class Type { KeyDown, MouseDown, HotKey };
+    enum class Type { KeyDown, MouseDown };
     Type type = Type::KeyDown;
-    KeyEvent key;     // KeyDown and HotKey (the chord's key and flags)
-    int button = 0;   // MouseDown: 1 is the left button
-    int hotKeyId = 0; // HotKey
+    KeyEvent key;   // KeyDown
+    int button = 0; // MouseDown: 1 is the left button
 };
 
 } // namespace Platform

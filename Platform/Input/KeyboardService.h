@@ -29,8 +29,9 @@ enum class KeyPostTarget { Session, PastWatcher };
 class KeyboardService {
 public:
     // Answers whether to consume a consumable key event. For every other event the answer is
-    // ignored: other keys have reached the application already, hot keys never do.
+    // ignored: those have reached the application already.
     using EventHandler = std::function<bool(const InputEvent&)>;
+    using HotKeyAction = std::function<void()>;
 
     virtual ~KeyboardService() = default;
 
@@ -45,8 +46,9 @@ public:
     // is let through when the handler declines or does not answer in time.
     virtual Status setTriggerCharacters(const QStringList& characters) = 0;
 
-    // Global hot keys: reported as InputEvent::Type::HotKey with the id answered here.
-    virtual std::optional<int> registerHotKey(const KeyChord& chord, Status* status) = 0;
+    // Global hot keys: `action` runs on the main thread at each press, whether or not the
+    // keyboard is watched; the press never reaches an application.
+    virtual std::optional<int> registerHotKey(const KeyChord& chord, HotKeyAction action, Status* status) = 0;
     virtual void unregisterHotKey(int id) = 0;
     virtual bool isHotKeyRegistered(const KeyChord& chord) const = 0;
 

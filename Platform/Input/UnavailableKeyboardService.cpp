@@ -24,7 +24,7 @@ Status UnavailableKeyboardService::setTriggerCharacters(const QStringList& chara
     return characters.isEmpty() ? Status::success() : Status::failure(m_explanation);
 }
 
-std::optional<int> UnavailableKeyboardService::registerHotKey(const KeyChord&, Status* status)
+std::optional<int> UnavailableKeyboardService::registerHotKey(const KeyChord&, HotKeyAction, Status* status)
 {
     if (status)
         *status = Status::failure(m_explanation);

@@ -15,7 +15,7 @@ public:
     void stopWatching() override {}
     bool isWatching() const override { return false; }
     Status setTriggerCharacters(const QStringList& characters) override;
-    std::optional<int> registerHotKey(const KeyChord& chord, Status* status) override;
+    std::optional<int> registerHotKey(const KeyChord& chord, HotKeyAction action, Status* status) override;
     void unregisterHotKey(int) override {}
     bool isHotKeyRegistered(const KeyChord&) const override { return false; }
     Status postKey(const KeyChord& chord, KeyPostTarget target) override;

@@ -309,18 +309,21 @@ TEST_F(X11KeyboardServiceTest, letsAHeldBackKeyThroughWhenTheProgramDoesNotAnswe
     EXPECT_TRUE(spinUntil([&] { return fixture->receivedKeyPresses().contains(kA); }));
 }
 
-TEST_F(X11KeyboardServiceTest, reportsHotKeysWithAndWithoutNumLock)
+TEST_F(X11KeyboardServiceTest, runsHotKeysWithAndWithoutNumLockAlsoWhileNotWatching)
 {
+    keyboard->stopWatching();
     const KeyChord chord{40 /* K */, ModifierFlags::Command | ModifierFlags::Option};
+    int presses = 0;
     Status status;
-    const std::optional<int> id = keyboard->registerHotKey(chord, &status);
+    const std::optional<int> id = keyboard->registerHotKey(
+        chord, [&] { ++presses; }, &status);
     ASSERT_TRUE(id) << status.error.toStdString();
     EXPECT_TRUE(keyboard->isHotKeyRegistered(chord));
-    EXPECT_FALSE(keyboard->registerHotKey(chord, &status));
+    EXPECT_FALSE(keyboard->registerHotKey(chord, nullptr, &status));
     {
         X11KeyboardService otherProgram; // another client of the server holds the chord
         Status taken;
-        EXPECT_FALSE(otherProgram.registerHotKey(chord, &taken));
+        EXPECT_FALSE(otherProgram.registerHotKey(chord, nullptr, &taken));
         EXPECT_FALSE(taken.ok);
         EXPECT_FALSE(taken.error.isEmpty());
     }
@@ -332,17 +335,12 @@ TEST_F(X11KeyboardServiceTest, reportsHotKeysWithAndWithoutNumLock)
         fixture->release(kAlt);
         fixture->release(kCtrl);
     };
-    const auto hotKeyCount = [&] {
-        return std::count_if(events.cbegin(), events.cend(),
-                             [](const InputEvent& e) { return e.type == InputEvent::Type::HotKey; });
-    };
     typeChord();
-    ASSERT_TRUE(spinUntil([&] { return hotKeyCount() == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return presses == 1; }));
     fixture->tap(kNumLock);
     typeChord();
-    ASSERT_TRUE(spinUntil([&] { return hotKeyCount() == 2; }));
+    ASSERT_TRUE(spinUntil([&] { return presses == 2; }));
     fixture->tap(kNumLock);
-    EXPECT_EQ(events.last().hotKeyId, *id);
     EXPECT_FALSE(fixture->receivedKeyPresses().contains(kK));
 
     keyboard->unregisterHotKey(*id);

@@ -20,13 +20,7 @@ void X11KeyboardWorker::Private::onGrabbedKeyPress(const xcb_key_press_event_t* 
         if (it->grab == Grab{press->detail, mods}) {
             xcb_ungrab_keyboard(c, press->time);
             xcb_flush(c);
-            InputEvent event;
-            event.type = InputEvent::Type::HotKey;
-            event.hotKeyId = it.key();
-            event.key.keyCode = it->chord.keyCode;
-            event.key.modifierFlags = it->chord.modifierFlags;
-            event.key.applicationId = frontmost;
-            deliver(event, nullptr, nullptr);
+            hotKeyPressed(it.key());
             return;
         }
     }

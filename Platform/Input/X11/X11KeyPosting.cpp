@@ -64,7 +64,8 @@ Status X11KeyboardWorker::postKey(const KeyChord& chord, KeyPostTarget target)
         if (Freed error(xcb_request_check(d->c, cookie)); error)
             failed = true;
     if (failed) {
-        for (const quint32 code : std::as_const(pressed)) // whatever went through, nothing stays down
+        pressed.prepend(*keycode); // whatever went through, nothing stays down
+        for (const quint32 code : std::as_const(pressed))
             xcb_test_fake_input(d->c, XCB_KEY_RELEASE, uint8_t(code), XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0,
                                 0);
         xcb_flush(d->c);

@@ -30,6 +30,16 @@ X11KeyboardService::X11KeyboardService(HoldBackTimeouts timeouts)
         [this](const InputEvent& event, std::shared_ptr<HeldKey> held, std::function<void(bool)> verdict) {
             deliver(event, std::move(held), std::move(verdict));
         },
+        [this](int id) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, id] {
+                    const auto it = m_hotKeys.constFind(id);
+                    if (it != m_hotKeys.cend() && it->second)
+                        it->second();
+                },
+                Qt::QueuedConnection);
+        },
         timeouts, QGuiApplication::desktopFileName(), QCoreApplication::applicationPid());
     m_worker->moveToThread(&m_thread);
     m_thread.start();
@@ -93,7 +103,8 @@ Status X11KeyboardService::setTriggerCharacters(const QStringList& characters)
     return onWorker([&] { return m_worker->setTriggerCharacters(characters); });
 }
 
-std::optional<int> X11KeyboardService::registerHotKey(const KeyChord& chord, Status* status)
+std::optional<int> X11KeyboardService::registerHotKey(const KeyChord& chord, HotKeyAction action,
+                                                      Status* status)
 {
     if (!m_availability.trusted) {
         if (status)
@@ -102,7 +113,7 @@ std::optional<int> X11KeyboardService::registerHotKey(const KeyChord& chord, Sta
     }
     const std::optional<int> id = onWorker([&] { return m_worker->registerHotKey(chord, status); });
     if (id)
-        m_hotKeys.insert(*id, chord);
+        m_hotKeys.insert(*id, {chord, std::move(action)});
     return id;
 }
 
@@ -118,7 +129,8 @@ void X11KeyboardService::unregisterHotKey(int id)
 
 bool X11KeyboardService::isHotKeyRegistered(const KeyChord& chord) const
 {
-    return std::find(m_hotKeys.cbegin(), m_hotKeys.cend(), chord) != m_hotKeys.cend();
+    return std::any_of(m_hotKeys.cbegin(), m_hotKeys.cend(),
+                       [&](const auto& hotKey) { return hotKey.first == chord; });
 }
 
 Status X11KeyboardService::postKey(const KeyChord& chord, KeyPostTarget target)

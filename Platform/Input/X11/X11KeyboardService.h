@@ -36,7 +36,7 @@ public:
     void stopWatching() override;
     bool isWatching() const override { return bool(m_handler); }
     Status setTriggerCharacters(const QStringList& characters) override;
-    std::optional<int> registerHotKey(const KeyChord& chord, Status* status) override;
+    std::optional<int> registerHotKey(const KeyChord& chord, HotKeyAction action, Status* status) override;
     void unregisterHotKey(int id) override;
     bool isHotKeyRegistered(const KeyChord& chord) const override;
     Status postKey(const KeyChord& chord, KeyPostTarget target) override;
@@ -50,7 +50,7 @@ private:
 
     InputAvailability m_availability;
     EventHandler m_handler;
-    QHash<int, KeyChord> m_hotKeys;
+    QHash<int, std::pair<KeyChord, HotKeyAction>> m_hotKeys;
     std::unique_ptr<X11SharedState> m_shared;
     QThread m_thread;
     X11KeyboardWorker* m_worker = nullptr;

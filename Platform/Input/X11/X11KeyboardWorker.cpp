@@ -8,13 +8,14 @@ namespace Platform {
 
 using namespace X11Internal;
 
-X11KeyboardWorker::X11KeyboardWorker(X11SharedState* shared, Deliver deliver, HoldBackTimeouts timeouts,
-                                     QString ownApplicationId, qint64 ownPid)
+X11KeyboardWorker::X11KeyboardWorker(X11SharedState* shared, Deliver deliver, HotKeyPressed hotKeyPressed,
+                                     HoldBackTimeouts timeouts, QString ownApplicationId, qint64 ownPid)
     : d(std::make_unique<Private>())
 {
     d->owner = this;
     d->shared = shared;
     d->deliver = std::move(deliver);
+    d->hotKeyPressed = std::move(hotKeyPressed);
     d->timeouts = timeouts;
     d->ownId = std::move(ownApplicationId);
     d->ownPid = ownPid;

@@ -30,8 +30,11 @@ public:
     using Deliver = std::function<void(const InputEvent& event, std::shared_ptr<HeldKey> held,
                                        std::function<void(bool consume)> verdict)>;
 
-    X11KeyboardWorker(X11SharedState* shared, Deliver deliver, HoldBackTimeouts timeouts,
-                      QString ownApplicationId, qint64 ownPid);
+    // Tells the main thread that the hot key with this id was pressed.
+    using HotKeyPressed = std::function<void(int id)>;
+
+    X11KeyboardWorker(X11SharedState* shared, Deliver deliver, HotKeyPressed hotKeyPressed,
+                      HoldBackTimeouts timeouts, QString ownApplicationId, qint64 ownPid);
     ~X11KeyboardWorker() override;
 
     InputAvailability open();

@@ -76,6 +76,7 @@ struct X11KeyboardWorker::Private {
     QObject* owner = nullptr; // the worker: context of the delayed steps on its thread
     X11SharedState* shared = nullptr;
     Deliver deliver;
+    HotKeyPressed hotKeyPressed;
     HoldBackTimeouts timeouts;
     QString ownId;
     qint64 ownPid = 0;

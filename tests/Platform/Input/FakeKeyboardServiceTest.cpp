@@ -33,13 +33,6 @@ TEST(FakeKeyboardService, consumesOnlyTriggerKeysAndEchoesPostedKeys)
     EXPECT_EQ(seen[2].key.modifierFlags, ModifierFlags::Command);
     EXPECT_EQ(keyboard.postedKeys().size(), 2);
 
-    Status status;
-    const std::optional<int> id =
-        keyboard.registerHotKey({VirtualKey::Space, ModifierFlags::Command}, &status);
-    ASSERT_TRUE(id);
-    EXPECT_TRUE(keyboard.pressHotKey({VirtualKey::Space, ModifierFlags::Command | 0x8})); // device bits aside
-    EXPECT_EQ(seen.last().type, InputEvent::Type::HotKey);
-    EXPECT_EQ(seen.last().hotKeyId, *id);
     const qsizetype reported = seen.size();
 
     keyboard.stopWatching();
@@ -47,7 +40,7 @@ TEST(FakeKeyboardService, consumesOnlyTriggerKeysAndEchoesPostedKeys)
     EXPECT_EQ(seen.size(), reported);
 }
 
-TEST(FakeKeyboardService, refusesToWatchWhenNotTrustedAndTakenHotKeys)
+TEST(FakeKeyboardService, refusesToWatchWhenNotTrustedButRunsHotKeysAndRefusesTakenOnes)
 {
     FakeKeyboardService keyboard;
     keyboard.setAvailability({false, QStringLiteral("no X11")});
@@ -55,11 +48,15 @@ TEST(FakeKeyboardService, refusesToWatchWhenNotTrustedAndTakenHotKeys)
     EXPECT_FALSE(status.ok);
     EXPECT_EQ(status.error, QStringLiteral("no X11"));
 
+    int presses = 0;
     Status hotKeyStatus;
     const KeyChord chord{VirtualKey::Space, ModifierFlags::Command | ModifierFlags::Option};
-    EXPECT_TRUE(keyboard.registerHotKey(chord, &hotKeyStatus));
-    EXPECT_FALSE(keyboard.registerHotKey(chord, &hotKeyStatus));
+    EXPECT_TRUE(keyboard.registerHotKey(
+        chord, [&] { ++presses; }, &hotKeyStatus));
+    EXPECT_FALSE(keyboard.registerHotKey(chord, nullptr, &hotKeyStatus));
     EXPECT_FALSE(hotKeyStatus.ok);
+    EXPECT_TRUE(keyboard.pressHotKey({chord.keyCode, chord.modifierFlags | 0x8})); // device bits aside
+    EXPECT_EQ(presses, 1);
     EXPECT_EQ(keyboard.keyForCharacter(QStringLiteral("!"))->modifierFlags, ModifierFlags::Shift);
     EXPECT_EQ(keyboard.keyName(VirtualKey::ANSI_V), QStringLiteral("V"));
 }
