@@ -121,6 +121,9 @@ TEST_F(QtPasteboardTest, reportsWhenItsContentsAreRead)
     int writtenAt = 0;
     ASSERT_TRUE(
         pasteboard.write({{PasteboardType::PlainText, "part"}}, Pasteboard::Marker::Transient, &writtenAt));
+    EXPECT_FALSE(pasteboard.contents().isEmpty()); // reading itself is no read
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reads.size(), 0);
     EXPECT_EQ(clipboard->mimeData()->data(PasteboardType::PlainText), QByteArrayLiteral("part"));
     EXPECT_TRUE(reads.wait(1000));
 }
