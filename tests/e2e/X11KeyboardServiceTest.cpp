@@ -36,6 +36,7 @@ enum : unsigned {
     kCtrl = 37,
     kAlt = 64,
     kNumLock = 77,
+    kCapsLock = 66,
 };
 
 bool setLayout(const XvfbServer& server, const QStringList& arguments)
@@ -309,7 +310,7 @@ TEST_F(X11KeyboardServiceTest, letsAHeldBackKeyThroughWhenTheProgramDoesNotAnswe
     EXPECT_TRUE(spinUntil([&] { return fixture->receivedKeyPresses().contains(kA); }));
 }
 
-TEST_F(X11KeyboardServiceTest, runsHotKeysWithAndWithoutNumLockAlsoWhileNotWatching)
+TEST_F(X11KeyboardServiceTest, runsHotKeysWhateverTheLocksAlsoWhileNotWatching)
 {
     keyboard->stopWatching();
     const KeyChord chord{40 /* K */, ModifierFlags::Command | ModifierFlags::Option};
@@ -341,6 +342,10 @@ TEST_F(X11KeyboardServiceTest, runsHotKeysWithAndWithoutNumLockAlsoWhileNotWatch
     typeChord();
     ASSERT_TRUE(spinUntil([&] { return presses == 2; }));
     fixture->tap(kNumLock);
+    fixture->tap(kCapsLock);
+    typeChord();
+    ASSERT_TRUE(spinUntil([&] { return presses == 3; }));
+    fixture->tap(kCapsLock);
     EXPECT_FALSE(fixture->receivedKeyPresses().contains(kK));
 
     keyboard->unregisterHotKey(*id);
