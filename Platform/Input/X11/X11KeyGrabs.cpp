@@ -1,0 +1,225 @@
+// Holding back trigger keys and hot keys: passive key grabs on the root window, in every
+// combination with Caps Lock and Num Lock, checked, and undone as a whole when one fails.
+#include "Platform/Input/VirtualKey.h"
+#include "X11KeyboardWorkerPrivate.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <vector>
+
+namespace Platform {
+
+using namespace X11Internal;
+
+// Held-back keys: the keyboard is frozen until the verdict. Consuming ends the grab at once, so
+// that keys typed while the trigger is still down reach the application as usual.
+void X11KeyboardWorker::Private::onGrabbedKeyPress(const xcb_key_press_event_t* press)
+{
+    const quint16 mods = press->state & 0xff & ~ignoredMasks();
+    for (auto it = hotKeys.cbegin(); it != hotKeys.cend(); ++it) {
+        if (it->grab == Grab{press->detail, mods}) {
+            xcb_ungrab_keyboard(c, press->time);
+            xcb_flush(c);
+            hotKeyPressed(it.key());
+            return;
+        }
+    }
+    PendingTrigger trigger{press->detail, {}, false};
+    const auto found = std::find_if(pending.begin(), pending.end(),
+                                    [&](const PendingTrigger& p) { return p.keycode == press->detail; });
+    if (found != pending.end()) {
+        trigger = *found;
+        pending.erase(pending.begin(), found + 1);
+    } else { // the raw event was not seen (the grab is older than the watching)
+        trigger.event.key.keyCode = VirtualKeyTable::virtualKeyForXKeycode(press->detail).value_or(0);
+        trigger.event.key.modifierFlags = keyboard.storedFlagsFor(press->state & 0xff);
+        trigger.event.key.characters = keyboard.typeKey(press->detail);
+        trigger.event.key.applicationId = frontmost;
+    }
+    if (!watching || trigger.hidden) {
+        release(press->time, false);
+        return;
+    }
+    if (trigger.event.key.posted) { // reported, never held back
+        deliver(trigger.event, nullptr, nullptr);
+        release(press->time, false);
+        return;
+    }
+    trigger.event.key.consumable = true;
+    const xcb_timestamp_t time = press->time;
+    auto held = std::make_shared<HeldKey>();
+    QObject* context = owner;
+    deliver(trigger.event, held, [this, context, held, time](bool consume) {
+        QMetaObject::invokeMethod(
+            context,
+            [this, held, time, consume] {
+                if (held->settle())
+                    release(time, consume);
+            },
+            Qt::QueuedConnection);
+    });
+    QTimer::singleShot(timeouts.answer, owner, [this, held, time] {
+        if (held->expireUnlessClaimed()) {
+            qCWarning(lcPlatformInput)
+                << "the program did not take up a held-back key in time; it goes through";
+            release(time, false);
+            return;
+        }
+        QTimer::singleShot(timeouts.judging, owner, [this, held, time] {
+            if (held->settle()) {
+                qCWarning(lcPlatformInput) << "no verdict on a held-back key in time; it goes through";
+                release(time, false);
+            }
+        });
+    });
+}
+
+// Ending the grab also thaws the keyboard; thawing first would hand the keys queued behind the
+// trigger to the grab, and they would be lost.
+void X11KeyboardWorker::Private::release(xcb_timestamp_t time, bool consume)
+{
+    if (!c)
+        return;
+    if (consume)
+        xcb_ungrab_keyboard(c, time);
+    else
+        xcb_allow_events(c, XCB_ALLOW_REPLAY_KEYBOARD, time);
+    xcb_flush(c);
+}
+
+bool X11KeyboardWorker::Private::grab(const QList<Grab>& grabs, bool sync)
+{
+    std::vector<xcb_void_cookie_t> cookies;
+    for (const Grab& g : grabs)
+        for (const quint16 variant : maskVariants())
+            cookies.push_back(xcb_grab_key_checked(c, 0, root, g.mask | variant, xcb_keycode_t(g.keycode),
+                                                   XCB_GRAB_MODE_ASYNC,
+                                                   sync ? XCB_GRAB_MODE_SYNC : XCB_GRAB_MODE_ASYNC));
+    bool failed = false;
+    for (const xcb_void_cookie_t& cookie : cookies)
+        if (Freed error(xcb_request_check(c, cookie)); error)
+            failed = true;
+    if (failed) // another program holds one of the combinations: none of ours stays
+        ungrab(grabs);
+    return !failed;
+}
+
+void X11KeyboardWorker::Private::ungrab(const QList<Grab>& grabs)
+{
+    for (const Grab& g : grabs)
+        for (const quint16 variant : maskVariants())
+            xcb_ungrab_key(c, xcb_keycode_t(g.keycode), root, g.mask | variant);
+    // A round trip, so that the server has let go before the caller goes on: a key typed next
+    // on another connection could be served first otherwise.
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+QList<Grab> X11KeyboardWorker::Private::grabsForCharacter(const QString& character) const
+{
+    QList<Grab> grabs;
+    for (const auto& [keycode, mask] : keyboard.keysForCharacter(character))
+        if (!grabs.contains(Grab{keycode, mask}))
+            grabs.append({keycode, mask});
+    return grabs;
+}
+
+std::optional<Grab> X11KeyboardWorker::Private::grabForChord(const KeyChord& chord) const
+{
+    const std::optional<quint32> keycode = VirtualKeyTable::xKeycode(chord.keyCode);
+    if (!keycode)
+        return std::nullopt;
+    Modifiers modifiers = modifiersFromStoredFlags(chord.modifierFlags);
+    modifiers &= ~quint8(Modifier::CapsLock);
+    return Grab{*keycode, keyboard.coreMaskFor(modifiers)};
+}
+
+Status X11KeyboardWorker::Private::grabTriggers()
+{
+    int refused = 0;
+    for (const QString& character : std::as_const(triggerCharacters)) {
+        QList<Grab> grabs;
+        for (const Grab& g : grabsForCharacter(character))
+            if (!triggerGrabs.contains(g) &&
+                std::none_of(hotKeys.cbegin(), hotKeys.cend(), [&](const HotKey& h) { return h.grab == g; }))
+                grabs.append(g);
+        if (grab(grabs, true))
+            triggerGrabs += grabs;
+        else
+            ++refused;
+    }
+    if (refused == 0)
+        return Status::success();
+    // The characters themselves are settings or parts of abbreviations: not for the log.
+    qCWarning(lcPlatformInput) << refused << "of" << triggerCharacters.size()
+                               << "trigger keys are taken by another program";
+    return Status::failure(QCoreApplication::translate(
+        "Platform", "%n trigger key(s) are taken by another program.", nullptr, refused));
+}
+
+void X11KeyboardWorker::Private::regrabAll()
+{
+    ungrab(triggerGrabs);
+    triggerGrabs.clear();
+    for (auto it = hotKeys.begin(); it != hotKeys.end(); ++it) {
+        ungrab({it->grab});
+        if (const std::optional<Grab> g = grabForChord(it->chord)) {
+            it->grab = *g;
+            if (!grab({*g}, false))
+                qCWarning(lcPlatformInput)
+                    << "a hot key is taken by another program after the keymap changed";
+        }
+    }
+    grabTriggers();
+}
+
+Status X11KeyboardWorker::setTriggerCharacters(const QStringList& characters)
+{
+    if (!d->c)
+        return Status::failure(
+            QCoreApplication::translate("Platform", "There is no connection to the X11 display."));
+    d->ungrab(d->triggerGrabs);
+    d->triggerGrabs.clear();
+    d->triggerCharacters = characters;
+    d->triggerCharacters.removeDuplicates();
+    d->readEventsSoon();
+    return d->grabTriggers();
+}
+
+std::optional<int> X11KeyboardWorker::registerHotKey(const KeyChord& chord, Status* status)
+{
+    const auto fail = [status](const char* why) -> std::optional<int> {
+        if (status)
+            *status = Status::failure(QCoreApplication::translate("Platform", why));
+        return std::nullopt;
+    };
+    if (!d->c)
+        return fail(QT_TRANSLATE_NOOP("Platform", "There is no connection to the X11 display."));
+    const std::optional<Grab> g = d->grabForChord(chord);
+    if (!g)
+        return fail(QT_TRANSLATE_NOOP("Platform", "The shortcut's key is not on this keyboard."));
+    for (const HotKey& hotKey : std::as_const(d->hotKeys))
+        if (hotKey.grab == *g)
+            return fail(QT_TRANSLATE_NOOP("Platform", "The shortcut is already in use."));
+    if (d->triggerGrabs.contains(*g)) { // the hot key wins over a held-back trigger
+        d->ungrab({*g});
+        d->triggerGrabs.removeAll(*g);
+    }
+    d->readEventsSoon();
+    if (!d->grab({*g}, false))
+        return fail(QT_TRANSLATE_NOOP("Platform", "The shortcut is taken by another program."));
+    if (status)
+        *status = Status::success();
+    d->hotKeys.insert(d->nextHotKeyId, {chord, *g});
+    return d->nextHotKeyId++;
+}
+
+void X11KeyboardWorker::unregisterHotKey(int id)
+{
+    const auto it = d->hotKeys.constFind(id);
+    if (it == d->hotKeys.cend())
+        return;
+    d->ungrab({it->grab});
+    d->hotKeys.erase(it);
+}
+
+} // namespace Platform

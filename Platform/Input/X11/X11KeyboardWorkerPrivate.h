@@ -1,0 +1,140 @@
+#pragma once
+
+// The inside of X11KeyboardWorker, shared by its source files. Only they include it.
+#include "InputLog.h"
+#include "Platform/Input/DesktopApplicationResolver.h"
+#include "X11KeyboardWorker.h"
+#include "X11SharedState.h"
+#include "XkbKeyboard.h"
+
+#include <QSocketNotifier>
+#include <cstdlib>
+#include <deque>
+
+// X11 headers last: their macros clash with Qt.
+#include <xcb/xcb.h>
+#include <xcb/xinput.h>
+// xkb.h names a field `explicit`.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
+#include <xcb/xtest.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
+#include <xkbcommon/xkbcommon-x11.h>
+
+namespace Platform {
+namespace X11Internal {
+
+constexpr quint16 kLockMask = XCB_MOD_MASK_LOCK;
+constexpr qint64 kPostedKeyLifetimeMs = 2000;
+
+struct Grab {
+    quint32 keycode;
+    quint16 mask; // without Caps Lock and Num Lock, which are grabbed in every combination
+    friend bool operator==(const Grab&, const Grab&) = default;
+};
+
+struct HotKey {
+    KeyChord chord;
+    Grab grab;
+};
+
+struct PostedRecord {
+    quint32 keycode;
+    bool hidden;
+    qint64 at;
+};
+
+struct PendingTrigger {
+    quint32 keycode;
+    InputEvent event;
+    bool hidden;
+};
+
+template <typename T> struct Freed {
+    T* value;
+    explicit Freed(T* v) : value(v) {}
+    ~Freed() { std::free(value); }
+    Freed(const Freed&) = delete;
+    Freed& operator=(const Freed&) = delete;
+    T* operator->() const { return value; }
+    explicit operator bool() const { return value != nullptr; }
+};
+
+xcb_atom_t internAtom(xcb_connection_t* c, const char* name);
+QByteArray readProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
+bool selectXkbEvents(xcb_connection_t* c, qint32 deviceId);
+// The slave device through which XTest presses arrive, to tell our own presses from typed ones.
+quint16 xtestKeyboardId(xcb_connection_t* c);
+
+} // namespace X11Internal
+
+struct X11KeyboardWorker::Private {
+    using Grab = X11Internal::Grab;
+    using HotKey = X11Internal::HotKey;
+
+    QObject* owner = nullptr; // the worker: context of the delayed steps on its thread
+    X11SharedState* shared = nullptr;
+    Deliver deliver;
+    HotKeyPressed hotKeyPressed;
+    HoldBackTimeouts timeouts;
+    QString ownId;
+    qint64 ownPid = 0;
+
+    xcb_connection_t* c = nullptr;
+    xcb_window_t root = XCB_WINDOW_NONE;
+    uint8_t xiOpcode = 0;
+    uint8_t xkbEventBase = 0;
+    qint32 keyboardId = -1;
+    quint16 xtestId = 0;
+    xcb_atom_t netActiveWindow = XCB_ATOM_NONE;
+    xcb_atom_t gtkApplicationId = XCB_ATOM_NONE;
+    xcb_atom_t netWmPid = XCB_ATOM_NONE;
+    std::unique_ptr<QSocketNotifier> notifier;
+
+    XkbKeyboard keyboard;
+    DesktopApplicationResolver resolver;
+    xcb_window_t activeWindow = XCB_WINDOW_NONE;
+    QString frontmost;
+    bool watching = false;
+    bool lost = false;
+
+    QStringList triggerCharacters;
+    QList<Grab> triggerGrabs;
+    QHash<int, HotKey> hotKeys;
+    int nextHotKeyId = 1;
+    std::deque<X11Internal::PostedRecord> posted;
+    std::deque<X11Internal::PendingTrigger> pending;
+
+    quint16 ignoredMasks() const { return X11Internal::kLockMask | keyboard.numLockMask(); }
+    QList<quint16> maskVariants() const
+    {
+        const quint16 numLock = keyboard.numLockMask();
+        return {0, X11Internal::kLockMask, numLock, quint16(X11Internal::kLockMask | numLock)};
+    }
+
+    InputAvailability open();
+    void close();
+    void readEvents();
+    void readEventsSoon();
+    void handle(xcb_generic_event_t* event);
+    void handleXkb(xcb_generic_event_t* event);
+    void reloadKeymap();
+    void publishLayout();
+    void onRawKey(const xcb_input_raw_key_press_event_t* raw);
+    void onRawButton(const xcb_input_raw_button_press_event_t* raw);
+    void onGrabbedKeyPress(const xcb_key_press_event_t* press);
+    void release(xcb_timestamp_t time, bool consume);
+    bool takePosted(quint32 keycode, bool* hidden);
+    bool isTriggerGrab(quint32 keycode, quint16 mods) const;
+    void updateFrontmost();
+
+    bool grab(const QList<Grab>& grabs, bool sync);
+    void ungrab(const QList<Grab>& grabs);
+    QList<Grab> grabsForCharacter(const QString& character) const;
+    std::optional<Grab> grabForChord(const KeyChord& chord) const;
+    Status grabTriggers();
+    void regrabAll();
+};
+
+} // namespace Platform

@@ -1,0 +1,105 @@
+// A small program of the clipboard end-to-end tests, run on the test's X server:
+//   own [other]  copies rich contents (or other contents) and keeps them until stdin closes
+//   dump         prints every type on the clipboard with its data in base64, then "end"
+//   expand       saves the clipboard, writes a snippet part, and on "restore" puts it back
+#include "Platform/Pasteboard/QtPasteboard.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QSocketNotifier>
+#include <cstdio>
+#include <unistd.h>
+
+using namespace Platform;
+
+namespace {
+
+void say(const QByteArray& line)
+{
+    std::fputs((line + '\n').constData(), stdout);
+    std::fflush(stdout);
+}
+
+QByteArray pngImage()
+{
+    QImage image(4, 3, QImage::Format_ARGB32);
+    image.fill(QColor(200, 30, 90, 128));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+// Runs `onLine` for every line on standard input, and quits when it closes.
+void followStandardInput(QObject* context, std::function<void(const QByteArray&)> onLine)
+{
+    auto* notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, context);
+    QObject::connect(notifier, &QSocketNotifier::activated, context, [notifier, onLine] {
+        char buffer[256];
+        const ssize_t size = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (size <= 0) {
+            notifier->setEnabled(false);
+            QCoreApplication::quit();
+            return;
+        }
+        for (const QByteArray& line : QByteArray(buffer, size).split('\n'))
+            if (!line.isEmpty())
+                onLine(line);
+    });
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    const QByteArray command = argc > 1 ? QByteArray(argv[1]) : QByteArray();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+
+    if (command == "dump") {
+        const QMimeData* data = clipboard->mimeData();
+        for (const QString& type : data ? data->formats() : QStringList())
+            say(type.toUtf8() + '\t' + data->data(type).toBase64());
+        say("end");
+        return 0;
+    }
+    if (command == "own") {
+        auto* data = new QMimeData;
+        if (argc > 2) {
+            data->setData(QStringLiteral("text/plain;charset=utf-8"), "copied meanwhile");
+        } else {
+            data->setData(QStringLiteral("text/plain;charset=utf-8"), "Gr\xc3\xbc\xc3\x9f"
+                                                                      "e \xf0\x9f\x98\x80");
+            data->setData(QStringLiteral("text/html"), "<meta charset=\"utf-8\"><b>Gr\xc3\xbc\xc3\x9f"
+                                                       "e</b>");
+            data->setData(QStringLiteral("image/png"), pngImage());
+            data->setData(QStringLiteral("application/x-vendor-private"), QByteArray("\0\1\2\377", 4));
+        }
+        clipboard->setMimeData(data);
+        followStandardInput(&app, [](const QByteArray&) {});
+        say("ready");
+        return app.exec();
+    }
+    if (command == "expand") {
+        QtPasteboard pasteboard(clipboard);
+        const PasteboardItem saved = pasteboard.contents();
+        int writtenAt = 0;
+        if (!pasteboard.write({{PasteboardType::PlainText, "snippet"}}, Pasteboard::Marker::Transient,
+                              &writtenAt))
+            return 2;
+        QObject::connect(&pasteboard, &Pasteboard::ownContentsRead, &app, [] { say("read"); });
+        followStandardInput(&app, [&](const QByteArray& line) {
+            if (line != "restore")
+                return;
+            const Status status = pasteboard.restore(saved, writtenAt);
+            say(status.ok ? QByteArray("restored") : "refused: " + status.error.toUtf8());
+        });
+        say("written " + QByteArray::number(saved.formats().size()));
+        return app.exec();
+    }
+    return 1;
+}

@@ -1,0 +1,357 @@
+// The X11 keyboard service against a private X server, typed into with XTest as a user would.
+#include "Platform/Input/X11/X11KeyboardService.h"
+
+#include "Platform/Input/ModifierFlags.h"
+#include "Platform/Input/VirtualKey.h"
+#include "Platform/Input/X11/KeyboardServiceFactory.h"
+#include "tests/e2e/X11Fixture.h"
+#include "tests/support/XvfbServer.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace Platform;
+using QuilletTest::spinUntil;
+using QuilletTest::X11Fixture;
+using QuilletTest::XvfbServer;
+
+namespace {
+
+// X keycodes of the evdev keymap.
+enum : unsigned {
+    kA = 38,
+    kC = 54,
+    kE = 26,
+    kK = 45,
+    kV = 55,
+    kSpace = 65,
+    kApostrophe = 48,
+    kShift = 50,
+    kCtrl = 37,
+    kAlt = 64,
+    kNumLock = 77,
+    kCapsLock = 66,
+};
+
+bool setLayout(const XvfbServer& server, const QStringList& arguments)
+{
+    QProcess setxkbmap;
+    setxkbmap.setProcessEnvironment(server.environment());
+    setxkbmap.start(QStringLiteral("setxkbmap"), arguments);
+    return setxkbmap.waitForFinished(10000) && setxkbmap.exitCode() == 0;
+}
+
+class X11KeyboardServiceTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(server.start(&error)) << error.toStdString();
+        qputenv("DISPLAY", server.display().toLatin1());
+        const QString applications = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                                     QStringLiteral("/applications");
+        QDir().mkpath(applications);
+        QFile entry(applications + QStringLiteral("/org.example.Fixture.desktop"));
+        ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+        entry.write(
+            "[Desktop Entry]\nType=Application\nName=Fixture\nExec=fixture\nStartupWMClass=FixtureApp\n");
+        entry.close();
+
+        fixture = std::make_unique<X11Fixture>(server.display());
+        ASSERT_TRUE(fixture->isOpen());
+        const unsigned long window = fixture->openWindow("fixture", "FixtureApp", 999999);
+        ASSERT_TRUE(XvfbServer::waitFor([&] { return server.activeWindow() == window; }));
+
+        // Generous bounds, so that a loaded machine does not let held-back keys through.
+        startKeyboard({std::chrono::seconds(5), std::chrono::seconds(5)});
+    }
+
+    void startKeyboard(HoldBackTimeouts timeouts)
+    {
+        keyboard = std::make_unique<X11KeyboardService>(timeouts);
+        ASSERT_TRUE(keyboard->availability().trusted) << keyboard->availability().explanation.toStdString();
+        ASSERT_TRUE(keyboard->startWatching([this](const InputEvent& event) {
+            events.append(event);
+            return verdict ? verdict(event) : false;
+        }));
+    }
+
+    QList<InputEvent> keyEvents() const
+    {
+        QList<InputEvent> keys;
+        for (const InputEvent& event : events)
+            if (event.type == InputEvent::Type::KeyDown)
+                keys.append(event);
+        return keys;
+    }
+    bool waitForKeyEvents(qsizetype count)
+    {
+        return spinUntil([&] { return keyEvents().size() >= count; });
+    }
+
+    XvfbServer server;
+    std::unique_ptr<X11Fixture> fixture;
+    std::unique_ptr<X11KeyboardService> keyboard;
+    QList<InputEvent> events;
+    std::function<bool(const InputEvent&)> verdict;
+};
+
+TEST_F(X11KeyboardServiceTest, reportsTypedKeysWithTheirCharactersModifiersAndApplication)
+{
+    fixture->tap(kA);
+    fixture->press(kShift);
+    fixture->tap(kA);
+    fixture->release(kShift);
+    fixture->press(kCtrl);
+    fixture->tap(kC);
+    fixture->release(kCtrl);
+    ASSERT_TRUE(waitForKeyEvents(3));
+
+    const QList<InputEvent> keys = keyEvents();
+    ASSERT_EQ(keys.size(), 3); // the modifier keys themselves are not reported
+    EXPECT_EQ(keys[0].key.keyCode, 0);
+    EXPECT_EQ(keys[0].key.characters, QStringLiteral("a"));
+    EXPECT_EQ(keys[0].key.modifierFlags, 0u);
+    EXPECT_EQ(keys[1].key.characters, QStringLiteral("A"));
+    EXPECT_EQ(keys[1].key.modifierFlags, ModifierFlags::Shift);
+    EXPECT_EQ(keys[2].key.keyCode, 8);
+    EXPECT_EQ(keys[2].key.characters, QStringLiteral("c")); // Ctrl is the stored Command
+    EXPECT_EQ(keys[2].key.modifierFlags, ModifierFlags::Command);
+    for (const InputEvent& event : keys) {
+        EXPECT_FALSE(event.key.posted);
+        EXPECT_EQ(event.key.applicationId, QStringLiteral("org.example.Fixture"));
+    }
+    EXPECT_EQ(keyboard->frontmostApplicationId(), QStringLiteral("org.example.Fixture"));
+
+    fixture->click(1);
+    ASSERT_TRUE(spinUntil([&] { return events.last().type == InputEvent::Type::MouseDown; }));
+    EXPECT_EQ(events.last().button, 1);
+}
+
+TEST_F(X11KeyboardServiceTest, namesTheKeysOfTheCurrentLayout)
+{
+    EXPECT_EQ(keyboard->keyName(VirtualKey::ANSI_V), QStringLiteral("V"));
+    EXPECT_EQ(keyboard->keyName(VirtualKey::Return), QStringLiteral("Return"));
+    EXPECT_TRUE(keyboard->keyForCharacter(QStringLiteral("v")) == (KeyChord{VirtualKey::ANSI_V, 0}));
+    EXPECT_TRUE(keyboard->keyForCharacter(QStringLiteral("!")) == (KeyChord{18, ModifierFlags::Shift}));
+    EXPECT_FALSE(keyboard->keyForCharacter(QStringLiteral("\u20ac")));
+
+    // On a German layout the key of "z" is where a US layout has "y".
+    ASSERT_TRUE(setLayout(server, {QStringLiteral("-layout"), QStringLiteral("de")}));
+    ASSERT_TRUE(spinUntil([&] { return keyboard->keyName(16) == QStringLiteral("Z"); }));
+    EXPECT_TRUE(keyboard->keyForCharacter(QStringLiteral("z")) == (KeyChord{16, 0}));
+    EXPECT_TRUE(keyboard->keyForCharacter(QStringLiteral("\u20ac")));
+}
+
+TEST_F(X11KeyboardServiceTest, holdsBackTheTriggerKeysOfANewLayout)
+{
+    ASSERT_TRUE(keyboard->setTriggerCharacters({QStringLiteral("z")}));
+    verdict = [](const InputEvent& event) { return event.key.consumable; };
+    ASSERT_TRUE(setLayout(server, {QStringLiteral("-layout"), QStringLiteral("de")}));
+    ASSERT_TRUE(spinUntil([&] { return keyboard->keyName(16) == QStringLiteral("Z"); }));
+
+    fixture->tap(52); // "y" now, where "z" was
+    fixture->tap(29); // "z" now
+    ASSERT_TRUE(waitForKeyEvents(2));
+    const QList<InputEvent> keys = keyEvents();
+    EXPECT_EQ(keys[0].key.characters, QStringLiteral("y"));
+    EXPECT_FALSE(keys[0].key.consumable);
+    EXPECT_EQ(keys[1].key.characters, QStringLiteral("z"));
+    EXPECT_TRUE(keys[1].key.consumable);
+    ASSERT_TRUE(spinUntil([&] { return fixture->receivedKeyPresses().contains(52); }));
+    EXPECT_FALSE(fixture->receivedKeyPresses().contains(29));
+}
+
+TEST(KeyboardServiceFactory, handsOutAWorkingOrAnExplainingServiceNeverNull)
+{
+    XvfbServer server;
+    QString error;
+    ASSERT_TRUE(server.start(&error)) << error.toStdString();
+    qputenv("DISPLAY", server.display().toLatin1());
+    qputenv("QUILLET_INPUT_BACKEND", "x11");
+    const std::unique_ptr<KeyboardService> x11 = createKeyboardService();
+    ASSERT_TRUE(x11);
+    EXPECT_TRUE(x11->availability().trusted);
+
+    qputenv("QUILLET_INPUT_BACKEND", "none");
+    const std::unique_ptr<KeyboardService> none = createKeyboardService();
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(none->availability().trusted);
+    EXPECT_FALSE(none->availability().explanation.isEmpty());
+    EXPECT_FALSE(none->startWatching([](const InputEvent&) { return false; }).ok);
+    EXPECT_FALSE(none->postKey({VirtualKey::ANSI_V, 0}, KeyPostTarget::Session).ok);
+    qunsetenv("QUILLET_INPUT_BACKEND");
+
+    qputenv("DISPLAY", ":999"); // no server there: still a service, saying why
+    qputenv("QUILLET_INPUT_BACKEND", "x11");
+    const std::unique_ptr<KeyboardService> lost = createKeyboardService();
+    EXPECT_FALSE(lost->availability().trusted);
+    EXPECT_FALSE(lost->availability().explanation.isEmpty());
+    qunsetenv("QUILLET_INPUT_BACKEND");
+}
+
+TEST_F(X11KeyboardServiceTest, composesDeadKeysOfTheLiveLayout)
+{
+    ASSERT_TRUE(setLayout(server, {QStringLiteral("-layout"), QStringLiteral("us"),
+                                   QStringLiteral("-variant"), QStringLiteral("intl")}));
+    // The apostrophe key is a dead acute on this layout.
+    ASSERT_TRUE(spinUntil([&] { return keyboard->keyName(39) == QStringLiteral("\u00b4"); }))
+        << keyboard->keyName(39).toStdString();
+
+    fixture->tap(kApostrophe);
+    fixture->tap(kE);
+    ASSERT_TRUE(waitForKeyEvents(2));
+    const QList<InputEvent> keys = keyEvents();
+    EXPECT_EQ(keys[0].key.characters, QString());
+    EXPECT_EQ(keys[1].key.characters, QStringLiteral("é"));
+    EXPECT_EQ(keyboard->keyForCharacter(QStringLiteral("é"))->keyCode, 14); // AltGr+e on this layout
+}
+
+TEST_F(X11KeyboardServiceTest, postsChordsWithExactlyTheirModifiersAndLeavesNoneDown)
+{
+    fixture->press(kShift); // the user still holds Shift
+    ASSERT_TRUE(spinUntil([&] { return fixture->keysDown().contains(kShift); }));
+
+    ASSERT_TRUE(keyboard->postKey({VirtualKey::ANSI_V, 0x100008}, KeyPostTarget::Session));
+    ASSERT_TRUE(keyboard->postKey({VirtualKey::LeftArrow, 0}, KeyPostTarget::PastWatcher));
+    ASSERT_TRUE(keyboard->postKey({VirtualKey::Delete, 0}, KeyPostTarget::Session));
+    ASSERT_TRUE(waitForKeyEvents(2)) << keyEvents().size();
+
+    const QList<InputEvent> keys = keyEvents();
+    ASSERT_EQ(keys.size(), 2); // the Left arrow went past the watcher
+    EXPECT_TRUE(keys[0].key.posted);
+    EXPECT_EQ(keys[0].key.keyCode, VirtualKey::ANSI_V);
+    EXPECT_EQ(keys[0].key.modifierFlags, ModifierFlags::Command); // Shift was let go first
+    EXPECT_TRUE(keys[1].key.posted);
+    EXPECT_EQ(keys[1].key.keyCode, VirtualKey::Delete);
+    EXPECT_EQ(keys[1].key.modifierFlags, 0u);
+    EXPECT_TRUE(fixture->keysDown().isEmpty()) << fixture->keysDown().size() << " keys down";
+    EXPECT_EQ(fixture->receivedKeyPresses(), (QList<unsigned>{kShift, kCtrl, kV, 113, 22}));
+
+    fixture->tap(kA); // typed by the user again: not ours
+    ASSERT_TRUE(waitForKeyEvents(3));
+    EXPECT_FALSE(keyEvents()[2].key.posted);
+}
+
+TEST_F(X11KeyboardServiceTest, holdsBackTriggerKeysUntilTheVerdict)
+{
+    ASSERT_TRUE(keyboard->setTriggerCharacters({QStringLiteral(" "), QStringLiteral("!")}));
+    verdict = [](const InputEvent& event) { return event.key.characters == QStringLiteral(" "); };
+
+    fixture->tap(kA);
+    fixture->tap(kSpace); // consumed
+    fixture->press(kShift);
+    fixture->tap(10); // "!" is declined and goes through
+    fixture->release(kShift);
+    ASSERT_TRUE(waitForKeyEvents(3));
+    const QList<InputEvent> keys = keyEvents();
+    EXPECT_FALSE(keys[0].key.consumable);
+    EXPECT_TRUE(keys[1].key.consumable);
+    EXPECT_EQ(keys[1].key.characters, QStringLiteral(" "));
+    EXPECT_TRUE(keys[2].key.consumable);
+    EXPECT_EQ(keys[2].key.characters, QStringLiteral("!"));
+    ASSERT_TRUE(spinUntil([&] { return fixture->receivedKeyPresses().contains(10); }));
+    EXPECT_EQ(fixture->receivedKeyPresses(), (QList<unsigned>{kA, kShift, 10}));
+
+    // A key typed right after a consumed one, while it is still down, reaches the window.
+    fixture->press(kSpace);
+    fixture->tap(kE);
+    fixture->release(kSpace);
+    ASSERT_TRUE(spinUntil([&] { return fixture->receivedKeyPresses().contains(kE); }));
+    EXPECT_FALSE(fixture->receivedKeyPresses().contains(kSpace));
+
+    // The handler may type while it judges: its keys come after the consumed one.
+    verdict = [&](const InputEvent& event) {
+        return event.key.consumable &&
+               keyboard->postKey({VirtualKey::Delete, 0}, KeyPostTarget::PastWatcher).ok;
+    };
+    fixture->tap(kSpace);
+    ASSERT_TRUE(spinUntil([&] { return fixture->receivedKeyPresses().contains(22); }));
+    EXPECT_FALSE(fixture->receivedKeyPresses().contains(kSpace));
+}
+
+TEST_F(X11KeyboardServiceTest, letsAHeldBackKeyThroughWhenTheProgramDoesNotAnswer)
+{
+    keyboard.reset();
+    startKeyboard({}); // the program's own bounds
+    ASSERT_TRUE(keyboard->setTriggerCharacters({QStringLiteral(" ")}));
+    verdict = [](const InputEvent& event) { return event.key.consumable; };
+
+    // The main thread is busy when the key comes: the window gets it all the same, and the
+    // handler, when it finally runs, learns that the key was not held back.
+    fixture->tap(kSpace);
+    EXPECT_TRUE(XvfbServer::waitFor([&] { return fixture->receivedKeyPresses().contains(kSpace); },
+                                    std::chrono::seconds(3)));
+    ASSERT_TRUE(waitForKeyEvents(1));
+    EXPECT_FALSE(keyEvents()[0].key.consumable);
+
+    // The handler itself hangs.
+    bool reachedWhileHanging = false;
+    verdict = [&](const InputEvent&) {
+        QElapsedTimer hanging;
+        hanging.start();
+        while (!reachedWhileHanging && hanging.elapsed() < 5000) {
+            reachedWhileHanging = fixture->receivedKeyPresses().count(kSpace) == 2;
+            QThread::msleep(10);
+        }
+        return true; // too late
+    };
+    fixture->tap(kSpace);
+    ASSERT_TRUE(waitForKeyEvents(2));
+    EXPECT_TRUE(reachedWhileHanging);
+
+    fixture->tap(kA); // and typing goes on
+    EXPECT_TRUE(spinUntil([&] { return fixture->receivedKeyPresses().contains(kA); }));
+}
+
+TEST_F(X11KeyboardServiceTest, runsHotKeysWhateverTheLocksAlsoWhileNotWatching)
+{
+    keyboard->stopWatching();
+    const KeyChord chord{40 /* K */, ModifierFlags::Command | ModifierFlags::Option};
+    int presses = 0;
+    Status status;
+    const std::optional<int> id = keyboard->registerHotKey(
+        chord, [&] { ++presses; }, &status);
+    ASSERT_TRUE(id) << status.error.toStdString();
+    EXPECT_TRUE(keyboard->isHotKeyRegistered(chord));
+    EXPECT_FALSE(keyboard->registerHotKey(chord, nullptr, &status));
+    {
+        X11KeyboardService otherProgram; // another client of the server holds the chord
+        Status taken;
+        EXPECT_FALSE(otherProgram.registerHotKey(chord, nullptr, &taken));
+        EXPECT_FALSE(taken.ok);
+        EXPECT_FALSE(taken.error.isEmpty());
+    }
+
+    const auto typeChord = [&] {
+        fixture->press(kCtrl);
+        fixture->press(kAlt);
+        fixture->tap(kK);
+        fixture->release(kAlt);
+        fixture->release(kCtrl);
+    };
+    typeChord();
+    ASSERT_TRUE(spinUntil([&] { return presses == 1; }));
+    fixture->tap(kNumLock);
+    typeChord();
+    ASSERT_TRUE(spinUntil([&] { return presses == 2; }));
+    fixture->tap(kNumLock);
+    fixture->tap(kCapsLock);
+    typeChord();
+    ASSERT_TRUE(spinUntil([&] { return presses == 3; }));
+    fixture->tap(kCapsLock);
+    EXPECT_FALSE(fixture->receivedKeyPresses().contains(kK));
+
+    keyboard->unregisterHotKey(*id);
+    EXPECT_FALSE(keyboard->isHotKeyRegistered(chord));
+    typeChord();
+    EXPECT_TRUE(spinUntil([&] { return fixture->receivedKeyPresses().contains(kK); }));
+}
+
+} // namespace
