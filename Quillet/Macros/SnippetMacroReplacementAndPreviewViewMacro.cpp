@@ -2,9 +2,9 @@
 
 #include "JtSnippetMacroInterpreter.h"
 #include "MacroValueText.h"
-
 #include "Platform/Dispatch.h"
 #include "Platform/Log.h"
+#include "PublishedValue.h"
 
 #include <QTextStream>
 
@@ -12,12 +12,8 @@ namespace Quillet::SnippetMacroReplacementAndPreviewView {
 
 Macro::Macro(MacroType type, const QString& macroString, const QString& label, const QList<TextRange>& ranges,
              JtSnippetMacroInterpreter* interpreter, QObject* parent)
-    : QObject(parent)
-    , m_interpreter(interpreter ? *interpreter : JtSnippetMacroInterpreter::shared())
-    , m_type(type)
-    , m_macroString(macroString)
-    , m_ranges(ranges)
-    , m_label(label)
+    : QObject(parent), m_interpreter(interpreter ? *interpreter : JtSnippetMacroInterpreter::shared()),
+      m_type(type), m_macroString(macroString), m_ranges(ranges), m_label(label)
 {
     const QDateTime now = Platform::Dispatch::now();
     m_userDate = now;
@@ -63,16 +59,17 @@ void Macro::readOptions()
     m_isMultipleChoice = MacroValueText::readsAsTrue(value("multiple").value_or(QString()));
     if (m_isMultipleChoice) {
         const auto choiceType = MacroValueText::integer(value("choiceType").value_or(QStringLiteral("0")));
-        m_multipleChoiceType = choiceType == 1 ? MultipleChoiseType::bulletedList
-                             : choiceType == 2 ? MultipleChoiseType::dashedList
-                                               : MultipleChoiseType::separator;
+        m_multipleChoiceType = choiceType == 1   ? MultipleChoiseType::bulletedList
+                               : choiceType == 2 ? MultipleChoiseType::dashedList
+                                                 : MultipleChoiseType::separator;
         if (m_multipleChoiceType == MultipleChoiseType::separator)
             m_separator = value("separator").value_or(QStringLiteral(", "));
     }
     // Indexes count the option keys, empty options included.
     const QList<qint64> checkedIndexes = defaultIndexes();
     for (qint64 i = 0;; ++i) {
-        const auto title = m_interpreter.attributeValue(QStringLiteral("name") + QString::number(i), m_macroString);
+        const auto title =
+            m_interpreter.attributeValue(QStringLiteral("name") + QString::number(i), m_macroString);
         if (!title)
             break;
         if (title->isEmpty())
@@ -121,10 +118,7 @@ void Macro::setOptionComontents(const QList<MacroOption*>& options)
 
 void Macro::setUserText(const QString& text)
 {
-    if (text == m_userText)
-        return;
-    m_userText = text;
-    emit userTextChanged();
+    assignPublished(this, m_userText, text, &Macro::userTextChanged);
 }
 
 void Macro::setUserDate(const QDateTime& date)
@@ -132,31 +126,25 @@ void Macro::setUserDate(const QDateTime& date)
     if (date == m_userDate)
         return;
     m_userDate = date;
-    QTextStream(stdout) << "Neues date: " << date.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss +0000"))
-                        << Qt::endl;
+    QTextStream(stdout) << "Neues date: "
+                        << date.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss +0000")) << Qt::endl;
     emit userDateChanged();
 }
 
 void Macro::setUserOption(const QString& option)
 {
-    if (option == m_userOption)
-        return;
-    m_userOption = option;
-    emit userOptionChanged();
+    assignPublished(this, m_userOption, option, &Macro::userOptionChanged);
 }
 
 void Macro::setShortenedOption(const QString& option)
 {
-    if (option == m_shortenedOption)
-        return;
-    m_shortenedOption = option;
-    emit shortenedOptionChanged();
+    assignPublished(this, m_shortenedOption, option, &Macro::shortenedOptionChanged);
 }
 
 QString Macro::description() const
 {
-    return QStringLiteral("<Quillet::SnippetMacroReplacementAndPreviewView::Macro: type = ") + rawValue(m_type)
-        + QStringLiteral(" name = ") + name() + u'>';
+    return QStringLiteral("<Quillet::SnippetMacroReplacementAndPreviewView::Macro: type = ") +
+           rawValue(m_type) + QStringLiteral(" name = ") + name() + u'>';
 }
 
 } // namespace Quillet::SnippetMacroReplacementAndPreviewView

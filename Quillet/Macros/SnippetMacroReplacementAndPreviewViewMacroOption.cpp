@@ -1,5 +1,6 @@
 #include "SnippetMacroReplacementAndPreviewViewMacroOption.h"
 
+#include "PublishedValue.h"
 #include "StringSubstring.h"
 
 namespace Quillet::SnippetMacroReplacementAndPreviewView {
@@ -11,41 +12,30 @@ constexpr qsizetype kShortTitleLength = 40;
 } // namespace
 
 MacroOption::MacroOption(const QString& title, const QString& shortenedTitle, bool isChecked, QObject* parent)
-    : QObject(parent)
-    , m_title(title)
-    , m_shortenedTitle(shortenedTitle)
-    , m_isChecked(isChecked)
+    : QObject(parent), m_title(title), m_shortenedTitle(shortenedTitle), m_isChecked(isChecked)
 {
 }
 
 void MacroOption::setTitle(const QString& title)
 {
-    if (title == m_title)
-        return;
-    m_title = title;
-    emit titleChanged();
+    assignPublished(this, m_title, title, &MacroOption::titleChanged);
 }
 
 void MacroOption::setShortenedTitle(const QString& shortenedTitle)
 {
-    if (shortenedTitle == m_shortenedTitle)
-        return;
-    m_shortenedTitle = shortenedTitle;
-    emit shortenedTitleChanged();
+    assignPublished(this, m_shortenedTitle, shortenedTitle, &MacroOption::shortenedTitleChanged);
 }
 
 void MacroOption::setIsChecked(bool isChecked)
 {
-    if (isChecked == m_isChecked)
-        return;
-    m_isChecked = isChecked;
-    emit isCheckedChanged();
+    assignPublished(this, m_isChecked, isChecked, &MacroOption::isCheckedChanged);
 }
 
 QString MacroOption::description() const
 {
-    return QStringLiteral("<Quillet::SnippetMacroReplacementAndPreviewView::MacroOption: title = ") + m_title
-        + QStringLiteral(" isChecked = ") + (m_isChecked ? QStringLiteral("true") : QStringLiteral("false")) + u'>';
+    return QStringLiteral("<Quillet::SnippetMacroReplacementAndPreviewView::MacroOption: title = ") +
+           m_title + QStringLiteral(" isChecked = ") +
+           (m_isChecked ? QStringLiteral("true") : QStringLiteral("false")) + u'>';
 }
 
 QString MacroOption::shortened(const QString& title)
