@@ -1,6 +1,5 @@
 #include "Platform/Symbols/Symbols.h"
 
-
 namespace Platform::Symbols {
 
 namespace {
@@ -24,7 +23,10 @@ constexpr Symbol kSymbols[] = {
     {"chevron.left.forwardslash.chevron.right", "text-x-script"},
 };
 
-QString bundledPath(const QString& symbolName) { return QStringLiteral(":/symbols/") + symbolName + QStringLiteral(".svg"); }
+QString bundledPath(const QString& symbolName)
+{
+    return QStringLiteral(":/symbols/") + symbolName + QStringLiteral(".svg");
+}
 
 } // namespace
 

@@ -18,7 +18,10 @@ constexpr qreal kPaddingBottom = 1;
 constexpr qreal kPaddingSide = 2;
 constexpr qreal kDefaultFontSize = 15;
 
-QColor accentColor() { return QGuiApplication::palette().color(QPalette::Highlight); }
+QColor accentColor()
+{
+    return QGuiApplication::palette().color(QPalette::Highlight);
+}
 
 QFont fontOf(const Platform::TextAttributes& attributes)
 {
@@ -71,22 +74,28 @@ MacroTextAttachmentView::Metrics MacroTextAttachmentView::metrics(qreal fontSize
 QString MacroTextAttachmentView::symbolName(MacroType type)
 {
     switch (type) {
-    case MacroType::textField: return QStringLiteral("textbox");
-    case MacroType::options: return QStringLiteral("list.bullet.rectangle");
-    case MacroType::date: return QStringLiteral("calendar");
-    case MacroType::snippet: return QStringLiteral("doc.plaintext");
-    case MacroType::clipboard: return QStringLiteral("doc.on.clipboard");
-    case MacroType::cursor: return QStringLiteral("text.cursor");
-    case MacroType::key: return QStringLiteral("keyboard");
+    case MacroType::textField:
+        return QStringLiteral("textbox");
+    case MacroType::options:
+        return QStringLiteral("list.bullet.rectangle");
+    case MacroType::date:
+        return QStringLiteral("calendar");
+    case MacroType::snippet:
+        return QStringLiteral("doc.plaintext");
+    case MacroType::clipboard:
+        return QStringLiteral("doc.on.clipboard");
+    case MacroType::cursor:
+        return QStringLiteral("text.cursor");
+    case MacroType::key:
+        return QStringLiteral("keyboard");
     }
     return {};
 }
 
 MacroTextAttachmentView::MacroTextAttachmentView(std::shared_ptr<MacroTextAttachment> macroTextAttachment,
                                                  QString previewString, bool isHovering)
-    : m_attachment(std::move(macroTextAttachment))
-    , m_previewString(std::move(previewString))
-    , m_hoverAmount(isHovering ? 1 : 0)
+    : m_attachment(std::move(macroTextAttachment)), m_previewString(std::move(previewString)),
+      m_hoverAmount(isHovering ? 1 : 0)
 {
     QTextCharFormat character = m_attachment->attributes().charFormat();
     character.clearBackground();
@@ -95,13 +104,17 @@ MacroTextAttachmentView::MacroTextAttachmentView(std::shared_ptr<MacroTextAttach
     m_color = m_textAttributes.foregroundColor().value_or(QGuiApplication::palette().color(QPalette::Text));
 }
 
-qreal MacroTextAttachmentView::symbolSize() const { return QFontMetricsF(m_font).ascent(); }
+qreal MacroTextAttachmentView::symbolSize() const
+{
+    return QFontMetricsF(m_font).ascent();
+}
 
 QSizeF MacroTextAttachmentView::size() const
 {
     const QFontMetricsF metrics(m_font);
     const Metrics frame = this->metrics(fontSize());
-    const qreal width = symbolSize() + kSpacing + metrics.horizontalAdvance(m_previewString) + 2 * kPaddingSide;
+    const qreal width =
+        symbolSize() + kSpacing + metrics.horizontalAdvance(m_previewString) + 2 * kPaddingSide;
     const qreal height = qMax(symbolSize(), metrics.height()) + kPaddingTop + kPaddingBottom;
     return {width + 2 * frame.outerPadding, height};
 }

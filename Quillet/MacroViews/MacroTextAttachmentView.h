@@ -6,7 +6,6 @@
 #include <QFont>
 #include <QPixmap>
 #include <QSizeF>
-
 #include <memory>
 
 class QPainter;

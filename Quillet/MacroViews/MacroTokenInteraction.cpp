@@ -2,7 +2,6 @@
 
 #include "MacroTextAttachmentView.h"
 #include "MacroTokenTextObject.h"
-
 #include "Quillet/Macros/JtSnippetMacroInterpreter.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -25,18 +24,22 @@ namespace {
 
 constexpr QChar kAttachmentCharacter(0xFFFC);
 
-QString translated(const char* text) { return QCoreApplication::translate("MacroTextAttachmentView", text); }
+QString translated(const char* text)
+{
+    return QCoreApplication::translate("MacroTextAttachmentView", text);
+}
 
-bool takesArguments(const MacroTextAttachment& token) { return macroTypesWithArguments().contains(token.type()); }
+bool takesArguments(const MacroTextAttachment& token)
+{
+    return macroTypesWithArguments().contains(token.type());
+}
 
 } // namespace
 
 MacroTokenInteraction::MacroTokenInteraction(QTextEdit& editor, JtSnippetMacroInterpreter* interpreter)
-    : QObject(&editor)
-    , m_editor(editor)
-    , m_interpreter(interpreter ? *interpreter : JtSnippetMacroInterpreter::shared())
-    , m_textObject(new MacroTokenTextObject(this))
-    , m_hoverAnimation(new QVariantAnimation(this))
+    : QObject(&editor), m_editor(editor),
+      m_interpreter(interpreter ? *interpreter : JtSnippetMacroInterpreter::shared()),
+      m_textObject(new MacroTokenTextObject(this)), m_hoverAnimation(new QVariantAnimation(this))
 {
     m_textObject->install(*editor.document());
     editor.viewport()->setMouseTracking(true);
@@ -57,7 +60,8 @@ MacroTokenInteraction::~MacroTokenInteraction() = default;
 std::shared_ptr<MacroTextAttachment> MacroTokenInteraction::tokenAtPosition(qsizetype position) const
 {
     const QTextDocument* document = m_editor.document();
-    if (position < 0 || position >= document->characterCount() || document->characterAt(int(position)) != kAttachmentCharacter)
+    if (position < 0 || position >= document->characterCount() ||
+        document->characterAt(int(position)) != kAttachmentCharacter)
         return nullptr;
     QTextCursor cursor(const_cast<QTextDocument*>(document));
     cursor.setPosition(int(position) + 1);
@@ -92,7 +96,8 @@ QRectF MacroTokenInteraction::tokenRect(qsizetype position) const
         return {};
     const QSizeF size = MacroTextAttachmentView(token, token->previewValue()).size();
     // An inline object stands on the baseline.
-    const QPointF topLeft = layout->position() + QPointF(line.cursorToX(inBlock), line.y() + line.ascent() - size.height());
+    const QPointF topLeft =
+        layout->position() + QPointF(line.cursorToX(inBlock), line.y() + line.ascent() - size.height());
     const QPointF scroll(m_editor.horizontalScrollBar()->value(), m_editor.verticalScrollBar()->value());
     return QRectF(topLeft - scroll, size);
 }
@@ -100,7 +105,8 @@ QRectF MacroTokenInteraction::tokenRect(qsizetype position) const
 std::shared_ptr<MacroTextAttachment> MacroTokenInteraction::tokenAt(QPoint viewportPoint) const
 {
     const QPointF scroll(m_editor.horizontalScrollBar()->value(), m_editor.verticalScrollBar()->value());
-    const int hit = m_editor.document()->documentLayout()->hitTest(QPointF(viewportPoint) + scroll, Qt::FuzzyHit);
+    const int hit =
+        m_editor.document()->documentLayout()->hitTest(QPointF(viewportPoint) + scroll, Qt::FuzzyHit);
     for (const int position : {hit, hit - 1}) {
         if (tokenRect(position).contains(viewportPoint))
             return tokenAtPosition(position);
@@ -130,22 +136,25 @@ void MacroTokenInteraction::setHovered(const std::shared_ptr<MacroTextAttachment
     viewport->update();
 }
 
-QMenu* MacroTokenInteraction::makeContextMenu(const std::shared_ptr<MacroTextAttachment>& token, QWidget* parent)
+QMenu* MacroTokenInteraction::makeContextMenu(const std::shared_ptr<MacroTextAttachment>& token,
+                                              QWidget* parent)
 {
     auto* menu = new QMenu(parent);
     const std::weak_ptr<MacroTextAttachment> weak = token;
-    const auto act = [this, weak](void (MacroTokenInteraction::*action)(const std::shared_ptr<MacroTextAttachment>&)) {
-        return [this, weak, action] {
-            if (const auto alive = weak.lock())
-                (this->*action)(alive);
+    const auto act =
+        [this, weak](void (MacroTokenInteraction::*action)(const std::shared_ptr<MacroTextAttachment>&)) {
+            return [this, weak, action] {
+                if (const auto alive = weak.lock())
+                    (this->*action)(alive);
+            };
         };
-    };
     if (token->type() == MacroType::snippet) {
         menu->addAction(translated(QT_TRANSLATE_NOOP("MacroTextAttachmentView", "Show source snippet")), this,
                         [this, weak] {
                             const auto alive = weak.lock();
                             const auto abbreviation =
-                                alive ? m_interpreter.attributeValue(QStringLiteral("abbreviation"), alive->macroString())
+                                alive ? m_interpreter.attributeValue(QStringLiteral("abbreviation"),
+                                                                     alive->macroString())
                                       : std::nullopt;
                             if (abbreviation)
                                 emit showSourceSnippetRequested(*abbreviation);
@@ -153,10 +162,11 @@ QMenu* MacroTokenInteraction::makeContextMenu(const std::shared_ptr<MacroTextAtt
         menu->addSeparator();
     }
     if (takesArguments(*token))
-        menu->addAction(translated(QT_TRANSLATE_NOOP("MacroTextAttachmentView", "Settings")), this, [this, weak] {
-            if (const auto alive = weak.lock())
-                emit editMacroRequested(alive);
-        });
+        menu->addAction(translated(QT_TRANSLATE_NOOP("MacroTextAttachmentView", "Settings")), this,
+                        [this, weak] {
+                            if (const auto alive = weak.lock())
+                                emit editMacroRequested(alive);
+                        });
     menu->addSeparator();
     if (takesArguments(*token))
         menu->addAction(translated(QT_TRANSLATE_NOOP("MacroTextAttachmentView", "Duplicate")), this,
@@ -216,7 +226,8 @@ void MacroTokenInteraction::startDrag(const std::shared_ptr<MacroTextAttachment>
     emit tokenDragStarted(token);
     auto* drag = new QDrag(m_editor.viewport());
     drag->setMimeData(makeDragData(*token));
-    drag->setPixmap(MacroTextAttachmentView(token, token->previewValue()).dragImage(m_editor.devicePixelRatioF()));
+    drag->setPixmap(
+        MacroTextAttachmentView(token, token->previewValue()).dragImage(m_editor.devicePixelRatioF()));
     // The editor's drop handling places the token; the source keeps it.
     drag->exec(Qt::CopyAction, Qt::CopyAction);
 }
@@ -233,8 +244,8 @@ bool MacroTokenInteraction::handleMouse(QEvent* event)
         m_pressPoint = point;
         return m_pressed != nullptr;
     case QEvent::MouseMove:
-        if (m_pressed && (mouse->buttons() & Qt::LeftButton)
-            && (point - m_pressPoint).manhattanLength() >= QApplication::startDragDistance()) {
+        if (m_pressed && (mouse->buttons() & Qt::LeftButton) &&
+            (point - m_pressPoint).manhattanLength() >= QApplication::startDragDistance()) {
             const auto dragged = std::exchange(m_pressed, nullptr);
             startDrag(dragged);
             return true;
@@ -249,7 +260,8 @@ bool MacroTokenInteraction::handleMouse(QEvent* event)
             emit editMacroRequested(pressed);
         return true;
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -260,8 +272,11 @@ bool MacroTokenInteraction::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseMove:
-    case QEvent::MouseButtonRelease: return handleMouse(event);
-    case QEvent::Leave: setHovered(nullptr); return false;
+    case QEvent::MouseButtonRelease:
+        return handleMouse(event);
+    case QEvent::Leave:
+        setHovered(nullptr);
+        return false;
     case QEvent::ToolTip: {
         auto* help = static_cast<QHelpEvent*>(event);
         const auto token = tokenAt(help->pos());
@@ -280,7 +295,8 @@ bool MacroTokenInteraction::eventFilter(QObject* watched, QEvent* event)
         menu->popup(request->globalPos());
         return true;
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 

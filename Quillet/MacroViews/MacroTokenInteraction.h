@@ -7,7 +7,6 @@
 #include <QPoint>
 #include <QPointer>
 #include <QRectF>
-
 #include <memory>
 #include <optional>
 

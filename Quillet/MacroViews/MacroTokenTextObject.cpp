@@ -8,10 +8,7 @@
 
 namespace Quillet {
 
-MacroTokenTextObject::MacroTokenTextObject(QObject* parent)
-    : QObject(parent)
-{
-}
+MacroTokenTextObject::MacroTokenTextObject(QObject* parent) : QObject(parent) {}
 
 void MacroTokenTextObject::install(QTextDocument& document)
 {
@@ -32,8 +29,8 @@ QSizeF MacroTokenTextObject::intrinsicSize(QTextDocument*, int, const QTextForma
     return token ? MacroTextAttachmentView(token, token->previewValue()).size() : QSizeF();
 }
 
-void MacroTokenTextObject::drawObject(QPainter* painter, const QRectF& rect, QTextDocument*, int positionInDocument,
-                                      const QTextFormat& format)
+void MacroTokenTextObject::drawObject(QPainter* painter, const QRectF& rect, QTextDocument*,
+                                      int positionInDocument, const QTextFormat& format)
 {
     const auto token = tokenOf(format);
     if (!token)

@@ -4,7 +4,6 @@
 
 #include <QObject>
 #include <QTextObjectInterface>
-
 #include <memory>
 
 class QTextDocument;

@@ -1,8 +1,6 @@
 #include "JtSnippetMacroInterpreter.h"
-
 #include "MacroSnippet.h"
 #include "MacroTextAttachment.h"
-
 #include "Platform/Log.h"
 
 #include <algorithm>
@@ -90,7 +88,8 @@ QStringList JtSnippetMacroInterpreter::allMacroStrings(MacroType type, bool uniq
 }
 
 QHash<QString, QString> JtSnippetMacroInterpreter::labeledMacroAttributes(const QStringList& keys,
-                                                                         const QString& label, MacroType type)
+                                                                          const QString& label,
+                                                                          MacroType type)
 {
     QHash<QString, QString> result;
     for (const QString& macroString : labeledMacroStrings(label, type)) {
@@ -149,13 +148,14 @@ void JtSnippetMacroInterpreter::replaceLabeledMacros(const QString& newMacroStri
     }
 }
 
-void JtSnippetMacroInterpreter::replaceLabeledMacrosInAllSnippets(const QString& newMacroString, MacroType type,
-                                                                  const std::optional<QString>& label,
-                                                                  const std::optional<QString>& oldMacroString)
+void JtSnippetMacroInterpreter::replaceLabeledMacrosInAllSnippets(
+    const QString& newMacroString, MacroType type, const std::optional<QString>& label,
+    const std::optional<QString>& oldMacroString)
 {
     if (!m_environment.library)
         return;
-    replaceLabeledMacros(newMacroString, type, label, oldMacroString, nullptr, m_environment.library->activeSnippets());
+    replaceLabeledMacros(newMacroString, type, label, oldMacroString, nullptr,
+                         m_environment.library->activeSnippets());
 }
 
 } // namespace Quillet

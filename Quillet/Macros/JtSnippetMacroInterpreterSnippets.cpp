@@ -1,13 +1,10 @@
 #include "JtSnippetMacroInterpreter.h"
-
 #include "LiteralText.h"
-#include "SnippetLookup.h"
-
 #include "Platform/Log.h"
+#include "SnippetLookup.h"
 
 #include <QBuffer>
 #include <QImageReader>
-
 #include <algorithm>
 
 namespace Quillet {
@@ -62,14 +59,16 @@ void fitImages(AttributedString& content)
 
 } // namespace
 
-AttributedString& JtSnippetMacroInterpreter::expandSnippetMacros(AttributedString& text, const QSet<QString>& visited,
-                                                                 int depth, bool prepareImages)
+AttributedString& JtSnippetMacroInterpreter::expandSnippetMacros(AttributedString& text,
+                                                                 const QSet<QString>& visited, int depth,
+                                                                 bool prepareImages)
 {
     QSet<QString> inserted = visited;
     for (;; --depth) {
         const QString string = text.string();
         const QList<FoundMacro> found = findMacros(LiteralText::searchableString(text));
-        if (std::none_of(found.begin(), found.end(), [](const FoundMacro& m) { return m.type == MacroType::snippet; }))
+        if (std::none_of(found.begin(), found.end(),
+                         [](const FoundMacro& m) { return m.type == MacroType::snippet; }))
             return text;
         qsizetype replacedFrom = string.size();
         for (const FoundMacro& macro : found) {
@@ -85,7 +84,8 @@ AttributedString& JtSnippetMacroInterpreter::expandSnippetMacros(AttributedStrin
             if (macro.range.end() > replacedFrom)
                 continue;
             const QString macroString = string.mid(macro.range.location, macro.range.length);
-            const std::optional<QString> abbreviation = attributeValue(QStringLiteral("abbreviation"), macroString);
+            const std::optional<QString> abbreviation =
+                attributeValue(QStringLiteral("abbreviation"), macroString);
             if (!abbreviation)
                 continue;
             replacedFrom = macro.range.location;
@@ -98,7 +98,8 @@ AttributedString& JtSnippetMacroInterpreter::expandSnippetMacros(AttributedStrin
                 continue;
             }
             if (inserted.contains(*abbreviation)) {
-                Platform::Log::write(QStringLiteral("WARNING: #4uNCEF - Discovered loop snippet reference - abort"));
+                Platform::Log::write(
+                    QStringLiteral("WARNING: #4uNCEF - Discovered loop snippet reference - abort"));
                 text.remove(macro.range);
                 continue;
             }

@@ -16,10 +16,16 @@ struct LabeledMacro {
     int numberOfMacrosWithSameLabel = 0;
     QSet<MacroSnippet*> snippets;
 
-    friend bool operator==(const LabeledMacro& a, const LabeledMacro& b) { return a.macroString == b.macroString; }
+    friend bool operator==(const LabeledMacro& a, const LabeledMacro& b)
+    {
+        return a.macroString == b.macroString;
+    }
     friend bool operator<(const LabeledMacro& a, const LabeledMacro& b) { return a.label < b.label; }
 };
 
-inline size_t qHash(const LabeledMacro& macro, size_t seed = 0) { return qHash(macro.macroString, seed); }
+inline size_t qHash(const LabeledMacro& macro, size_t seed = 0)
+{
+    return qHash(macro.macroString, seed);
+}
 
 } // namespace Quillet

@@ -9,8 +9,7 @@ namespace Quillet {
 // How the ticked options of a multiple-choice options macro are joined.
 enum class MultipleChoiseType : qint64 { separator = 0, bulletedList = 1, dashedList = 2 };
 
-template <>
-struct EnumCases<MultipleChoiseType> {
+template <> struct EnumCases<MultipleChoiseType> {
     static constexpr std::array all{MultipleChoiseType::separator, MultipleChoiseType::bulletedList,
                                     MultipleChoiseType::dashedList};
 };

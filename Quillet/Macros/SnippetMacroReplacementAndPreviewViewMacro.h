@@ -10,7 +10,6 @@
 #include <QObject>
 #include <QString>
 #include <QUuid>
-
 #include <optional>
 
 namespace Quillet {
@@ -26,7 +25,8 @@ class Macro : public QObject {
     Q_PROPERTY(QString userText READ userText WRITE setUserText NOTIFY userTextChanged)
     Q_PROPERTY(QDateTime userDate READ userDate WRITE setUserDate NOTIFY userDateChanged)
     Q_PROPERTY(QString userOption READ userOption WRITE setUserOption NOTIFY userOptionChanged)
-    Q_PROPERTY(QString shortenedOption READ shortenedOption WRITE setShortenedOption NOTIFY shortenedOptionChanged)
+    Q_PROPERTY(
+        QString shortenedOption READ shortenedOption WRITE setShortenedOption NOTIFY shortenedOptionChanged)
 public:
     // Which parts of a date the date control offers.
     struct DateComponents {
@@ -100,7 +100,13 @@ private:
 };
 
 // Answers are equal, and ordered, by their macro strings.
-inline bool operator==(const Macro& a, const Macro& b) { return a.macroString() == b.macroString(); }
-inline bool operator<(const Macro& a, const Macro& b) { return a.macroString() < b.macroString(); }
+inline bool operator==(const Macro& a, const Macro& b)
+{
+    return a.macroString() == b.macroString();
+}
+inline bool operator<(const Macro& a, const Macro& b)
+{
+    return a.macroString() < b.macroString();
+}
 
 } // namespace Quillet::SnippetMacroReplacementAndPreviewView

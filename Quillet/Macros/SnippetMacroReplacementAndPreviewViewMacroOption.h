@@ -10,10 +10,12 @@ namespace Quillet::SnippetMacroReplacementAndPreviewView {
 class MacroOption : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY titleChanged)
-    Q_PROPERTY(QString shortenedTitle READ shortenedTitle WRITE setShortenedTitle NOTIFY shortenedTitleChanged)
+    Q_PROPERTY(
+        QString shortenedTitle READ shortenedTitle WRITE setShortenedTitle NOTIFY shortenedTitleChanged)
     Q_PROPERTY(bool isChecked READ isChecked WRITE setIsChecked NOTIFY isCheckedChanged)
 public:
-    MacroOption(const QString& title, const QString& shortenedTitle, bool isChecked, QObject* parent = nullptr);
+    MacroOption(const QString& title, const QString& shortenedTitle, bool isChecked,
+                QObject* parent = nullptr);
 
     const QUuid& id() const { return m_id; }
     const QString& title() const { return m_title; }
@@ -41,7 +43,13 @@ private:
 };
 
 // Options are equal by title.
-inline bool operator==(const MacroOption& a, const MacroOption& b) { return a.title() == b.title(); }
-inline size_t qHash(const MacroOption& option, size_t seed = 0) { return qHash(option.title(), seed); }
+inline bool operator==(const MacroOption& a, const MacroOption& b)
+{
+    return a.title() == b.title();
+}
+inline size_t qHash(const MacroOption& option, size_t seed = 0)
+{
+    return qHash(option.title(), seed);
+}
 
 } // namespace Quillet::SnippetMacroReplacementAndPreviewView

@@ -2,7 +2,6 @@
 
 #include <QList>
 #include <QTextBoundaryFinder>
-
 #include <algorithm>
 
 namespace Quillet {
@@ -33,6 +32,9 @@ QString substring(const QString& string, qsizetype start, qsizetype end)
     return string.mid(boundaries[start], boundaries[end] - boundaries[start]);
 }
 
-qsizetype characterCount(const QString& string) { return characterBoundaries(string).size() - 1; }
+qsizetype characterCount(const QString& string)
+{
+    return characterBoundaries(string).size() - 1;
+}
 
 } // namespace Quillet

@@ -3,14 +3,12 @@
 #include "JtSnippetMacroInterpreter.h"
 #include "LiteralText.h"
 #include "MacroSnippet.h"
-
 #include "Platform/Log.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMimeData>
-
 #include <algorithm>
 #include <map>
 
@@ -34,17 +32,18 @@ bool isBlank(const QString& text)
                        [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; });
 }
 
-QString bracketed(const QString& title) { return QStringLiteral(" [") + title + QStringLiteral("] "); }
+QString bracketed(const QString& title)
+{
+    return QStringLiteral(" [") + title + QStringLiteral("] ");
+}
 
 } // namespace
 
 SubstitutionHelper::SubstitutionHelper(const AttributedString& text, bool expandMacros, MacroSnippet* snippet,
                                        Environment environment, QObject* parent)
-    : QObject(parent)
-    , m_interpreter(environment.interpreter ? *environment.interpreter : JtSnippetMacroInterpreter::shared())
-    , m_clipboardText(std::move(environment.clipboardText))
-    , m_snippet(snippet)
-    , m_text(text)
+    : QObject(parent),
+      m_interpreter(environment.interpreter ? *environment.interpreter : JtSnippetMacroInterpreter::shared()),
+      m_clipboardText(std::move(environment.clipboardText)), m_snippet(snippet), m_text(text)
 {
     if (expandMacros) {
         m_interpreter.expandSnippetMacros(m_text, {}, 2, false);
@@ -60,7 +59,8 @@ SubstitutionHelper::SubstitutionHelper(MacroSnippet& snippet, Environment enviro
 
 const QString& SubstitutionHelper::clipboardPlaceholder()
 {
-    static const QString placeholder = bracketed(QCoreApplication::translate("SubstitutionHelper", "Clipboard"));
+    static const QString placeholder =
+        bracketed(QCoreApplication::translate("SubstitutionHelper", "Clipboard"));
     return placeholder;
 }
 
@@ -94,11 +94,13 @@ void SubstitutionHelper::scanSnippetMacros()
     // Macros overlap when the syntax is ambiguous ("%cursor%cursor%"); the first one wins, so
     // that no two answers write into the same characters.
     qsizetype scannedTo = 0;
-    for (const FoundMacro& found : m_interpreter.findMacrosExceptSnippets(LiteralText::searchableString(m_text))) {
+    for (const FoundMacro& found :
+         m_interpreter.findMacrosExceptSnippets(LiteralText::searchableString(m_text))) {
         const TextRange range = found.range;
         if (range.location < 0 || range.end() > string.size()) {
-            Platform::Log::write(Platform::Log::format(
-                u"ERROR: #rwjfkl - %@ - %@", {toString(range), QVariant::fromValue(Platform::Private{string})}));
+            Platform::Log::write(
+                Platform::Log::format(u"ERROR: #rwjfkl - %@ - %@",
+                                      {toString(range), QVariant::fromValue(Platform::Private{string})}));
             continue;
         }
         if (range.location < scannedTo)
@@ -163,10 +165,14 @@ std::optional<QString> SubstitutionHelper::replacement(const Macro& macro, std::
                                                        bool showClipboardContent)
 {
     switch (macro.type()) {
-    case MacroType::textField: return macro.userText();
-    case MacroType::options: return macro.isMultipleChoice() ? multipleChoiceText(macro) : macro.userOption();
-    case MacroType::date: return m_interpreter.formattedDate(macro.macroString(), macro.userDate(), false);
-    case MacroType::clipboard: return clipboardReplacement(showAllMacros, showClipboardContent);
+    case MacroType::textField:
+        return macro.userText();
+    case MacroType::options:
+        return macro.isMultipleChoice() ? multipleChoiceText(macro) : macro.userOption();
+    case MacroType::date:
+        return m_interpreter.formattedDate(macro.macroString(), macro.userDate(), false);
+    case MacroType::clipboard:
+        return clipboardReplacement(showAllMacros, showClipboardContent);
     case MacroType::snippet:
     case MacroType::cursor:
     case MacroType::key:
@@ -209,12 +215,15 @@ QString SubstitutionHelper::multipleChoiceText(const Macro& macro) const
         if (option->isChecked())
             checked.append(option->title());
     switch (macro.multipleChoiceType()) {
-    case MultipleChoiseType::separator: return checked.join(macro.separator());
+    case MultipleChoiseType::separator:
+        return checked.join(macro.separator());
     case MultipleChoiseType::bulletedList:
-    case MultipleChoiseType::dashedList: break;
+    case MultipleChoiseType::dashedList:
+        break;
     }
-    const QString marker = macro.multipleChoiceType() == MultipleChoiseType::bulletedList ? QStringLiteral("\u2022 ")
-                                                                                           : QStringLiteral("- ");
+    const QString marker = macro.multipleChoiceType() == MultipleChoiseType::bulletedList
+                               ? QStringLiteral("\u2022 ")
+                               : QStringLiteral("- ");
     for (QString& line : checked)
         line.prepend(marker);
     return checked.join(u'\n');

@@ -1,13 +1,11 @@
 #pragma once
 
-#include "SnippetMacroReplacementAndPreviewViewMacro.h"
-
 #include "Platform/Text/AttributedString.h"
+#include "SnippetMacroReplacementAndPreviewViewMacro.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
-
 #include <functional>
 #include <optional>
 
@@ -38,7 +36,8 @@ public:
     SubstitutionHelper(const Platform::AttributedString& text, bool expandMacros, MacroSnippet* snippet,
                        Environment environment = {}, QObject* parent = nullptr);
     // The snippet's display text, expanded.
-    explicit SubstitutionHelper(MacroSnippet& snippet, Environment environment = {}, QObject* parent = nullptr);
+    explicit SubstitutionHelper(MacroSnippet& snippet, Environment environment = {},
+                                QObject* parent = nullptr);
 
     MacroSnippet* snippet() const { return m_snippet; }
     const Platform::AttributedString& snippetMacroReplacementString() const { return m_text; }
@@ -46,7 +45,10 @@ public:
     void setSnippetMacroReplacementString(const Platform::AttributedString& text);
     // Owned by this helper; replaced by each scan.
     const QList<Macro*>& allReplacementMacros() const { return m_macros; }
-    bool containsMacrosThatDontNeedNotToBeFilledIn() const { return m_containsMacrosThatDontNeedToBeFilledIn; }
+    bool containsMacrosThatDontNeedNotToBeFilledIn() const
+    {
+        return m_containsMacrosThatDontNeedToBeFilledIn;
+    }
     bool containsClipboardMacro() const { return m_containsClipboardMacro; }
     bool containsMacrosThatNeedToBeFilledIn() const { return m_containsMacrosThatNeedToBeFilledIn; }
     const std::optional<QString>& currentClipboardContent() const { return m_currentClipboardContent; }
@@ -57,7 +59,8 @@ public:
     // " [title] " when true. Clipboard macros: the clipboard's text (read once per text) when
     // `showClipboardContent`, else clipboardPlaceholder(). Inserted values are literal text
     // that no later macro pass reads.
-    Platform::AttributedString buildReplacementString(std::optional<bool> showAllMacros, bool showClipboardContent);
+    Platform::AttributedString buildReplacementString(std::optional<bool> showAllMacros,
+                                                      bool showClipboardContent);
 
     static const QString& clipboardPlaceholder();
 

@@ -1,9 +1,7 @@
+#include "Platform/ManualClock.h"
 #include "Quillet/MacroViews/MacroTextAttachmentView.h"
 #include "Quillet/MacroViews/MacroTokenInteraction.h"
-
 #include "Quillet/Macros/JtSnippetMacroInterpreter.h"
-
-#include "Platform/ManualClock.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -16,7 +14,6 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QVariantAnimation>
-
 #include <gtest/gtest.h>
 
 using namespace Quillet;
@@ -59,7 +56,8 @@ protected:
         clock->setNow(QDateTime::fromSecsSinceEpoch(1754722986, Qt::UTC));
         Platform::TextAttributes attributes;
         attributes.setFontPointSize(14);
-        Platform::AttributedString text(QStringLiteral("Dear ") + kMacros.join(u' ') + QStringLiteral(" end"), attributes);
+        Platform::AttributedString text(QStringLiteral("Dear ") + kMacros.join(u' ') + QStringLiteral(" end"),
+                                        attributes);
         JtSnippetMacroInterpreter::shared().processMacros(text, std::nullopt, true, {}, false);
         editor.setDocument(text.document().clone(&editor));
         interaction = new MacroTokenInteraction(editor);
@@ -73,7 +71,8 @@ protected:
         QList<Token> found;
         for (const QString& macro : kMacros)
             for (qsizetype i = 0; i < editor.document()->characterCount(); ++i)
-                if (const auto token = tokenAt(i); token && token->macroString() == macro && !found.contains(token))
+                if (const auto token = tokenAt(i);
+                    token && token->macroString() == macro && !found.contains(token))
                     found.append(token);
         return found;
     }
@@ -89,7 +88,10 @@ protected:
                 return t;
         return nullptr;
     }
-    QPoint centre(const Token& t) const { return interaction->tokenRect(*interaction->tokenRange(*t)).center().toPoint(); }
+    QPoint centre(const Token& t) const
+    {
+        return interaction->tokenRect(*interaction->tokenRange(*t)).center().toPoint();
+    }
     QString macroText() const
     {
         QString text;
@@ -97,7 +99,9 @@ protected:
             for (auto it = block.begin(); !it.atEnd(); ++it) {
                 const QString fragment = it.fragment().text();
                 for (QChar c : fragment) {
-                    const auto t = c == QChar(0xFFFC) ? tokenAt(it.fragment().position() + fragment.indexOf(c)) : nullptr;
+                    const auto t = c == QChar(0xFFFC)
+                                       ? tokenAt(it.fragment().position() + fragment.indexOf(c))
+                                       : nullptr;
                     text += t ? t->macroString() : QString(c);
                 }
             }
@@ -131,7 +135,8 @@ TEST_F(TokenView, drawsOneBadgeOfEachKindAndHighlightsTheHoveredOne)
     // The hovered badge is filled with the accent colour, the others are not.
     const QColor accent = QGuiApplication::palette().color(QPalette::Highlight);
     const auto filled = [&](const Token& t) {
-        const QRect rect = interaction->tokenRect(*interaction->tokenRange(*t)).toRect().translated(viewport->pos());
+        const QRect rect =
+            interaction->tokenRect(*interaction->tokenRange(*t)).toRect().translated(viewport->pos());
         const QColor inside = image.pixelColor(rect.left() + rect.width() - 6, rect.top() + 4);
         return qAbs(inside.hue() - accent.hue()) < 20 && inside.saturation() > 40;
     };
@@ -237,9 +242,11 @@ TEST_F(TokenView, dragCarriesTheMacroString)
     const QPoint start = centre(clipboard);
     QTest::mousePress(editor.viewport(), Qt::LeftButton, {}, start);
     // Ends the drag's own event loop, where the platform runs one.
-    QTimer::singleShot(0, &editor, [&] { QTest::mouseRelease(editor.viewport(), Qt::LeftButton, {}, start); });
-    QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(30, 0)), editor.viewport()->mapToGlobal(QPointF(start + QPoint(30, 0))),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QTimer::singleShot(0, &editor,
+                       [&] { QTest::mouseRelease(editor.viewport(), Qt::LeftButton, {}, start); });
+    QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(30, 0)),
+                     editor.viewport()->mapToGlobal(QPointF(start + QPoint(30, 0))), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(editor.viewport(), &move);
     ASSERT_EQ(drags.count(), 1);
     EXPECT_EQ(drags.first().first().value<Token>(), clipboard);
@@ -249,7 +256,8 @@ TEST(MacroTextAttachmentViewTest, sizeClassesFollowTheFontSize)
 {
     using Metrics = MacroTextAttachmentView::Metrics;
     const QList<std::pair<qreal, Metrics>> cases{
-        {12, {2, 2, 2.5}}, {19.9, {2, 2, 2.5}}, {20, {2.5, 8, 4}}, {39.5, {2.5, 8, 4}}, {40, {4, 8, 4}}, {72, {4, 8, 4}},
+        {12, {2, 2, 2.5}},   {19.9, {2, 2, 2.5}}, {20, {2.5, 8, 4}},
+        {39.5, {2.5, 8, 4}}, {40, {4, 8, 4}},     {72, {4, 8, 4}},
     };
     for (const auto& [size, expected] : cases)
         EXPECT_EQ(MacroTextAttachmentView::metrics(size), expected) << size;
@@ -261,17 +269,20 @@ TEST(MacroTextAttachmentViewTest, takesFontAndColourFromTheTextButNoBackground)
     attributes.setFontPointSize(24);
     attributes.setBold(true);
     attributes.setBackgroundColor(Qt::yellow);
-    const MacroTextAttachmentView bold(MacroTextAttachment::make(QStringLiteral("%cursor%"), attributes), QStringLiteral("Cursor"));
+    const MacroTextAttachmentView bold(MacroTextAttachment::make(QStringLiteral("%cursor%"), attributes),
+                                       QStringLiteral("Cursor"));
     EXPECT_EQ(bold.fontSize(), 24);
     EXPECT_TRUE(bold.isBold());
     EXPECT_EQ(bold.textAttributes().backgroundColor(), std::nullopt);
     EXPECT_EQ(bold.color(), QGuiApplication::palette().color(QPalette::Text));
 
     attributes.setForegroundColor(Qt::red);
-    const MacroTextAttachmentView red(MacroTextAttachment::make(QStringLiteral("%cursor%"), attributes), QStringLiteral("Cursor"));
+    const MacroTextAttachmentView red(MacroTextAttachment::make(QStringLiteral("%cursor%"), attributes),
+                                      QStringLiteral("Cursor"));
     EXPECT_EQ(red.color(), QColor(Qt::red));
     // No font: Helvetica at 15 points.
-    const MacroTextAttachmentView plain(MacroTextAttachment::make(QStringLiteral("%cursor%"), {}), QStringLiteral("Cursor"));
+    const MacroTextAttachmentView plain(MacroTextAttachment::make(QStringLiteral("%cursor%"), {}),
+                                        QStringLiteral("Cursor"));
     EXPECT_EQ(plain.fontSize(), 15);
     EXPECT_FALSE(plain.isBold());
     EXPECT_GT(plain.size().width(), red.size().width() / 2);

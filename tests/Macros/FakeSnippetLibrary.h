@@ -6,18 +6,17 @@
 #include "Quillet/Macros/SnippetLookup.h"
 
 #include <QHash>
-
-#include <vector>
-
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace QuilletTest {
 
 // A snippet of the fake library: plain text, type, and an editor text made on first use.
 class FakeSnippet : public Quillet::MacroSnippet {
 public:
-    FakeSnippet(QString abbreviation, QString text, Quillet::SnippetType type = Quillet::SnippetType::plainText)
+    FakeSnippet(QString abbreviation, QString text,
+                Quillet::SnippetType type = Quillet::SnippetType::plainText)
         : abbreviation(std::move(abbreviation)), text(std::move(text)), type(type)
     {
     }
@@ -32,7 +31,8 @@ public:
     {
         if (!editorText) {
             editorText = Platform::AttributedString(text);
-            Quillet::JtSnippetMacroInterpreter::shared().processMacros(*editorText, std::nullopt, true, {}, false);
+            Quillet::JtSnippetMacroInterpreter::shared().processMacros(*editorText, std::nullopt, true, {},
+                                                                       false);
         }
         return *editorText;
     }

@@ -1,11 +1,9 @@
+#include "Platform/ManualClock.h"
 #include "Quillet/Macros/JtSnippetMacroInterpreter.h"
 #include "Quillet/Macros/SnippetMacroReplacementAndPreviewViewMacro.h"
-
-#include "Platform/ManualClock.h"
 #include "tests/support/StderrCapture.h"
 
 #include <QSignalSpy>
-
 #include <gtest/gtest.h>
 
 using namespace Quillet;
@@ -51,23 +49,58 @@ TEST_F(FillInMacro, optionsStartFromTheirArguments)
         int errorLines;
     };
     const QList<Case> cases{
-        {"%options:name=:default=0:name0=option 1:name1=option 2:options%", {"option 1*", "option 2"}, "option 1",
-         false, MultipleChoiseType::separator, "", 0},
-        {"%options:multiple=1:default=0,2:name0=A:name1=B:name2=C:options%", {"A*", "B", "C*"}, "C", true,
-         MultipleChoiseType::separator, ", ", 0},
+        {"%options:name=:default=0:name0=option 1:name1=option 2:options%",
+         {"option 1*", "option 2"},
+         "option 1",
+         false,
+         MultipleChoiseType::separator,
+         "",
+         0},
+        {"%options:multiple=1:default=0,2:name0=A:name1=B:name2=C:options%",
+         {"A*", "B", "C*"},
+         "C",
+         true,
+         MultipleChoiseType::separator,
+         ", ",
+         0},
         // The piece with a space is no number: logged and ignored.
-        {"%options:multiple=1:default=0, 2:name0=A:name1=B:name2=C:options%", {"A*", "B", "C"}, "A", true,
-         MultipleChoiseType::separator, ", ", 1},
+        {"%options:multiple=1:default=0, 2:name0=A:name1=B:name2=C:options%",
+         {"A*", "B", "C"},
+         "A",
+         true,
+         MultipleChoiseType::separator,
+         ", ",
+         1},
         {"%options:multiple=1:name0=A:options%", {"A"}, "", true, MultipleChoiseType::separator, ", ", 1},
-        {"%options:multiple=1:choiceType=2:separator=;:default=0:name0=A:options%", {"A*"}, "A", true,
-         MultipleChoiseType::dashedList, "", 0},
-        {"%options:multiple=1:choiceType=1:name0=A:default=x:options%", {"A"}, "", true,
-         MultipleChoiseType::bulletedList, "", 1},
-        {"%options:multiple=yes:choiceType=7:separator= / :default=0:name0=A:options%", {"A*"}, "A", true,
-         MultipleChoiseType::separator, " / ", 0},
+        {"%options:multiple=1:choiceType=2:separator=;:default=0:name0=A:options%",
+         {"A*"},
+         "A",
+         true,
+         MultipleChoiseType::dashedList,
+         "",
+         0},
+        {"%options:multiple=1:choiceType=1:name0=A:default=x:options%",
+         {"A"},
+         "",
+         true,
+         MultipleChoiseType::bulletedList,
+         "",
+         1},
+        {"%options:multiple=yes:choiceType=7:separator= / :default=0:name0=A:options%",
+         {"A*"},
+         "A",
+         true,
+         MultipleChoiseType::separator,
+         " / ",
+         0},
         // Indexes count the option keys: the empty second key still takes index 1.
-        {"%options:default=2:name0=A:name1=:name2=C:options%", {"A", "C*"}, "C", false,
-         MultipleChoiseType::separator, "", 0},
+        {"%options:default=2:name0=A:name1=:name2=C:options%",
+         {"A", "C*"},
+         "C",
+         false,
+         MultipleChoiseType::separator,
+         "",
+         0},
         {"%options:default=x:name0=A:options%", {"A"}, "", false, MultipleChoiseType::separator, "", 0},
         {"%options:default=0:name1=B:options%", {}, "", false, MultipleChoiseType::separator, "", 0},
     };
@@ -89,9 +122,10 @@ TEST_F(FillInMacro, longOptionTitlesAreShortenedByCharacters)
 {
     const QString forty(40, u'x');
     const QString flags = QStringLiteral("🇦🇺").repeated(41);
-    const auto macro = make(MacroType::options, QStringLiteral("%options:default=1:name0=") + forty
-                                                    + QStringLiteral(":name1=") + forty + u'y'
-                                                    + QStringLiteral(":name2=") + flags + QStringLiteral(":options%"));
+    const auto macro =
+        make(MacroType::options, QStringLiteral("%options:default=1:name0=") + forty +
+                                     QStringLiteral(":name1=") + forty + u'y' + QStringLiteral(":name2=") +
+                                     flags + QStringLiteral(":options%"));
     const auto& options = macro->optionComontents();
     ASSERT_EQ(options.size(), 3);
     EXPECT_EQ(options[0]->shortenedTitle(), forty);
@@ -102,16 +136,21 @@ TEST_F(FillInMacro, longOptionTitlesAreShortenedByCharacters)
 
 TEST_F(FillInMacro, datesStartShiftedAndOfferTheirComponents)
 {
-    const auto macro = make(MacroType::date, QStringLiteral("%date:dateLength=short:timeLength=short:math=0:mathType=days:showPicker=0:date%"));
+    const auto macro = make(
+        MacroType::date,
+        QStringLiteral("%date:dateLength=short:timeLength=short:math=0:mathType=days:showPicker=0:date%"));
     EXPECT_EQ(macro->userDate(), now);
     EXPECT_EQ(macro->dateComonents(), (Macro::DateComponents{true, true}));
-    EXPECT_EQ(make(MacroType::date, QStringLiteral("%date:dateLength=short:timeLength=none:math=2:mathType=days:date%"))
+    EXPECT_EQ(make(MacroType::date,
+                   QStringLiteral("%date:dateLength=short:timeLength=none:math=2:mathType=days:date%"))
                   ->userDate(),
               now.addDays(2));
-    EXPECT_EQ(make(MacroType::date, QStringLiteral("%date:dateLength=short:timeLength=none:date%"))->dateComonents(),
+    EXPECT_EQ(make(MacroType::date, QStringLiteral("%date:dateLength=short:timeLength=none:date%"))
+                  ->dateComonents(),
               (Macro::DateComponents{true, false}));
-    EXPECT_EQ(make(MacroType::date, QStringLiteral("%date:dateLength=none:timeLength=long:date%"))->dateComonents(),
-              (Macro::DateComponents{false, true}));
+    EXPECT_EQ(
+        make(MacroType::date, QStringLiteral("%date:dateLength=none:timeLength=long:date%"))->dateComonents(),
+        (Macro::DateComponents{false, true}));
 }
 
 TEST_F(FillInMacro, textFieldsStartWithTheirDefaultAndAreNamedByLabel)
@@ -129,7 +168,8 @@ TEST_F(FillInMacro, textFieldsStartWithTheirDefaultAndAreNamedByLabel)
     EXPECT_TRUE(*city == *unnamed);
     EXPECT_NE(city->id(), unnamed->id());
     EXPECT_EQ(city->description(),
-              QStringLiteral("<Quillet::SnippetMacroReplacementAndPreviewView::Macro: type = textfield name = City>"));
+              QStringLiteral(
+                  "<Quillet::SnippetMacroReplacementAndPreviewView::Macro: type = textfield name = City>"));
 }
 
 TEST_F(FillInMacro, publishedValuesAnnounceTheirChanges)
@@ -147,8 +187,10 @@ TEST_F(FillInMacro, publishedValuesAnnounceTheirChanges)
     QSignalSpy checks(&option, &MacroOption::isCheckedChanged);
     option.setIsChecked(true);
     EXPECT_EQ(checks.count(), 1);
-    EXPECT_EQ(option.description(),
-              QStringLiteral("<Quillet::SnippetMacroReplacementAndPreviewView::MacroOption: title = A isChecked = true>"));
+    EXPECT_EQ(
+        option.description(),
+        QStringLiteral(
+            "<Quillet::SnippetMacroReplacementAndPreviewView::MacroOption: title = A isChecked = true>"));
     EXPECT_TRUE(option == MacroOption(QStringLiteral("A"), QStringLiteral("a"), false));
 }
 

@@ -1,9 +1,7 @@
 #include "FakeSnippetLibrary.h"
-
 #include "Quillet/Macros/JtSnippetMacroInterpreter.h"
 #include "Quillet/Macros/MacroTextAttachment.h"
 #include "Quillet/Macros/StringSubstring.h"
-
 #include "tests/support/StderrCapture.h"
 
 #include <gtest/gtest.h>
@@ -71,7 +69,8 @@ TEST_F(LabeledMacros, macroStringsOfALabelAndOfAType)
 
     EXPECT_EQ(interpreter.allMacroStrings(MacroType::textField, false, false),
               (QStringList{kAge, kUnnamed, kCity2, kCity1, kCity2}));
-    EXPECT_EQ(interpreter.allMacroStrings(MacroType::textField, false, true), (QStringList{kAge, kCity2, kCity1, kCity2}));
+    EXPECT_EQ(interpreter.allMacroStrings(MacroType::textField, false, true),
+              (QStringList{kAge, kCity2, kCity1, kCity2}));
     QStringList unique = interpreter.allMacroStrings(MacroType::textField, true, false);
     unique.sort();
     QStringList distinct{kUnnamed, kCity1, kCity2, kAge};
@@ -84,8 +83,10 @@ TEST_F(LabeledMacros, macroStringsOfALabelAndOfAType)
 TEST(LabeledMacroAttributes, readsKeysAndOptionNamesOfTheLabel)
 {
     FakeSnippetLibrary library;
-    library.add(QStringLiteral("s"), QStringLiteral("%options:name=Size:default=1:name0=S:name1=:name2=L:options%"));
-    JtSnippetMacroInterpreter interpreter{JtSnippetMacroInterpreter::Environment{{}, {}, nullptr, &library, &library}};
+    library.add(QStringLiteral("s"),
+                QStringLiteral("%options:name=Size:default=1:name0=S:name1=:name2=L:options%"));
+    JtSnippetMacroInterpreter interpreter{
+        JtSnippetMacroInterpreter::Environment{{}, {}, nullptr, &library, &library}};
     const QHash<QString, QString> expected{{QStringLiteral("default"), QStringLiteral("1")},
                                            {QStringLiteral("name0"), QStringLiteral("S")},
                                            {QStringLiteral("name2"), QStringLiteral("L")}};
@@ -94,8 +95,8 @@ TEST(LabeledMacroAttributes, readsKeysAndOptionNamesOfTheLabel)
               expected);
     // A later macro without the key removes what an earlier one set.
     library.add(QStringLiteral("t"), QStringLiteral("%options:name=Size:name0=M:options%"));
-    const auto merged = interpreter.labeledMacroAttributes({QStringLiteral("default"), QStringLiteral("nameX")},
-                                                           QStringLiteral("Size"), MacroType::options);
+    const auto merged = interpreter.labeledMacroAttributes(
+        {QStringLiteral("default"), QStringLiteral("nameX")}, QStringLiteral("Size"), MacroType::options);
     EXPECT_FALSE(merged.contains(QStringLiteral("default")));
     EXPECT_EQ(merged.value(QStringLiteral("name0")), QStringLiteral("M"));
 }
@@ -103,13 +104,15 @@ TEST(LabeledMacroAttributes, readsKeysAndOptionNamesOfTheLabel)
 TEST_F(LabeledMacros, renamingByLabelWritesOnlyTheChangedSnippets)
 {
     const QString renamed = QStringLiteral("%textfield:name=Town:textfield%");
-    interpreter.replaceLabeledMacrosInAllSnippets(renamed, MacroType::textField, QStringLiteral("City"), std::nullopt);
+    interpreter.replaceLabeledMacrosInAllSnippets(renamed, MacroType::textField, QStringLiteral("City"),
+                                                  std::nullopt);
     EXPECT_EQ(first->text, renamed + u' ' + renamed + u' ' + kUnnamed + u' ' + kAge);
     // The date macro with the same label is of another type.
     EXPECT_EQ(second->text, QStringLiteral("in ") + renamed + u' ' + kCityDate);
     EXPECT_EQ(trashed->writes, 0);
 
-    interpreter.replaceLabeledMacrosInAllSnippets(kAge, MacroType::textField, QStringLiteral("Nobody"), std::nullopt);
+    interpreter.replaceLabeledMacrosInAllSnippets(kAge, MacroType::textField, QStringLiteral("Nobody"),
+                                                  std::nullopt);
     EXPECT_EQ(first->writes, 1);
 }
 
@@ -125,7 +128,8 @@ TEST_F(LabeledMacros, renamingByOldMacroStringOrByTokenLocation)
     token->setLocation(tokens.at(1).position);
     (void)token->previewValue();
     const QString edited = QStringLiteral("%textfield:name=Street:textfield%");
-    interpreter.replaceLabeledMacros(edited, MacroType::textField, std::nullopt, std::nullopt, token, {first});
+    interpreter.replaceLabeledMacros(edited, MacroType::textField, std::nullopt, std::nullopt, token,
+                                     {first});
     EXPECT_EQ(first->text, changed + u' ' + edited + u' ' + kUnnamed + u' ' + kAge);
     EXPECT_EQ(token->previewValue(), QStringLiteral("Street"));
 }
@@ -133,7 +137,8 @@ TEST_F(LabeledMacros, renamingByOldMacroStringOrByTokenLocation)
 TEST_F(LabeledMacros, renamingWithoutAnyCriterionChangesNothing)
 {
     QuilletTest::StderrCapture log;
-    interpreter.replaceLabeledMacros(kAge, MacroType::textField, std::nullopt, std::nullopt, nullptr, {first});
+    interpreter.replaceLabeledMacros(kAge, MacroType::textField, std::nullopt, std::nullopt, nullptr,
+                                     {first});
     EXPECT_EQ(first->writes, 0);
     EXPECT_EQ(log.text().count(QStringLiteral("ERROR: #rjscdlll")), 4);
 }
@@ -157,6 +162,7 @@ TEST(StringSubstring, countsUserPerceivedCharacters)
         {QStringLiteral("🇦🇺e\u0301x"), 0, 1, QStringLiteral("🇦🇺")},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(substring(c.string, c.start, c.end), c.expected) << c.string.toStdString() << ' ' << c.start;
+        EXPECT_EQ(substring(c.string, c.start, c.end), c.expected)
+            << c.string.toStdString() << ' ' << c.start;
     EXPECT_EQ(characterCount(QStringLiteral("🇦🇺e\u0301x")), 3);
 }

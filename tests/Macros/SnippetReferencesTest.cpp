@@ -1,13 +1,10 @@
 #include "FakeSnippetLibrary.h"
-
 #include "Quillet/Macros/JtSnippetMacroInterpreter.h"
 #include "Quillet/Macros/LiteralText.h"
-
 #include "tests/support/StderrCapture.h"
 
 #include <QBuffer>
 #include <QImage>
-
 #include <gtest/gtest.h>
 
 using namespace Quillet;
@@ -20,7 +17,8 @@ const QString kLoopWarning = QStringLiteral("WARNING: #4uNCEF - Discovered loop 
 
 QString reference(const char* abbreviation)
 {
-    return QStringLiteral("%snippet:abbreviation=") + QString::fromUtf8(abbreviation) + QStringLiteral(":snippet%");
+    return QStringLiteral("%snippet:abbreviation=") + QString::fromUtf8(abbreviation) +
+           QStringLiteral(":snippet%");
 }
 
 class SnippetReferences : public testing::Test {
@@ -128,8 +126,9 @@ QByteArray imageBytes(int width, int height, const char* format)
 }
 
 // Qt writes no GIF: a 1 by 1 picture, byte by byte.
-const QByteArray kTinyGif = QByteArray::fromHex("47494638396101000100800000ffffff00000021f90401000000002c000000000100010000020244"
-                                                "01003b");
+const QByteArray kTinyGif =
+    QByteArray::fromHex("47494638396101000100800000ffffff00000021f90401000000002c000000000100010000020244"
+                        "01003b");
 
 } // namespace
 
@@ -144,9 +143,11 @@ TEST_F(SnippetReferences, imagesOfImageSnippetsAreFittedWhenAsked)
         // A smaller image is enlarged.
         {Platform::TextAttachment::image(QStringLiteral("small.gif"), kTinyGif), {128, 128}},
         // A type outside JPEG, PNG and GIF counts as 128 by 128.
-        {Platform::TextAttachment::image(QStringLiteral("wide.tiff"), imageBytes(256, 128, "PNG")), {128, 128}},
+        {Platform::TextAttachment::image(QStringLiteral("wide.tiff"), imageBytes(256, 128, "PNG")),
+         {128, 128}},
         // The shown size counts over the pixels.
-        {Platform::TextAttachment::image(QStringLiteral("shown.png"), imageBytes(10, 10, "PNG"), {}, {64, 32}),
+        {Platform::TextAttachment::image(QStringLiteral("shown.png"), imageBytes(10, 10, "PNG"), {},
+                                         {64, 32}),
          {128, 64}},
     };
     for (const Case& c : cases) {
@@ -155,7 +156,8 @@ TEST_F(SnippetReferences, imagesOfImageSnippetsAreFittedWhenAsked)
         AttributedString text(reference("img"));
         interpreter.expandSnippetMacros(text, {}, 2, true);
         ASSERT_EQ(text.attachments().size(), 1) << c.attachment.fileName().toStdString();
-        EXPECT_EQ(text.attachments().first().attachment.displaySize(), c.fitted) << c.attachment.fileName().toStdString();
+        EXPECT_EQ(text.attachments().first().attachment.displaySize(), c.fitted)
+            << c.attachment.fileName().toStdString();
 
         AttributedString unprepared(reference("img"));
         interpreter.expandSnippetMacros(unprepared, {}, 2, false);

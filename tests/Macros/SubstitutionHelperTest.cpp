@@ -1,15 +1,13 @@
-#include "FakeSnippetLibrary.h"
-
-#include "Quillet/Macros/JtSnippetMacroInterpreter.h"
 #include "Quillet/Macros/SubstitutionHelper.h"
 
+#include "FakeSnippetLibrary.h"
 #include "Platform/ManualClock.h"
+#include "Quillet/Macros/JtSnippetMacroInterpreter.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QSignalSpy>
-
 #include <gtest/gtest.h>
 
 using namespace Quillet;
@@ -27,7 +25,8 @@ protected:
         SubstitutionEnvironment environment{&interpreter, [this] { return clipboard; }};
         return std::make_unique<SubstitutionHelper>(AttributedString(text), expand, nullptr, environment);
     }
-    static QString build(SubstitutionHelper& helper, std::optional<bool> showAll = false, bool showClipboard = true)
+    static QString build(SubstitutionHelper& helper, std::optional<bool> showAll = false,
+                         bool showClipboard = true)
     {
         return helper.buildReplacementString(showAll, showClipboard).string();
     }
@@ -55,7 +54,8 @@ TEST_F(Substitution, textWithoutMacrosHasNoAnswers)
 TEST_F(Substitution, macrosSharingALabelShareOneAnswer)
 {
     const QString dateNamed = QStringLiteral("%date:name=Name:dateLength=short:timeLength=none:date%");
-    const auto h = helper(kName + QStringLiteral(" and ") + kName + u'/' + dateNamed + u'|' + kUnnamed + u'|' + kUnnamed);
+    const auto h = helper(kName + QStringLiteral(" and ") + kName + u'/' + dateNamed + u'|' + kUnnamed +
+                          u'|' + kUnnamed);
     const auto& macros = h->allReplacementMacros();
     ASSERT_EQ(macros.size(), 3);
     EXPECT_EQ(macros[0]->rangesInSnippetString().size(), 3);
@@ -90,9 +90,12 @@ TEST_F(Substitution, macrosThatNeedNoAnswerFollowShowAllMacros)
 TEST_F(Substitution, optionsAndDatesAreFilledFromTheirAnswers)
 {
     const QString single = QStringLiteral("%options:default=1:name0=S:name1=M:options%");
-    const QString multiple = QStringLiteral("%options:multiple=1:choiceType=%1:default=0,1:name0=A:name1=B:options%");
-    const QString date = QStringLiteral("%date:dateLength=short:timeLength=none:math=5:mathType=days:showPicker=1:date%");
-    const auto h = helper(single + u'|' + multiple.arg(1) + u'|' + multiple.arg(2) + u'|' + multiple.arg(0) + u'|' + date);
+    const QString multiple =
+        QStringLiteral("%options:multiple=1:choiceType=%1:default=0,1:name0=A:name1=B:options%");
+    const QString date =
+        QStringLiteral("%date:dateLength=short:timeLength=none:math=5:mathType=days:showPicker=1:date%");
+    const auto h = helper(single + u'|' + multiple.arg(1) + u'|' + multiple.arg(2) + u'|' + multiple.arg(0) +
+                          u'|' + date);
     const auto& macros = h->allReplacementMacros();
     ASSERT_EQ(macros.size(), 5);
     // The chosen date is used as it is: its arithmetic was applied when it was chosen.
@@ -164,17 +167,20 @@ TEST_F(Substitution, answersAndClipboardTextAreNeverReadAsMacros)
     const QString pressed = QStringLiteral("%specialKey:code=12:modFlags=1048576:specialKey%");
     clipboard = pressed;
     const auto h = helper(kName + QStringLiteral(" %clipboard% %cursor%"));
-    h->allReplacementMacros().first()->setUserText(QStringLiteral("%cursor%%date:dateLength=short:timeLength=none:date%"));
+    h->allReplacementMacros().first()->setUserText(
+        QStringLiteral("%cursor%%date:dateLength=short:timeLength=none:date%"));
     AttributedString assembled = h->buildReplacementString(std::nullopt, true);
 
     // The paste machinery's pass sees only the cursor macro the snippet itself holds.
     const MacroProcessingResult result = interpreter.processMacros(assembled, std::nullopt, false, {}, false);
-    EXPECT_EQ(assembled.string(), QStringLiteral("%cursor%%date:dateLength=short:timeLength=none:date% ") + pressed + u' ');
+    EXPECT_EQ(assembled.string(),
+              QStringLiteral("%cursor%%date:dateLength=short:timeLength=none:date% ") + pressed + u' ');
     EXPECT_TRUE(result.rangeOfSpecialKeys.isEmpty());
     ASSERT_TRUE(result.cursorRange);
     EXPECT_EQ(result.cursorRange->location, assembled.length());
     // Nor by a later fill-in of the same text.
-    SubstitutionHelper again(assembled, true, nullptr, SubstitutionEnvironment{&interpreter, [] { return std::nullopt; }});
+    SubstitutionHelper again(assembled, true, nullptr,
+                             SubstitutionEnvironment{&interpreter, [] { return std::nullopt; }});
     EXPECT_TRUE(again.allReplacementMacros().isEmpty());
 }
 
@@ -195,14 +201,16 @@ TEST_F(Substitution, overlappingMacrosNeverBreakTheAssembly)
 
 TEST_F(Substitution, expandsReferencesAndPlainDatesFirst)
 {
-    library.add(QStringLiteral("sig"), kName + QStringLiteral(" %date:dateLength=short:timeLength=none:date%"));
+    library.add(QStringLiteral("sig"),
+                kName + QStringLiteral(" %date:dateLength=short:timeLength=none:date%"));
     auto& snippet = library.add(QStringLiteral("main"),
                                 QStringLiteral("Hi %snippet:abbreviation=sig:snippet% %date:dateLength=short:"
                                                "timeLength=none:showPicker=1:date%"));
     SubstitutionHelper h(snippet, SubstitutionEnvironment{&interpreter, {}});
     EXPECT_EQ(h.snippet(), &snippet);
     EXPECT_EQ(h.snippetMacroReplacementString().string(),
-              QStringLiteral("Hi ") + kName + QStringLiteral(" 8/9/25 %date:dateLength=short:timeLength=none:showPicker=1:date%"));
+              QStringLiteral("Hi ") + kName +
+                  QStringLiteral(" 8/9/25 %date:dateLength=short:timeLength=none:showPicker=1:date%"));
     ASSERT_EQ(h.allReplacementMacros().size(), 2);
     EXPECT_EQ(h.allReplacementMacros()[1]->type(), MacroType::date);
 }

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-
 #include <sys/stat.h>
 
 namespace QuilletTest {
@@ -19,6 +18,9 @@ void IsolatedXdgFolders::OnTestStart(const testing::TestInfo&)
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root.filePath(QStringLiteral("runtime"))));
 }
 
-void IsolatedXdgFolders::OnTestEnd(const testing::TestInfo&) { m_root.reset(); }
+void IsolatedXdgFolders::OnTestEnd(const testing::TestInfo&)
+{
+    m_root.reset();
+}
 
 } // namespace QuilletTest

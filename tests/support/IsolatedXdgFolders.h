@@ -1,9 +1,7 @@
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <QTemporaryDir>
-
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace QuilletTest {

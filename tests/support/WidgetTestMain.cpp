@@ -1,9 +1,8 @@
 // The main of widget test binaries: as the main of the other tests, with a widget application.
 #include "IsolatedXdgFolders.h"
 
-#include <gmock/gmock.h>
-
 #include <QApplication>
+#include <gmock/gmock.h>
 
 int main(int argc, char** argv)
 {

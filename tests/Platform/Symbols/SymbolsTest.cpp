@@ -2,7 +2,6 @@
 
 #include <QImage>
 #include <QPixmap>
-
 #include <gtest/gtest.h>
 
 TEST(Symbols, everySymbolHasAnImage)
@@ -18,6 +17,7 @@ TEST(Symbols, everySymbolHasAnImage)
                 drawn = qAlpha(image.pixel(x, y)) > 0;
         EXPECT_TRUE(drawn) << name.toStdString();
     }
-    EXPECT_EQ(Platform::Symbols::themeIconName(QStringLiteral("text.justify.left")), QStringLiteral("format-justify-left"));
+    EXPECT_EQ(Platform::Symbols::themeIconName(QStringLiteral("text.justify.left")),
+              QStringLiteral("format-justify-left"));
     EXPECT_TRUE(Platform::Symbols::icon(QStringLiteral("no.such.symbol")).isNull());
 }
