@@ -76,6 +76,7 @@ JtSnippetMacroInterpreter& JtSnippetMacroInterpreter::shared()
 }
 
 void JtSnippetMacroInterpreter::setSnippetLookup(const SnippetLookup* snippets) { m_environment.snippets = snippets; }
+void JtSnippetMacroInterpreter::setSnippetLibrary(MacroSnippetLibrary* library) { m_environment.library = library; }
 
 QString JtSnippetMacroInterpreter::localeIdentifier() const
 {

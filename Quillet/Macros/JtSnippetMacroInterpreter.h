@@ -2,6 +2,7 @@
 
 #include "FoundMacro.h"
 #include "JtDateToken.h"
+#include "LabeledMacro.h"
 #include "MacroProcessingResult.h"
 #include "MacroType.h"
 
@@ -9,7 +10,9 @@
 #include "Platform/Text/TextAttributes.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -24,6 +27,9 @@ class DateFormatter;
 
 namespace Quillet {
 
+class MacroSnippet;
+class MacroSnippetLibrary;
+class MacroTextAttachment;
 class SettingsController;
 class SnippetLookup;
 
@@ -40,6 +46,7 @@ public:
         QString timeZoneIdentifier; // empty: the system's zone
         const SettingsController* settings = nullptr; // null: the shared preferences
         const SnippetLookup* snippets = nullptr;      // null: no snippet is found
+        MacroSnippetLibrary* library = nullptr;       // null: the library holds no snippet
     };
 
     JtSnippetMacroInterpreter();
@@ -52,6 +59,7 @@ public:
 
     // The library hands in its look-up once it is loaded.
     void setSnippetLookup(const SnippetLookup* snippets);
+    void setSnippetLibrary(MacroSnippetLibrary* library);
 
     // The characters reserved by the syntax.
     static QString macroSyntaxControlSymbols() { return QStringLiteral("%=:"); }
@@ -91,7 +99,43 @@ public:
     // Every macro replaced by "[" + its type's title + "]"; changes `text` and returns it.
     QString replacingMacrosWithTitles(QString& text) const;
 
+    // Snippet references. Replaces each snippet macro by the content of the snippet its
+    // "abbreviation" names, following references in inserted content `depth` more times; a
+    // reference to no snippet, to an empty abbreviation or to one already inserted is removed.
+    // `prepareImages` fits the images of inserted image snippets into 128 by 128. Changes
+    // `text` in place and returns it.
+    Platform::AttributedString& expandSnippetMacros(Platform::AttributedString& text, const QSet<QString>& visited,
+                                                    int depth, bool prepareImages);
+
+    // Labeled macros across the active snippets of the library. Each query refreshes the
+    // snippets' lists of macro strings.
+    // Sorted by label.
+    QList<LabeledMacro> labeledMacros(MacroType type);
+    std::optional<QString> macroStringForLabel(const QString& label, MacroType type);
+    QStringList allMacroStrings(MacroType type, bool unique, bool onlyLabeled);
+    // "nameX" in `keys` stands for the option names "name0", "name1", ...
+    QHash<QString, QString> labeledMacroAttributes(const QStringList& keys, const QString& label, MacroType type);
+    // Gives the matching tokens of `type` in the snippets' editor texts `newMacroString`: those
+    // with `oldMacroString` when given, else the token `attachment` (by its location), else
+    // those with `label`. Changed snippets store their text again.
+    void replaceLabeledMacros(const QString& newMacroString, MacroType type, const std::optional<QString>& label,
+                              const std::optional<QString>& oldMacroString,
+                              const std::shared_ptr<MacroTextAttachment>& attachment,
+                              const QList<MacroSnippet*>& snippets);
+    void replaceLabeledMacrosInAllSnippets(const QString& newMacroString, MacroType type,
+                                           const std::optional<QString>& label,
+                                           const std::optional<QString>& oldMacroString);
+
 private:
+    struct SnippetMacroStrings {
+        MacroSnippet* snippet;
+        QStringList macroStrings;
+    };
+    // The active snippets with their macro strings, which each snippet also keeps.
+    QList<SnippetMacroStrings> activeSnippetMacroStrings();
+    // The macro strings of `type` labeled `label`, in search order.
+    QStringList labeledMacroStrings(const QString& label, MacroType type);
+
     QString localeIdentifier() const;
     Platform::DateFormatter& dateAndTimeFormatter();
     const Platform::Calendar& calendar() const;

@@ -1,5 +1,6 @@
 #include "JtSnippetMacroInterpreter.h"
 
+#include "LiteralText.h"
 #include "MacroTextAttachment.h"
 #include "MacroValueText.h"
 #include "SpecialKeyMacroValue.h"
@@ -35,7 +36,8 @@ public:
 
     MacroProcessingResult run(bool useAttachments)
     {
-        for (const FoundMacro& macro : m_interpreter.findMacros(m_original)) {
+        // Text marked literal (answers, clipboard contents) holds no macros.
+        for (const FoundMacro& macro : m_interpreter.findMacros(LiteralText::searchableString(m_text))) {
             // Overlapping macros: one that reaches into a macro already replaced is skipped,
             // so that no token or value swallows part of another.
             if (macro.range.end() > m_replacedFrom) {

@@ -19,6 +19,7 @@ public:
         const auto it = titles.constFind(abbreviation);
         return it == titles.constEnd() ? std::nullopt : std::optional<QString>(*it);
     }
+    std::optional<ReferencedSnippet> snippetContent(const QString&) const override { return std::nullopt; }
     QHash<QString, QString> titles{{QStringLiteral("sig"), QStringLiteral("Signature")}};
 };
 
