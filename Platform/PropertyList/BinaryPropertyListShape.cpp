@@ -26,6 +26,7 @@ struct Layout {
     quint64 objectCount = 0;
     quint64 top = 0;
     qsizetype tableOffset = 0;
+    mutable QList<signed char> keyChecks;
 
     // The references of a container object, or none; false when the object is damaged.
     bool references(quint64 object, QList<quint64>& out) const
@@ -39,27 +40,70 @@ struct Layout {
         const int kind = marker >> 4;
         if (kind != 0xA && kind != 0xC && kind != 0xD)
             return true;
-        quint64 count = marker & 0x0F;
-        if (count == 0x0F) {
-            if (position >= tableOffset)
-                return false;
-            const unsigned char sizeMarker = static_cast<unsigned char>(data[position++]);
-            const int bytes = 1 << (sizeMarker & 0x0F);
-            if ((sizeMarker >> 4) != 1 || bytes > 8 || position + bytes > tableOffset)
-                return false;
-            count = bigEndian(data, position, bytes);
-            position += bytes;
-        }
+        quint64 count = 0;
+        if (!readCount(marker, position, count))
+            return false;
         const quint64 referenceCount = kind == 0xD ? count * 2 : count;
         if (count > quint64(tableOffset) || referenceCount > quint64(tableOffset - position) / quint64(referenceSize))
             return false;
         for (quint64 i = 0; i < referenceCount; ++i) {
             const quint64 reference = bigEndian(data, position + qsizetype(i) * referenceSize, referenceSize);
-            if (reference >= objectCount)
+            if (reference >= objectCount || (kind == 0xD && i < count && keyHasNul(reference)))
                 return false;
             out.append(reference);
         }
         return true;
+    }
+
+    // The count of an object: in its marker, or in an integer object that follows.
+    bool readCount(unsigned char marker, qsizetype& position, quint64& count) const
+    {
+        count = marker & 0x0F;
+        if (count != 0x0F)
+            return true;
+        if (position >= tableOffset)
+            return false;
+        const unsigned char sizeMarker = static_cast<unsigned char>(data[position++]);
+        const int bytes = 1 << (sizeMarker & 0x0F);
+        if ((sizeMarker >> 4) != 1 || bytes > 8 || position + bytes > tableOffset)
+            return false;
+        count = bigEndian(data, position, bytes);
+        position += bytes;
+        return true;
+    }
+
+    // The library cannot take a dictionary key with a NUL character in it. Keys are shared,
+    // so each is looked at once.
+    bool keyHasNul(quint64 object) const
+    {
+        if (keyChecks.isEmpty())
+            keyChecks.fill(-1, qsizetype(objectCount));
+        if (keyChecks[object] < 0)
+            keyChecks[object] = scanKey(object) ? 1 : 0;
+        return keyChecks[object] == 1;
+    }
+
+    bool scanKey(quint64 object) const
+    {
+        const quint64 offset = bigEndian(data, tableOffset + qsizetype(object) * offsetSize, offsetSize);
+        if (offset < quint64(kHeaderSize) || offset >= quint64(tableOffset))
+            return true;
+        qsizetype position = qsizetype(offset);
+        const unsigned char marker = static_cast<unsigned char>(data[position++]);
+        const int kind = marker >> 4;
+        if (kind != 0x5 && kind != 0x6)
+            return false;
+        quint64 count = 0;
+        if (!readCount(marker, position, count))
+            return true;
+        const int unit = kind == 0x6 ? 2 : 1;
+        if (count > quint64(tableOffset - position) / unit)
+            return true;
+        for (qsizetype i = 0; i < qsizetype(count); ++i) {
+            if (bigEndian(data, position + i * unit, unit) == 0)
+                return true;
+        }
+        return false;
     }
 };
 

@@ -86,17 +86,15 @@ Outcome<PropertyList> fromPlist(plist_t node, int depth, qsizetype& values)
         return PropertyList::real(value);
     }
     case PLIST_STRING: {
-        char* value = nullptr;
-        plist_get_string_val(node, &value);
-        return PropertyList::string(fromUtf8(value));
+        // The pointer form: the copying one asserts on a NUL inside the string.
+        uint64_t length = 0;
+        const char* value = plist_get_string_ptr(node, &length);
+        return PropertyList::string(QString::fromUtf8(value ? value : "", value ? qsizetype(length) : 0));
     }
     case PLIST_DATA: {
-        char* value = nullptr;
         uint64_t length = 0;
-        plist_get_data_val(node, &value, &length);
-        const QByteArray bytes(value ? value : "", value ? qsizetype(length) : 0);
-        std::free(value);
-        return PropertyList::data(bytes);
+        const char* value = plist_get_data_ptr(node, &length);
+        return PropertyList::data(QByteArray(value ? value : "", value ? qsizetype(length) : 0));
     }
     case PLIST_DATE: {
         int32_t seconds = 0;
@@ -213,67 +211,57 @@ PropertyList::PropertyList(std::shared_ptr<Node> node)
 {
 }
 
+namespace {
+
+template <typename Fill>
+PropertyList makeValue(PropertyList::Type type, Fill fill)
+{
+    PropertyList::Node node;
+    node.type = type;
+    fill(node);
+    return PropertyList::Node::make(std::move(node));
+}
+
+} // namespace
+
 PropertyList PropertyList::boolean(bool value)
 {
-    Node node;
-    node.type = Type::Boolean;
-    node.boolean = value;
-    return Node::make(std::move(node));
+    return makeValue(Type::Boolean, [&](Node& node) { node.boolean = value; });
 }
 
 PropertyList PropertyList::integer(qint64 value)
 {
-    Node node;
-    node.type = Type::Integer;
-    node.integer = value;
-    return Node::make(std::move(node));
+    return makeValue(Type::Integer, [&](Node& node) { node.integer = value; });
 }
 
 PropertyList PropertyList::real(double value)
 {
-    Node node;
-    node.type = Type::Real;
-    node.real = value;
-    return Node::make(std::move(node));
+    return makeValue(Type::Real, [&](Node& node) { node.real = value; });
 }
 
 PropertyList PropertyList::string(const QString& value)
 {
-    Node node;
-    node.type = Type::String;
-    node.string = value;
-    return Node::make(std::move(node));
+    return makeValue(Type::String, [&](Node& node) { node.string = value; });
 }
 
 PropertyList PropertyList::data(const QByteArray& value)
 {
-    Node node;
-    node.type = Type::Data;
-    node.data = value;
-    return Node::make(std::move(node));
+    return makeValue(Type::Data, [&](Node& node) { node.data = value; });
 }
 
 PropertyList PropertyList::date(const QDateTime& value)
 {
-    Node node;
-    node.type = Type::Date;
-    node.date = value.toUTC();
-    return Node::make(std::move(node));
+    return makeValue(Type::Date, [&](Node& node) { node.date = value.toUTC(); });
 }
 
 PropertyList PropertyList::array(const QList<PropertyList>& items)
 {
-    Node node;
-    node.type = Type::Array;
-    node.items = items;
-    return Node::make(std::move(node));
+    return makeValue(Type::Array, [&](Node& node) { node.items = items; });
 }
 
 PropertyList PropertyList::dictionary()
 {
-    Node node;
-    node.type = Type::Dictionary;
-    return Node::make(std::move(node));
+    return makeValue(Type::Dictionary, [](Node&) {});
 }
 
 PropertyList::Type PropertyList::type() const { return m_node->type; }

@@ -151,6 +151,13 @@ QString withPairedSurrogates(QString text)
     return text;
 }
 
+// Names and instructions are short; a longer one is cut, always at the same place.
+void appendCapped(QString& target, const QString& text, qsizetype cap)
+{
+    if (target.size() < cap)
+        target += text.left(cap - target.size());
+}
+
 QString hyperlinkOf(const QString& instruction)
 {
     const QString trimmed = instruction.trimmed();
@@ -722,16 +729,15 @@ void Parser::appendText(const QString& text)
             m_runs.append(Run{text, m_group.style});
         return;
     case Destination::FieldInstruction:
-        if (m_group.field >= 0 && m_group.field < m_fields.size() && m_fields[m_group.field].size() < 4096)
-            m_fields[m_group.field] += text;
+        if (m_group.field >= 0 && m_group.field < m_fields.size())
+            appendCapped(m_fields[m_group.field], text, 4096);
         return;
     case Destination::Attachment:
-        if (!m_attachment.nameDone && m_attachment.name.size() < 1024)
-            m_attachment.name += text;
+        if (!m_attachment.nameDone)
+            appendCapped(m_attachment.name, text, 1024);
         return;
     case Destination::FontTable:
-        if (m_fontName.size() < 256)
-            m_fontName += text;
+        appendCapped(m_fontName, text, 256);
         return;
     default:
         return;

@@ -140,6 +140,9 @@ TEST(PropertyList, rejectsWhatIsNoDictionaryOrNoPropertyList)
          QStringLiteral("The property list nests values too deeply.")},
         {"deep old text", QByteArray("(").repeated(100000), QStringLiteral("The property list nests values too deeply.")},
         {"unfinished old text", "{ a = \"b", QStringLiteral("The property list has an unfinished string.")},
+        {"binary key with a NUL", binaryPlist({QByteArray("\xD1\x01\x02", 3), QByteArray("\x53" "a\0b", 4),
+                                                QByteArray("\x10\x01", 2)}),
+         QStringLiteral("The binary property list is damaged.")},
         {"binary cycle", binaryPlist({QByteArray("\xA1\x00", 2)}),
          QStringLiteral("The binary property list refers to itself.")},
         {"huge", QByteArray(PropertyList::MaximumSize + 1, ' '), QStringLiteral("The property list is larger than 64 MiB.")},
@@ -160,6 +163,9 @@ TEST(PropertyList, rejectsWhatIsNoDictionaryOrNoPropertyList)
     const auto small = PropertyList::parse(doubling(3));
     ASSERT_TRUE(small.ok()) << small.error().toStdString();
     EXPECT_EQ(small->at(1).at(0).at(1).toInteger(), 0);
+
+    // A NUL inside a binary string reads (the library ends the string there) and stops nothing.
+    EXPECT_TRUE(PropertyList::parse(binaryPlist({QByteArray("\x53" "a\0b", 4)}))->toString());
 
     PropertyList deep = PropertyList::array();
     for (int i = 0; i < PropertyList::MaximumDepth + 5; ++i)

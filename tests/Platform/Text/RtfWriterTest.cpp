@@ -187,6 +187,13 @@ TEST(RtfWriter, handlesWhatRtfCannotHoldAsItIs)
     const AttributedString token = AttributedString::fromAttachment(TextAttachment::payload(std::make_shared<Token>()));
     EXPECT_EQ(RtfWriter::write(token).error(), QStringLiteral("The text holds an attachment that cannot be archived."));
 
+    // A font name longer than any real one is cut, and what is written reads back the same.
+    const QByteArray longName = "{\\rtf1{\\fonttbl\\f0 " + QByteArray(300, 'N') + ";}\\f0 x}";
+    const auto cut = RtfReader::read(longName);
+    EXPECT_EQ(cut->attributesAt(0).fontFamily()->size(), 256);
+    const QByteArray once = RtfWriter::write(cut.value()).value();
+    EXPECT_EQ(RtfWriter::write(RtfReader::read(once).value()).value(), once);
+
     // The sample read and written again reads to the same text.
     const auto sample = RtfReader::read(textFixture("02-escapes-link.rtf"));
     const auto rewritten = RtfReader::read(RtfWriter::write(sample.value()).value());
