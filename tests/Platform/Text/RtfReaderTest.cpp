@@ -110,6 +110,15 @@ TEST(RtfReader, readsWhatOtherWordProcessorsWrite)
          QStringLiteral("\u201Cq\u201D\u2014\u00a0\u2011 é")},
         {"paragraph end by backslash-newline, bare newlines ignored",
          "{\\rtf1 one\\\ntwo\r\nthree}", QStringLiteral("one\ntwothree")},
+        {"a word processor's styles, page styles and associated fonts",
+         "{\\rtf1\\ansi\\deff3\\adeflang1025\n{\\fonttbl{\\f0\\froman\\fprq2\\fcharset0 Times New Roman;}"
+         "{\\f3\\fswiss\\fprq2\\fcharset0 Liberation Sans{\\*\\falt Arial};}}\n{\\colortbl;\\red0\\green0\\blue0;}\n"
+         "{\\stylesheet{\\s0\\snext0\\rtlch\\af8\\afs24 \\ltrch\\cf0\\f3\\fs24 Normal;}}"
+         "{\\*\\generator LibreOffice/7.4}{\\info{\\creatim\\yr2026}}\\deftab709\n{\\*\\pgdsctbl\n"
+         "{\\pgdsc0\\pgdscuse451 Default Page Style;}}\\formshade{\\*\\pgdscno0}\\sectd{\\*\\ftnsep\\chftnsep}"
+         "\\pard\\plain \\s0\\rtlch\\af8\\afs24 \\ltrch\\hich\\af3\\loch\\cf0\\f3\\fs24\\ql{\\rtlch \\ltrch\\loch\n"
+         "Hello }{\\b\\rtlch \\ltrch\\loch\nworld}\n\\par }",
+         QStringLiteral("Hello world\n")},
         {"the marker of an attachment written as \\'ac or \\u65532",
          "{\\rtf1 a{{\\NeXTGraphic x.png \\width20 \\height20}\\'ac}b{{\\NeXTGraphic y.pdf}\\uc0\\u65532 }c}",
          QStringLiteral("a\uFFFCb\uFFFCc")},
@@ -128,7 +137,12 @@ TEST(RtfReader, readsWhatOtherWordProcessorsWrite)
     EXPECT_EQ(paragraph.attributesAt(0).fontPointSize(), 11);
     EXPECT_EQ(paragraph.attributesAt(0).spaceAfter(), 10);
     EXPECT_EQ(paragraph.attributesAt(0).lineHeightMultiple(), 276 / 240.0);
-    const auto attachments = readRtf(cases[7].rtf).attachments();
+    const AttributedString styled = readRtf(cases[7].rtf);
+    EXPECT_EQ(styled.attributesAt(0).fontFamily(), QStringLiteral("Liberation Sans"));
+    EXPECT_FALSE(styled.attributesAt(0).bold());
+    EXPECT_TRUE(styled.attributesAt(6).bold());
+    EXPECT_EQ(styled.attributesAt(0).alignment(), TextAttributes::Alignment::Left);
+    const auto attachments = readRtf(cases[8].rtf).attachments();
     ASSERT_EQ(attachments.size(), 2);
     EXPECT_EQ(attachments[0].attachment.kind(), TextAttachment::Kind::Image);
     EXPECT_EQ(attachments[1].attachment.kind(), TextAttachment::Kind::File);
