@@ -15,7 +15,7 @@ namespace Platform {
 
 namespace {
 
-enum class Destination { Text, FontTable, ColorTable, ExpandedColorTable, FieldInstruction, Attachment, Skip };
+enum class Destination { Text, FontTable, ColorTable, ExpandedColorTable, FieldInstruction, Attachment, Picture, Skip };
 
 using CharState = RtfCharacterStyle;
 
@@ -57,7 +57,7 @@ struct Group {
 enum class Word {
     Ansi, Mac, Pc, Pca, AnsiCodePage, DefaultFont, UnicodeSkip, Unicode, Bin,
     FontTable, ColorTable, ExpandedColorTable, SkipDestination, Field, FieldInstruction, FieldResult,
-    NeXTGraphic, Width, Height,
+    NeXTGraphic, Width, Height, Picture, ShapePicture, PictureKind, PictureWidth, PictureHeight,
     Plain, Bold, Italic, Underline, UnderlineNone, UnderlineStyle, UnderlineColor, Strike, StrikeDouble,
     StrikeColor, Foreground, Background, Font, FontSize, FontSizeMilli, FontCharset, Super, Sub, NoSuperSub, Up, Down,
     Pard, AlignLeft, AlignCenter, AlignRight, AlignJustified, LeftIndent, RightIndent, FirstIndent, SpaceBefore,
@@ -81,6 +81,9 @@ const std::unordered_map<std::string_view, WordInfo>& words()
             {"expandedcolortbl", {Word::ExpandedColorTable}},
             {"field", {Word::Field}}, {"fldinst", {Word::FieldInstruction}}, {"fldrslt", {Word::FieldResult}},
             {"NeXTGraphic", {Word::NeXTGraphic}}, {"width", {Word::Width}}, {"height", {Word::Height}},
+            {"pict", {Word::Picture}}, {"shppict", {Word::ShapePicture}}, {"pngblip", {Word::PictureKind, u'p'}},
+            {"jpegblip", {Word::PictureKind, u'j'}}, {"picwgoal", {Word::PictureWidth}},
+            {"pichgoal", {Word::PictureHeight}},
             {"plain", {Word::Plain}}, {"b", {Word::Bold}}, {"i", {Word::Italic}}, {"ul", {Word::Underline}},
             {"ulnone", {Word::UnderlineNone}}, {"ulc", {Word::UnderlineColor}}, {"strike", {Word::Strike}},
             {"striked", {Word::StrikeDouble}}, {"strikec", {Word::StrikeColor}}, {"cf", {Word::Foreground}},
@@ -108,7 +111,7 @@ const std::unordered_map<std::string_view, WordInfo>& words()
             {"ltrmark", {Word::Symbol, 0x200E}}, {"rtlmark", {Word::Symbol, 0x200F}},
         };
         // Destinations whose contents are not text of the document.
-        for (const char* name : {"stylesheet", "info", "pict", "object", "header", "headerl", "headerr", "headerf",
+        for (const char* name : {"stylesheet", "info", "object", "header", "headerl", "headerr", "headerf",
                                  "footer", "footerl", "footerr", "footerf", "footnote", "listtable",
                                  "listoverridetable", "revtbl", "rsidtbl", "filetbl", "xe", "tc", "txe", "rxe", "pn",
                                  "pnseclvl", "annotation", "atnid", "atnauthor", "atrfstart", "atrfend", "themedata",
@@ -149,6 +152,17 @@ QString withPairedSurrogates(QString text)
             text[i] = QChar::ReplacementCharacter;
     }
     return text;
+}
+
+int hexValue(unsigned char byte)
+{
+    if (byte >= '0' && byte <= '9')
+        return byte - '0';
+    if (byte >= 'a' && byte <= 'f')
+        return byte - 'a' + 10;
+    if (byte >= 'A' && byte <= 'F')
+        return byte - 'A' + 10;
+    return -1;
 }
 
 // Names and instructions are short; a longer one is cut, always at the same place.
@@ -222,6 +236,13 @@ private:
         QList<Run> runs;
         ParagraphState state;
     };
+    struct PendingPicture {
+        QString extension;
+        QByteArray data;
+        int nibble = -1;
+        int width = 0;
+        int height = 0;
+    };
     struct PendingAttachment {
         QString name;
         bool nameDone = false;
@@ -243,6 +264,8 @@ private:
     void finishFont();
     void finishColor();
     void emitAttachment();
+    void emitPicture();
+    void appendAttachmentRun(const TextAttachment& attachment);
     int currentCodePage() const;
     TextAttributes characterAttributes(const TextStyle& style) const;
     static TextAttributes paragraphAttributes(const ParagraphState& state);
@@ -279,6 +302,7 @@ private:
     QStringList m_fields;
     QStringList m_links;
     PendingAttachment m_attachment;
+    PendingPicture m_picture;
     QList<TextAttachment> m_attachments;
 
     QList<Run> m_runs;
@@ -354,6 +378,9 @@ void Parser::closeGroup()
     m_group = m_stack.takeLast();
     if (closing.destination == Destination::Attachment && m_group.destination == Destination::Text)
         emitAttachment();
+    if (closing.destination == Destination::Picture && m_group.destination == Destination::Text
+        && !m_group.hostsAttachment)
+        emitPicture();
     if (m_stack.isEmpty()) {
         // The document group itself has closed; what follows is not part of the document.
         m_lastParagraph = closing.paragraph;
@@ -498,11 +525,15 @@ void Parser::controlWord(std::string_view name, bool hasParameter, int parameter
     const bool known = found != table.end();
     const WordInfo info = known ? found->second : WordInfo{Word::SkipDestination};
     if (name == "bin") {
-        if (hasParameter && parameter > 0)
-            m_pos = std::min<qsizetype>(m_data.size(), m_pos + parameter);
+        const qsizetype end = hasParameter && parameter > 0 ? std::min<qsizetype>(m_data.size(), m_pos + parameter) : m_pos;
+        if (m_group.destination == Destination::Picture)
+            m_picture.data.append(m_data.sliced(m_pos, end - m_pos));
+        m_pos = end;
         return;
     }
-    if (star && !(known && (info.word == Word::ExpandedColorTable || info.word == Word::FieldInstruction))) {
+    // A picture of a drawing shape is an ordinary picture; the other \* destinations are skipped.
+    if (star && !(known && (info.word == Word::ExpandedColorTable || info.word == Word::FieldInstruction
+                            || info.word == Word::ShapePicture))) {
         m_group.destination = Destination::Skip;
         return;
     }
@@ -577,6 +608,16 @@ void Parser::controlWord(std::string_view name, bool hasParameter, int parameter
         if (m_stack.size() >= 2)
             m_stack.last().hostsAttachment = true;
         break;
+    case Word::Picture:
+        m_group.destination = m_group.destination == Destination::Text ? Destination::Picture : Destination::Skip;
+        m_picture = PendingPicture();
+        break;
+    case Word::ShapePicture: break;
+    case Word::PictureKind:
+        m_picture.extension = info.symbol == u'p' ? QStringLiteral("png") : QStringLiteral("jpeg");
+        break;
+    case Word::PictureWidth: m_picture.width = parameter; break;
+    case Word::PictureHeight: m_picture.height = parameter; break;
     case Word::Width: m_attachment.width = parameter; break;
     case Word::Height: m_attachment.height = parameter; break;
     case Word::Plain: character = CharState(); break;
@@ -681,6 +722,16 @@ void Parser::textByte(unsigned char byte)
         }
         return;
     case Destination::Skip:
+        return;
+    case Destination::Picture:
+        if (const int digit = hexValue(byte); digit >= 0) {
+            if (m_picture.nibble < 0) {
+                m_picture.nibble = digit;
+            } else {
+                m_picture.data.append(char(m_picture.nibble * 16 + digit));
+                m_picture.nibble = -1;
+            }
+        }
         return;
     default:
         break;
@@ -806,6 +857,23 @@ void Parser::emitAttachment()
     attachment.setDisplaySize(size);
     if (!contents)
         attachment.setContentsMissing();
+    appendAttachmentRun(attachment);
+}
+
+// A picture embedded by a word processor, when it is PNG or JPEG; other kinds are left out.
+void Parser::emitPicture()
+{
+    if (m_picture.extension.isEmpty() || m_picture.data.isEmpty())
+        return;
+    const QSizeF size = m_picture.width > 0 && m_picture.height > 0
+                            ? QSizeF(m_picture.width / 20.0, m_picture.height / 20.0)
+                            : QSizeF();
+    appendAttachmentRun(TextAttachment::image(QStringLiteral("image.") + m_picture.extension, m_picture.data, {}, size));
+    m_picture = PendingPicture();
+}
+
+void Parser::appendAttachmentRun(const TextAttachment& attachment)
+{
     m_attachments.append(attachment);
     TextStyle style = m_group.style;
     style.attachment = int(m_attachments.size() - 1);

@@ -12,7 +12,8 @@ namespace Platform {
 
 // Reads RTF into an attributed string: what the other platform's text system writes (its
 // colour and font tables, \uN, attachments as \NeXTGraphic groups, HYPERLINK fields) and what
-// common word processors write. Unknown words and destinations are skipped; truncated input
+// common word processors write (their PNG and JPEG pictures become image attachments; tables
+// become tab-separated paragraphs). Unknown words and destinations are skipped; truncated input
 // ends where the data ends. Groups nest at most MaximumDepth deep, and the work is linear in
 // the size of the input.
 class RtfReader {

@@ -99,7 +99,7 @@ TEST(RtfReader, readsWhatOtherWordProcessorsWrite)
          "{\\rtf1\\uc0 a\\u-4 b\\line c\\tab d\\trowd\\cellx100 e\\cell f\\cell\\row g}",
          QStringLiteral("a\uFFFCb\u2028c\tde\tf\t\ng")},
         {"skipped destinations and binary data",
-         "{\\rtf1{\\info{\\title Secret}}{\\*\\unknown {nested} text}{\\pict\\pngblip 89504e47}"
+         "{\\rtf1{\\info{\\title Secret}}{\\*\\unknown {nested} text}{\\pict\\wmetafile8 89504e47}"
          "x{\\*\\bkmkstart b}\\bin3 {}}y{\\stylesheet{\\s0 Normal;}}z}",
          QStringLiteral("xyz")},
         {"a field whose instruction is not in a group, with switches",
@@ -147,6 +147,24 @@ TEST(RtfReader, readsWhatOtherWordProcessorsWrite)
     EXPECT_EQ(attachments[0].attachment.kind(), TextAttachment::Kind::Image);
     EXPECT_EQ(attachments[1].attachment.kind(), TextAttachment::Kind::File);
     EXPECT_EQ(attachments[1].attachment.fileName(), QStringLiteral("y.pdf"));
+}
+
+TEST(RtfReader, readsPicturesThatWordProcessorsEmbed)
+{
+    const QByteArray png = textFixture("dot.png");
+    const QByteArray hex = png.toHex();
+    const QByteArray rtf = "{\\rtf1 a{\\pict\\pngblip\\picw4\\pich4\\picwgoal80\\pichgoal80 " + hex.left(50) + "\n"
+                           + hex.mid(50) + "}b{\\*\\shppict{\\pict{\\*\\picprop x}\\jpegblip\\bin3 JPG}}"
+                           "{\\nonshppict{\\pict\\wmetafile8 0102}}c{\\pict\\wmetafile8 0102}d}";
+    const AttributedString text = readRtf(rtf);
+    EXPECT_EQ(text.string(), QStringLiteral("a\uFFFCb\uFFFCcd"));
+    const auto attachments = text.attachments();
+    ASSERT_EQ(attachments.size(), 2);
+    EXPECT_EQ(attachments[0].attachment.contents(), png);
+    EXPECT_EQ(attachments[0].attachment.fileType(), QStringLiteral("public.png"));
+    EXPECT_EQ(attachments[0].attachment.displaySize(), QSizeF(4, 4));
+    EXPECT_EQ(attachments[1].attachment.contents(), QByteArray("JPG"));
+    EXPECT_EQ(attachments[1].attachment.fileType(), QStringLiteral("public.jpeg"));
 }
 
 TEST(RtfReader, failsClearlyOrReadsWhatItCanOfBadInput)
