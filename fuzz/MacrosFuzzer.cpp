@@ -3,7 +3,7 @@
 #include "Quillet/Macros/JtSnippetMacroInterpreter.h"
 #include "Quillet/Macros/MacroTextAttachment.h"
 
-#include <QGuiApplication>
+#include "FuzzApplication.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -37,8 +37,7 @@ const QList<MacroType> allTypes{MacroType::textField, MacroType::options, MacroT
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(*argc, *argv);
+    makeFuzzApplication(argc, argv);
     return 0;
 }
 
