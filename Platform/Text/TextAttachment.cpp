@@ -9,6 +9,7 @@ namespace {
 struct TypeForExtension {
     const char* extension;
     const char* fileType;
+    bool image = true;
 };
 
 // The first row of an identifier is the extension written for it.
@@ -23,9 +24,9 @@ constexpr TypeForExtension kTypes[] = {
     {"bmp", "com.microsoft.bmp"},
     {"webp", "org.webmproject.webp"},
     {"svg", "public.svg-image"},
-    {"pdf", "com.adobe.pdf"},
-    {"txt", "public.plain-text"},
-    {"rtf", "public.rtf"},
+    {"pdf", "com.adobe.pdf", false},
+    {"txt", "public.plain-text", false},
+    {"rtf", "public.rtf", false},
 };
 
 } // namespace
@@ -102,6 +103,15 @@ QString TextAttachment::extensionForFileType(const QString& fileType)
             return QString::fromLatin1(row.extension);
     }
     return {};
+}
+
+bool TextAttachment::isImageType(const QString& fileType)
+{
+    for (const auto& row : kTypes) {
+        if (fileType == QLatin1String(row.fileType))
+            return row.image;
+    }
+    return false;
 }
 
 bool TextAttachment::operator==(const TextAttachment& other) const

@@ -54,6 +54,7 @@ public:
     // Identifiers for the common image extensions, and back.
     static QString fileTypeForExtension(const QString& extension);
     static QString extensionForFileType(const QString& fileType);
+    static bool isImageType(const QString& fileType);
 
     bool operator==(const TextAttachment& other) const;
 

@@ -305,7 +305,9 @@ TextAttributes TextAttributes::paragraphAttributes() const { return TextAttribut
 
 bool TextAttributes::operator==(const TextAttributes& other) const
 {
-    return m_character == other.m_character && m_paragraph == other.m_paragraph;
+    // A format compares its properties in the order they were set; attributes do not.
+    return m_character.properties() == other.m_character.properties()
+        && m_paragraph.properties() == other.m_paragraph.properties();
 }
 
 } // namespace Platform

@@ -1,0 +1,141 @@
+#include "Platform/Text/HtmlConversion.h"
+
+#include "Platform/Text/AttributedTextDocument.h"
+#include "Platform/Text/RtfWriter.h"
+
+#include <QStringDecoder>
+#include <QTextImageFormat>
+
+#include <optional>
+
+namespace Platform {
+
+namespace {
+
+struct DataUrl {
+    QString mimeType;
+    QByteArray bytes;
+};
+
+// "data:image/png;base64,...": the only images a document may bring.
+std::optional<DataUrl> decodeDataUrl(const QString& url)
+{
+    if (!url.startsWith(QLatin1String("data:"), Qt::CaseInsensitive))
+        return std::nullopt;
+    const qsizetype comma = url.indexOf(u',');
+    if (comma < 0)
+        return std::nullopt;
+    const QStringList parameters = url.mid(5, comma - 5).split(u';');
+    const QString mimeType = parameters.value(0).trimmed().toLower();
+    if (!mimeType.startsWith(QLatin1String("image/")))
+        return std::nullopt;
+    const QByteArray payload = url.mid(comma + 1).toLatin1();
+    if (parameters.contains(QLatin1String("base64"), Qt::CaseInsensitive)) {
+        auto decoded = QByteArray::fromBase64Encoding(payload, QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded)
+            return std::nullopt;
+        return DataUrl{mimeType, *decoded};
+    }
+    return DataUrl{mimeType, QByteArray::fromPercentEncoding(payload)};
+}
+
+TextAttributes withoutImage(const TextAttributes& attributes)
+{
+    QTextCharFormat character = attributes.charFormat();
+    for (const int property : {int(QTextFormat::ObjectType), int(QTextFormat::ImageName), int(QTextFormat::ImageWidth),
+                               int(QTextFormat::ImageHeight), int(QTextFormat::ImageTitle),
+                               int(QTextFormat::ImageAltText), int(QTextFormat::ImageQuality)})
+        character.clearProperty(property);
+    QTextCharFormat plain;
+    plain.merge(character);
+    return TextAttributes(plain, attributes.blockFormat());
+}
+
+// Turns the images of an imported document into attachments, from the last to the first.
+void resolveImages(AttributedString& text)
+{
+    const QString string = text.string();
+    const auto runs = text.runs();
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+        if (!run->attributes.charFormat().isImageFormat())
+            continue;
+        const QTextImageFormat image = run->attributes.charFormat().toImageFormat();
+        const auto data = decodeDataUrl(image.name());
+        for (qsizetype position = run->range.end() - 1; position >= run->range.location; --position) {
+            if (string.at(position) != QChar::ObjectReplacementCharacter)
+                continue;
+            if (!data) {
+                text.remove({position, 1});
+                continue;
+            }
+            const QString extension = data->mimeType.mid(6);
+            const QSizeF size = image.width() > 0 && image.height() > 0 ? QSizeF(image.width(), image.height()) : QSizeF();
+            const TextAttachment attachment = TextAttachment::image(
+                QStringLiteral("image.") + extension, data->bytes, TextAttachment::fileTypeForExtension(extension), size);
+            text.replace({position, 1}, AttributedString::fromAttachment(attachment, withoutImage(run->attributes)));
+        }
+    }
+}
+
+} // namespace
+
+Outcome<AttributedString> HtmlConversion::read(const QString& html)
+{
+    if (html.size() > MaximumSize)
+        return Outcome<AttributedString>::failure(QStringLiteral("The HTML text is larger than 32 MiB."));
+    AttributedTextDocument document;
+    document.setHtml(html);
+    AttributedString text = AttributedString::fromTextDocument(document);
+    resolveImages(text);
+    return text;
+}
+
+Outcome<AttributedString> HtmlConversion::read(QByteArrayView html)
+{
+    if (html.size() > MaximumSize)
+        return Outcome<AttributedString>::failure(QStringLiteral("The HTML text is larger than 32 MiB."));
+    QStringDecoder decoder = QStringDecoder::decoderForHtml(html);
+    if (!decoder.isValid())
+        decoder = QStringDecoder(QStringDecoder::Utf8);
+    return read(QString(decoder.decode(html)));
+}
+
+QString HtmlConversion::write(const AttributedString& text)
+{
+    AttributedString copy = text;
+    const auto attachments = text.attachments();
+    for (auto found = attachments.rbegin(); found != attachments.rend(); ++found) {
+        const TextAttachment& attachment = found->attachment;
+        const QString extension = TextAttachment::extensionForFileType(attachment.fileType());
+        if (!attachment.hasContents() || !TextAttachment::isImageType(attachment.fileType())) {
+            copy.remove({found->position, 1});
+            continue;
+        }
+        TextAttributes attributes = found->attributes;
+        attributes.clearAttachment();
+        QTextImageFormat image;
+        image.merge(attributes.charFormat());
+        image.setName(QStringLiteral("data:image/%1;base64,").arg(extension == u"jpg" ? QStringLiteral("jpeg") : extension)
+                      + QString::fromLatin1(attachment.contents().toBase64()));
+        const QSizeF size = RtfWriter::displaySize(attachment);
+        if (!size.isEmpty()) {
+            image.setWidth(size.width());
+            image.setHeight(size.height());
+        }
+        copy.replace({found->position, 1},
+                     AttributedString::fromRuns({{QString(QChar::ObjectReplacementCharacter),
+                                                  TextAttributes(image, attributes.blockFormat())}}));
+    }
+    return copy.document().toHtml();
+}
+
+bool HtmlConversion::looksLikeHtml(QByteArrayView data)
+{
+    QByteArray start = data.first(std::min<qsizetype>(data.size(), 1024)).toByteArray().trimmed().toLower();
+    if (start.startsWith("\xef\xbb\xbf"))
+        start = start.mid(3).trimmed();
+    return start.startsWith("<!doctype html") || start.startsWith("<html") || start.contains("<html")
+        || start.contains("<body") || (start.startsWith("<meta") && start.contains("charset"));
+}
+
+} // namespace Platform

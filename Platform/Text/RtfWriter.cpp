@@ -1,0 +1,352 @@
+#include "Platform/Text/RtfWriter.h"
+
+#include "Platform/Text/CodePage.h"
+#include "Platform/Text/RtfCharacterStyle.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+#include <cmath>
+
+namespace Platform {
+
+namespace {
+
+using Style = RtfCharacterStyle;
+
+QByteArray number(qint64 value) { return QByteArray::number(value); }
+
+int twips(qreal points) { return int(std::lround(points * 20.0)); }
+
+QByteArray familyWord(const QString& name)
+{
+    const QString lower = name.toLower();
+    for (const char* prefix : {"helvetica", "arial", "verdana", "tahoma", "lucida grande", "dejavu sans"}) {
+        if (lower.startsWith(QLatin1String(prefix)))
+            return "\\fswiss";
+    }
+    for (const char* prefix : {"courier", "menlo", "monaco", "consolas", "dejavu sans mono"}) {
+        if (lower.startsWith(QLatin1String(prefix)))
+            return "\\fmodern";
+    }
+    for (const char* prefix : {"times", "georgia", "palatino"}) {
+        if (lower.startsWith(QLatin1String(prefix)))
+            return "\\froman";
+    }
+    return "\\fnil";
+}
+
+// One UTF-16 unit of text; `inTable` escapes the separator of a table entry as well.
+void appendEscaped(QByteArray& out, char16_t ch, bool inTable = false)
+{
+    if (ch == u'\\' || ch == u'{' || ch == u'}') {
+        out += '\\';
+        out += char(ch);
+    } else if (ch == u';' && inTable) {
+        out += "\\'3b";
+    } else if (ch == u'\t') {
+        out += '\t';
+    } else if (ch >= 0x20 && ch < 0x7F) {
+        out += char(ch);
+    } else if (const auto byte = CodePage::encodeWindows1252(ch); byte && ch >= 0x80) {
+        out += "\\'" + QByteArray::number(*byte, 16).rightJustified(2, '0');
+    } else {
+        out += "\\uc0\\u" + number(ch) + ' ';
+    }
+}
+
+void appendEscaped(QByteArray& out, const QString& text, bool inTable = false)
+{
+    for (const QChar ch : text)
+        appendEscaped(out, ch.unicode(), inTable);
+}
+
+class Writer {
+public:
+    Writer(const AttributedString& text, const RtfWriter::AttachmentNaming& naming)
+        : m_text(text)
+        , m_naming(naming)
+    {
+    }
+
+    Outcome<QByteArray> run();
+
+private:
+    Style styleOf(const TextAttributes& attributes);
+    int colorIndex(const std::optional<QColor>& color);
+    void collectTables();
+    QByteArray header() const;
+    void emitStyle(const Style& wanted);
+    void emitParagraph(const TextAttributes& attributes);
+    void openLink(const QString& url);
+    void closeLink();
+    bool emitAttachment(const TextAttachment& attachment);
+
+    const AttributedString& m_text;
+    const RtfWriter::AttachmentNaming& m_naming;
+    QStringList m_fonts;
+    QList<QColor> m_colors;
+    QByteArray m_body;
+    Style m_current;
+    Style m_beforeLink;
+    std::optional<QString> m_link;
+    std::optional<TextAttributes> m_paragraph;
+    qsizetype m_attachmentIndex = 0;
+};
+
+Style Writer::styleOf(const TextAttributes& attributes)
+{
+    Style style;
+    const QString font = attributes.fontName().value_or(attributes.fontFamily().value_or(QString()));
+    if (!font.isEmpty()) {
+        style.font = int(m_fonts.indexOf(font));
+        if (style.font < 0) {
+            m_fonts.append(font);
+            style.font = int(m_fonts.size() - 1);
+        }
+    }
+    if (const auto points = attributes.fontPointSize(); points && *points > 0) {
+        style.halfPoints = int(std::lround(*points * 2));
+        if (std::abs(style.halfPoints / 2.0 - *points) > 1e-9)
+            style.milliPoints = int(std::lround(*points * 1000));
+    }
+    style.bold = attributes.bold();
+    style.italic = attributes.italic();
+    style.underline = attributes.underline();
+    style.strike = attributes.strikeThrough();
+    style.foreground = colorIndex(attributes.foregroundColor());
+    style.background = colorIndex(attributes.backgroundColor());
+    if (style.underline)
+        style.underlineColor = colorIndex(attributes.underlineColor());
+    if (style.strike)
+        style.strikeColor = colorIndex(attributes.strikeThroughColor());
+    switch (attributes.verticalPosition()) {
+    case TextAttributes::VerticalPosition::Superscript: style.vertical = 1; break;
+    case TextAttributes::VerticalPosition::Subscript: style.vertical = 2; break;
+    case TextAttributes::VerticalPosition::Baseline: break;
+    }
+    return style;
+}
+
+// Entry 1 is the white that the table always starts with; our colours follow from 2.
+int Writer::colorIndex(const std::optional<QColor>& color)
+{
+    if (!color)
+        return 0;
+    const QColor value = QColor::fromRgba(color->rgba());
+    qsizetype index = m_colors.indexOf(value);
+    if (index < 0) {
+        m_colors.append(value);
+        index = m_colors.size() - 1;
+    }
+    return int(index + 2);
+}
+
+void Writer::collectTables()
+{
+    for (const auto& run : m_text.runs())
+        styleOf(run.attributes);
+}
+
+QByteArray Writer::header() const
+{
+    QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\cocoartf2822\n\\cocoatextscaling0\\cocoaplatform0{\\fonttbl";
+    for (qsizetype i = 0; i < m_fonts.size(); ++i) {
+        out += "\\f" + number(i) + familyWord(m_fonts.at(i)) + "\\fcharset0 ";
+        appendEscaped(out, m_fonts.at(i), true);
+        out += ';';
+    }
+    out += "}\n{\\colortbl;\\red255\\green255\\blue255;";
+    for (const QColor& color : m_colors)
+        out += "\\red" + number(color.red()) + "\\green" + number(color.green()) + "\\blue" + number(color.blue()) + ';';
+    out += "}\n{\\*\\expandedcolortbl;;";
+    const auto component = [](int value) { return number(std::lround(value * 100000.0 / 255.0)); };
+    for (const QColor& color : m_colors) {
+        out += "\\csgenericrgb\\c" + component(color.red()) + "\\c" + component(color.green()) + "\\c"
+               + component(color.blue());
+        if (color.alpha() != 255)
+            out += "\\c" + component(color.alpha());
+        out += ';';
+    }
+    out += "}\n";
+    return out;
+}
+
+void Writer::emitStyle(const Style& wanted)
+{
+    if (wanted == m_current)
+        return;
+    QByteArray words;
+    // A font or a size cannot be switched off alone.
+    if ((m_current.font >= 0 && wanted.font < 0) || (m_current.halfPoints >= 0 && wanted.halfPoints < 0)) {
+        words += "\\plain";
+        m_current = Style();
+    }
+    if (wanted.font != m_current.font)
+        words += "\\f" + number(wanted.font);
+    if (wanted.halfPoints != m_current.halfPoints || wanted.milliPoints != m_current.milliPoints) {
+        words += "\\fs" + number(wanted.halfPoints);
+        if (wanted.milliPoints > 0)
+            words += "\\fsmilli" + number(wanted.milliPoints);
+    }
+    if (wanted.bold != m_current.bold)
+        words += wanted.bold ? "\\b" : "\\b0";
+    if (wanted.italic != m_current.italic)
+        words += wanted.italic ? "\\i" : "\\i0";
+    if (wanted.underline != m_current.underline)
+        words += wanted.underline ? "\\ul" : "\\ulnone";
+    if (wanted.underlineColor != m_current.underlineColor)
+        words += "\\ulc" + number(wanted.underlineColor);
+    if (wanted.strike != m_current.strike)
+        words += wanted.strike ? "\\strike" : "\\strike0\\striked0";
+    if (wanted.strikeColor != m_current.strikeColor)
+        words += "\\strikec" + number(wanted.strikeColor);
+    if (wanted.foreground != m_current.foreground)
+        words += "\\cf" + number(wanted.foreground);
+    if (wanted.background != m_current.background)
+        words += "\\cb" + number(wanted.background);
+    if (wanted.vertical != m_current.vertical)
+        words += wanted.vertical == 1 ? "\\super" : wanted.vertical == 2 ? "\\sub" : "\\nosupersub";
+    m_current = wanted;
+    if (!words.isEmpty())
+        m_body += words + ' ';
+}
+
+void Writer::emitParagraph(const TextAttributes& attributes)
+{
+    const TextAttributes paragraph = attributes.paragraphAttributes();
+    if (m_paragraph && *m_paragraph == paragraph)
+        return;
+    m_paragraph = paragraph;
+    QByteArray words = "\\pard";
+    for (const QTextOption::Tab& tab : paragraph.tabStops()) {
+        if (tab.type == QTextOption::CenterTab)
+            words += "\\tqc";
+        else if (tab.type == QTextOption::RightTab)
+            words += "\\tqr";
+        else if (tab.type == QTextOption::DelimiterTab)
+            words += "\\tqdec";
+        words += "\\tx" + number(twips(tab.position));
+    }
+    const auto measure = [&](const char* word, qreal points) {
+        if (twips(points) != 0)
+            words += word + number(twips(points));
+    };
+    measure("\\li", paragraph.leftIndent());
+    measure("\\fi", paragraph.firstLineIndent());
+    measure("\\ri", paragraph.rightIndent());
+    measure("\\sb", paragraph.spaceBefore());
+    measure("\\sa", paragraph.spaceAfter());
+    if (paragraph.lineHeightMultiple() > 0)
+        words += "\\sl" + number(std::lround(paragraph.lineHeightMultiple() * 240)) + "\\slmult1";
+    words += "\\pardirnatural";
+    if (const auto alignment = paragraph.alignment()) {
+        switch (*alignment) {
+        case TextAttributes::Alignment::Left: words += "\\ql"; break;
+        case TextAttributes::Alignment::Center: words += "\\qc"; break;
+        case TextAttributes::Alignment::Right: words += "\\qr"; break;
+        case TextAttributes::Alignment::Justified: words += "\\qj"; break;
+        case TextAttributes::Alignment::Natural: break;
+        }
+    }
+    m_body += words + "\\partightenfactor0\n";
+}
+
+void Writer::openLink(const QString& url)
+{
+    m_beforeLink = m_current;
+    m_link = url;
+    m_body += "{\\field{\\*\\fldinst{HYPERLINK \"";
+    QString quoted = url;
+    quoted.replace(u'"', QLatin1String("%22"));
+    appendEscaped(m_body, quoted);
+    m_body += "\"}}{\\fldrslt ";
+}
+
+void Writer::closeLink()
+{
+    if (!m_link)
+        return;
+    m_body += "}}";
+    m_link.reset();
+    m_current = m_beforeLink;
+}
+
+bool Writer::emitAttachment(const TextAttachment& attachment)
+{
+    if (attachment.kind() == TextAttachment::Kind::Payload)
+        return false;
+    const QString name = m_naming ? m_naming(m_attachmentIndex, attachment) : attachment.safeFileName();
+    ++m_attachmentIndex;
+    const QSizeF size = RtfWriter::displaySize(attachment);
+    m_body += "{{\\NeXTGraphic ";
+    appendEscaped(m_body, name);
+    m_body += " \\width" + number(twips(size.width())) + " \\height" + number(twips(size.height()))
+              + " \\appleattachmentpadding0 \\appleembedtype0 \\appleaqc\n}\xAC}";
+    return true;
+}
+
+Outcome<QByteArray> Writer::run()
+{
+    collectTables();
+    bool paragraphStart = true;
+    const QString string = m_text.string();
+    for (const auto& run : m_text.runs()) {
+        const Style style = styleOf(run.attributes);
+        const QStringView text = QStringView(string).mid(run.range.location, run.range.length);
+        const auto attachment = run.attributes.attachment();
+        const auto link = run.attributes.link();
+        for (const QChar ch : text) {
+            if (paragraphStart) {
+                emitParagraph(run.attributes);
+                paragraphStart = false;
+            }
+            if (ch == u'\n') {
+                closeLink();
+                emitStyle(style);
+                m_body += "\\\n";
+                paragraphStart = true;
+                continue;
+            }
+            if (link != m_link) {
+                closeLink();
+                if (link)
+                    openLink(*link);
+            }
+            emitStyle(style);
+            if (attachment && ch == QChar::ObjectReplacementCharacter) {
+                if (!emitAttachment(*attachment))
+                    return Outcome<QByteArray>::failure(
+                        QStringLiteral("The text holds an attachment that cannot be archived."));
+                continue;
+            }
+            appendEscaped(m_body, ch.unicode());
+        }
+    }
+    closeLink();
+    if (paragraphStart && m_text.isEmpty())
+        emitParagraph(TextAttributes());
+    return header() + m_body + '}';
+}
+
+} // namespace
+
+Outcome<QByteArray> RtfWriter::write(const AttributedString& text, const AttachmentNaming& naming)
+{
+    return Writer(text, naming).run();
+}
+
+QSizeF RtfWriter::displaySize(const TextAttachment& attachment)
+{
+    if (attachment.displaySize().isValid() && !attachment.displaySize().isEmpty())
+        return attachment.displaySize();
+    if (!attachment.hasContents())
+        return {0, 0};
+    QByteArray contents = attachment.contents();
+    QBuffer buffer(&contents);
+    QImageReader reader(&buffer);
+    const QSize pixels = reader.size();
+    return pixels.isValid() ? QSizeF(pixels) : QSizeF(0, 0);
+}
+
+} // namespace Platform

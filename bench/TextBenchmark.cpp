@@ -1,0 +1,91 @@
+// Rich text that snippets store and import: RTF reading and writing and the RTFD archive,
+// over texts of growing size, so that the time per byte shows whether it stays linear.
+#include "Platform/PropertyList/PropertyList.h"
+#include "Platform/Text/RtfdArchive.h"
+#include "Platform/Text/RtfReader.h"
+#include "Platform/Text/RtfWriter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+
+namespace {
+
+// Paragraphs of alternating plain, bold and coloured runs with a link now and then.
+Platform::AttributedString sampleText(int paragraphs)
+{
+    using Platform::TextAttributes;
+    TextAttributes plain;
+    plain.setFontFamily(QStringLiteral("Helvetica"));
+    plain.setFontPointSize(15);
+    TextAttributes bold = plain;
+    bold.setBold(true);
+    TextAttributes red = plain;
+    red.setForegroundColor(QColor(251, 2, 7));
+    TextAttributes link = plain;
+    link.setLink(QStringLiteral("https://example.org/"));
+    Platform::AttributedString text;
+    for (int i = 0; i < paragraphs; ++i) {
+        text.append(QStringLiteral("Plain text with Unicode é € 😀 "), plain);
+        text.append(QStringLiteral("bold"), bold);
+        text.append(QStringLiteral(" and red "), red);
+        text.append(i % 4 == 0 ? QStringLiteral("a link") : QStringLiteral("more"), i % 4 == 0 ? link : plain);
+        text.append(QStringLiteral("\n"), plain);
+    }
+    return text;
+}
+
+void rtfRead(benchmark::State& state)
+{
+    const QByteArray rtf = Platform::RtfWriter::write(sampleText(int(state.range(0)))).value();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Platform::RtfReader::read(rtf));
+    state.SetBytesProcessed(state.iterations() * rtf.size());
+}
+BENCHMARK(rtfRead)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void rtfWrite(benchmark::State& state)
+{
+    const Platform::AttributedString text = sampleText(int(state.range(0)));
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        const auto rtf = Platform::RtfWriter::write(text);
+        bytes += rtf->size();
+    }
+    state.SetBytesProcessed(bytes);
+}
+BENCHMARK(rtfWrite)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void rtfdRoundTrip(benchmark::State& state)
+{
+    Platform::AttributedString text = sampleText(int(state.range(0)));
+    text.append(Platform::AttributedString::fromAttachment(
+        Platform::TextAttachment::image(QStringLiteral("picture.png"), QByteArray(100000, 'x'), {}, QSizeF(10, 10))));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Platform::RtfdArchive::read(Platform::RtfdArchive::write(text).value()));
+}
+BENCHMARK(rtfdRoundTrip)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void snippetFileParse(benchmark::State& state)
+{
+    Platform::PropertyList record = Platform::PropertyList::dictionary();
+    record.insert(QStringLiteral("title"), Platform::PropertyList::string(QStringLiteral("Title")));
+    record.insert(QStringLiteral("text"), Platform::PropertyList::data(QByteArray(int(state.range(0)), 'x')));
+    const QByteArray xml = record.toXml();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Platform::PropertyList::parseDictionary(xml));
+    state.SetBytesProcessed(state.iterations() * xml.size());
+}
+BENCHMARK(snippetFileParse)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
