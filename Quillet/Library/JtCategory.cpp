@@ -19,7 +19,7 @@ namespace Quillet {
 
 namespace {
 
-QString tr(const char* text, const char* comment = nullptr)
+QString localized(const char* text, const char* comment = nullptr)
 {
     return QCoreApplication::translate("JtCategory", text, comment);
 }
@@ -33,16 +33,16 @@ QVariant optionalNumber(const std::optional<qint64>& value) { return value ? QVa
 QString title(CategoryType type)
 {
     switch (type) {
-    case CategoryType::AllSnippets: return tr("All Snippets");
-    case CategoryType::Macros: return tr("Labeled Macros");
-    case CategoryType::Popular: return tr("Most Popular", "Title of category with the most popular snippets");
-    case CategoryType::PlainText: return tr("Plain Text");
-    case CategoryType::Formatted: return tr("Formatted Text");
-    case CategoryType::Image: return tr("Images");
-    case CategoryType::Code: return tr("Code");
-    case CategoryType::Folder: return tr("Folder");
-    case CategoryType::SharedFolder: return tr("Shared Folder");
-    case CategoryType::Trash: return tr("Trash");
+    case CategoryType::AllSnippets: return localized("All Snippets");
+    case CategoryType::Macros: return localized("Labeled Macros");
+    case CategoryType::Popular: return localized("Most Popular", "Title of category with the most popular snippets");
+    case CategoryType::PlainText: return localized("Plain Text");
+    case CategoryType::Formatted: return localized("Formatted Text");
+    case CategoryType::Image: return localized("Images");
+    case CategoryType::Code: return localized("Code");
+    case CategoryType::Folder: return localized("Folder");
+    case CategoryType::SharedFolder: return localized("Shared Folder");
+    case CategoryType::Trash: return localized("Trash");
     }
     return QString();
 }
@@ -67,9 +67,9 @@ QString systemImage(CategoryType type)
 QString title(SourceType type)
 {
     switch (type) {
-    case SourceType::General: return tr("General", "Name of the General section");
-    case SourceType::Folders: return tr("Folders", "Name of the Folders section");
-    case SourceType::Public: return tr("Public", "Name of the Public section");
+    case SourceType::General: return localized("General", "Name of the General section");
+    case SourceType::Folders: return localized("Folders", "Name of the Folders section");
+    case SourceType::Public: return localized("Public", "Name of the Public section");
     }
     return QString();
 }
@@ -77,17 +77,17 @@ QString title(SourceType type)
 QString title(ExpansionBehavior behavior)
 {
     switch (behavior) {
-    case ExpansionBehavior::AllApplications: return tr("All Applications");
-    case ExpansionBehavior::AllApplicationsWithExeption: return tr("All Applications, except\u2026");
-    case ExpansionBehavior::OnlyTheseApplications: return tr("Only these Applications\u2026");
-    case ExpansionBehavior::Disabled: return tr("No Applications (disable)");
+    case ExpansionBehavior::AllApplications: return localized("All Applications");
+    case ExpansionBehavior::AllApplicationsWithExeption: return localized("All Applications, except\u2026");
+    case ExpansionBehavior::OnlyTheseApplications: return localized("Only these Applications\u2026");
+    case ExpansionBehavior::Disabled: return localized("No Applications (disable)");
     }
     return QString();
 }
 
 const QString& allSnippetsTitle()
 {
-    static const QString text = tr("All Snippets");
+    static const QString text = localized("All Snippets");
     return text;
 }
 
@@ -157,7 +157,7 @@ QString JtCategory::title()
     const CategoryType kind = type();
     if (isFixed(kind))
         return Quillet::title(kind);
-    return storedTitle().value_or(tr("Untitled"));
+    return storedTitle().value_or(localized("Untitled"));
 }
 
 void JtCategory::setTitle(const QString& title)

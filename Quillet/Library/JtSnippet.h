@@ -128,6 +128,8 @@ private:
     qsizetype numberOfCharacters();
     Platform::AttributedString decodedArchive(const QByteArray& archive, const char* firstTag,
                                               const char* secondTag) const;
+    // The content as attributed text; nothing for a formatted or image snippet without archive.
+    std::optional<Platform::AttributedString> contentText(const char* firstTag, const char* secondTag);
     void imagesChanged();
     void rebuildArchiveFromImages();
     void adoptScannedImages(quint64 generation, const QList<std::pair<QString, QByteArray>>& found);

@@ -76,39 +76,35 @@ QString JtSnippet::plainText()
     return plain;
 }
 
+std::optional<AttributedString> JtSnippet::contentText(const char* firstTag, const char* secondTag)
+{
+    switch (formatted()) {
+    case SnippetType::code: return AttributedString(plainText(), defaultCodeAttributes());
+    case SnippetType::plainText: return AttributedString(plainText(), defaultTextAttributes());
+    case SnippetType::formatted:
+    case SnippetType::image: break;
+    }
+    if (const auto archive = text())
+        return decodedArchive(*archive, firstTag, secondTag);
+    return std::nullopt;
+}
+
 AttributedString JtSnippet::attributedStringText()
 {
-    if (m_attributedStringText)
-        return *m_attributedStringText;
-    const SnippetType type = formatted();
-    AttributedString text;
-    if (type == SnippetType::code)
-        text = AttributedString(plainText(), defaultCodeAttributes());
-    else if (type == SnippetType::plainText)
-        text = AttributedString(plainText(), defaultTextAttributes());
-    else if (const auto archive = this->text())
-        text = decodedArchive(*archive, "ERROR: #k47Gss - ", "ERROR: #tuilkrzT - ");
-    else
-        text = AttributedString(localizedEmpty());
-    m_attributedStringText = text;
-    return text;
+    if (!m_attributedStringText)
+        m_attributedStringText = contentText("ERROR: #k47Gss - ", "ERROR: #tuilkrzT - ")
+                                     .value_or(AttributedString(localizedEmpty()));
+    return *m_attributedStringText;
 }
 
 AttributedString JtSnippet::attributedStringTextWithAttachmetns()
 {
     if (m_attributedStringTextWithAttachmetns)
         return *m_attributedStringTextWithAttachmetns;
-    const SnippetType type = formatted();
-    AttributedString text;
-    if (type == SnippetType::code)
-        text = AttributedString(plainText(), defaultCodeAttributes());
-    else if (type == SnippetType::plainText)
-        text = AttributedString(plainText(), defaultTextAttributes());
-    else if (const auto archive = this->text())
-        text = decodedArchive(*archive, "ERROR: #tuzkzukr - ", "ERROR: #GRhtjr - ");
-    else
+    const auto text = contentText("ERROR: #tuzkzukr - ", "ERROR: #GRhtjr - ");
+    if (!text)
         return AttributedString(QStringLiteral("Empty")); // not kept: built again on the next read
-    m_attributedStringTextWithAttachmetns = SnippetMacroSupport::shared().withTokens(text);
+    m_attributedStringTextWithAttachmetns = SnippetMacroSupport::shared().withTokens(*text);
     return *m_attributedStringTextWithAttachmetns;
 }
 

@@ -21,7 +21,7 @@ namespace {
 
 constexpr qsizetype longestAbbreviation = 30;
 
-QString tr(const char* text) { return QCoreApplication::translate("PersistenceController", text); }
+QString localized(const char* text) { return QCoreApplication::translate("PersistenceController", text); }
 
 QString quoted(const QString& text)
 {
@@ -42,15 +42,15 @@ std::optional<QString> PersistenceController::validateAbbreviation(const QString
     const auto separators = abbreviationSeparatorCharacters();
     if (std::any_of(abbreviation.begin(), abbreviation.end(), [&](QChar c) { return separators.contains(c); })) {
         Platform::Log::write(QStringLiteral("abbreviation ") + abbreviation + QStringLiteral(" contains illegal characters"));
-        return tr("The abbreviation contains one or more illegal characters.");
+        return localized("The abbreviation contains one or more illegal characters.");
     }
     if (JtSnippet::characterCount(abbreviation) > longestAbbreviation) {
         Platform::Log::write(QStringLiteral("abbreviation ") + abbreviation + QStringLiteral(" is too long"));
-        return tr("The abbreviation is too long.");
+        return localized("The abbreviation is too long.");
     }
     Platform::ManagedObjectContext* context = managedObjectContext();
     if (!context)
-        return tr("The library cannot be read.");
+        return localized("The library cannot be read.");
     // Any live holder other than the snippet itself, however many trashed ones exist. Trashed
     // holders give the abbreviation up only when it is stored (JtSnippet::setAbbreviation).
     const Platform::Predicate holders =
@@ -67,7 +67,7 @@ std::optional<QString> PersistenceController::validateAbbreviation(const QString
     const auto others = objectsOfClass<JtSnippet>(found.value());
     if (others.isEmpty())
         return std::nullopt;
-    return tr("The abbreviation %1 is already in use by %2.").arg(quoted(abbreviation), quoted(others.first()->title()));
+    return localized("The abbreviation %1 is already in use by %2.").arg(quoted(abbreviation), quoted(others.first()->title()));
 }
 
 std::optional<QString> PersistenceController::fetchSnippetUsingAbbreviation(const QString& abbreviation,
