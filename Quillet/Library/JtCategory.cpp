@@ -345,7 +345,11 @@ qint64 JtCategory::numberOfSnippets()
     const CategoryType kind = type();
     qint64 count = 0;
     Platform::ManagedObjectContext* context = managedObjectContext();
-    if (kind != CategoryType::Macros && kind != CategoryType::Popular && context) {
+    if (kind == CategoryType::Folder) {
+        // The folder's own snippets, without a scan of the library.
+        const QList<JtSnippet*> members = snippets();
+        count = std::count_if(members.begin(), members.end(), [](JtSnippet* s) { return !s->deletionDate(); });
+    } else if (kind != CategoryType::Macros && kind != CategoryType::Popular && context) {
         const auto counted = context->count(Platform::FetchRequest(QStringLiteral("Snippet"), snippetsPredicate()));
         if (counted)
             count = counted.value();
