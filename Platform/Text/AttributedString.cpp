@@ -112,7 +112,12 @@ public:
         : m_cursor(&document)
     {
         m_cursor.movePosition(QTextCursor::End);
+        // One edit: outside of one, every insertion measures the whole paragraph again.
+        m_cursor.beginEditBlock();
     }
+    ~DocumentBuilder() { m_cursor.endEditBlock(); }
+    DocumentBuilder(const DocumentBuilder&) = delete;
+    DocumentBuilder& operator=(const DocumentBuilder&) = delete;
 
     void append(const QString& text, const TextAttributes& attributes)
     {
@@ -265,11 +270,13 @@ void AttributedString::replace(TextRange range, const QString& string)
     const TextRange clip = clipped(range);
     const TextAttributes attributes = insertionAttributes(clip);
     QTextCursor cursor(&mutableDocument());
+    cursor.beginEditBlock();
     cursor.setPosition(int(clip.location));
     cursor.setPosition(int(clip.end()), QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
     if (!string.isEmpty())
         insertText(cursor, normalized(string), attributes);
+    cursor.endEditBlock();
 }
 
 void AttributedString::replace(TextRange range, const AttributedString& text)
@@ -278,6 +285,7 @@ void AttributedString::replace(TextRange range, const AttributedString& text)
     // Hold the inserted document, which may be this one's.
     const std::shared_ptr<QTextDocument> inserted = text.m_document;
     QTextCursor cursor(&mutableDocument());
+    cursor.beginEditBlock();
     cursor.setPosition(int(clip.location));
     cursor.setPosition(int(clip.end()), QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
@@ -302,6 +310,7 @@ void AttributedString::replace(TextRange range, const AttributedString& text)
                 cursor.insertText(fragment.text(), fragment.charFormat());
         }
     }
+    cursor.endEditBlock();
 }
 
 void AttributedString::append(const QString& string, const TextAttributes& attributes)
@@ -325,6 +334,7 @@ void changeAttributes(QTextDocument& document, const TextAttributes& attributes,
                       const QList<AttributedString::AttachmentAt>& kept, FormatChange change)
 {
     QTextCursor cursor(&document);
+    cursor.beginEditBlock();
     cursor.setPosition(int(range.location));
     cursor.setPosition(int(range.end()), QTextCursor::KeepAnchor);
     const QTextCharFormat character = attributes.charFormat();
@@ -358,6 +368,7 @@ void changeAttributes(QTextDocument& document, const TextAttributes& attributes,
         restored.setAttachment(found.attachment);
         at.mergeCharFormat(restored.charFormat());
     }
+    cursor.endEditBlock();
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "Platform/Text/HtmlConversion.h"
 
 #include "Platform/Text/AttributedTextDocument.h"
+#include "Platform/Text/HtmlShape.h"
 #include "Platform/Text/RtfWriter.h"
 
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTextImageFormat>
 
@@ -37,6 +39,34 @@ std::optional<DataUrl> decodeDataUrl(const QString& url)
         return DataUrl{mimeType, *decoded};
     }
     return DataUrl{mimeType, QByteArray::fromPercentEncoding(payload)};
+}
+
+QString withoutStyleSheets(const QString& html)
+{
+    QString result;
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype start = html.indexOf(QLatin1String("<style"), from, Qt::CaseInsensitive);
+        if (start < 0)
+            break;
+        result += QStringView(html).mid(from, start - from);
+        const qsizetype close = html.indexOf(QLatin1String("</style"), start, Qt::CaseInsensitive);
+        if (close < 0)
+            return result;
+        const qsizetype end = html.indexOf(u'>', close);
+        if (end < 0)
+            return result;
+        from = end + 1;
+    }
+    result += QStringView(html).mid(from);
+    return result;
+}
+
+QString withListItemsAsParagraphs(QString html)
+{
+    static const QRegularExpression item(QStringLiteral("<(/?)li(?=[\\s>/])"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    return html.replace(item, QStringLiteral("<\\1p"));
 }
 
 TextAttributes withoutImage(const TextAttributes& attributes)
@@ -83,8 +113,19 @@ Outcome<AttributedString> HtmlConversion::read(const QString& html)
 {
     if (html.size() > MaximumSize)
         return Outcome<AttributedString>::failure(QStringLiteral("The HTML text is larger than 32 MiB."));
+    const HtmlShape shape = HtmlShape::of(html.toUtf8(), MaximumDepth);
+    if (shape.tooDeep)
+        return Outcome<AttributedString>::failure(
+            QStringLiteral("The HTML text nests elements deeper than %1 levels.").arg(MaximumDepth));
+    // A document that would stall the import is read as best it can be: without its style
+    // sheets, and with the items of a very long list as paragraphs.
+    QString source = html;
+    if (shape.styleRules * shape.elements > MaximumStyleWork)
+        source = withoutStyleSheets(source);
+    if (shape.listItems > MaximumListItems)
+        source = withListItemsAsParagraphs(source);
     AttributedTextDocument document;
-    document.setHtml(html);
+    document.setHtml(source);
     AttributedString text = AttributedString::fromTextDocument(document);
     resolveImages(text);
     return text;

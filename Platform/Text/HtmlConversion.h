@@ -14,6 +14,10 @@ namespace Platform {
 class HtmlConversion {
 public:
     static constexpr qsizetype MaximumSize = 32 * 1024 * 1024;
+    static constexpr qsizetype MaximumDepth = 256;
+    // Beyond these the import would take seconds: style rules times elements, list items.
+    static constexpr qsizetype MaximumStyleWork = 2000000;
+    static constexpr qsizetype MaximumListItems = 3000;
 
     static Outcome<AttributedString> read(const QString& html);
     // Bytes in the character set that the document declares, else UTF-8.

@@ -4,6 +4,7 @@
 #include "Platform/Text/RtfCharacterStyle.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QImageReader>
 
 #include <cmath>
@@ -85,7 +86,9 @@ private:
     const AttributedString& m_text;
     const RtfWriter::AttachmentNaming& m_naming;
     QStringList m_fonts;
+    QHash<QString, int> m_fontIndexes;
     QList<QColor> m_colors;
+    QHash<QRgb, int> m_colorIndexes;
     QByteArray m_body;
     Style m_current;
     Style m_beforeLink;
@@ -99,10 +102,13 @@ Style Writer::styleOf(const TextAttributes& attributes)
     Style style;
     const QString font = attributes.fontName().value_or(attributes.fontFamily().value_or(QString()));
     if (!font.isEmpty()) {
-        style.font = int(m_fonts.indexOf(font));
-        if (style.font < 0) {
+        const auto found = m_fontIndexes.constFind(font);
+        if (found != m_fontIndexes.constEnd()) {
+            style.font = *found;
+        } else {
+            style.font = int(m_fonts.size());
             m_fonts.append(font);
-            style.font = int(m_fonts.size() - 1);
+            m_fontIndexes.insert(font, style.font);
         }
     }
     if (const auto points = attributes.fontPointSize(); points && *points > 0) {
@@ -133,13 +139,14 @@ int Writer::colorIndex(const std::optional<QColor>& color)
 {
     if (!color)
         return 0;
-    const QColor value = QColor::fromRgba(color->rgba());
-    qsizetype index = m_colors.indexOf(value);
-    if (index < 0) {
-        m_colors.append(value);
-        index = m_colors.size() - 1;
-    }
-    return int(index + 2);
+    const QRgb rgba = color->rgba();
+    const auto found = m_colorIndexes.constFind(rgba);
+    if (found != m_colorIndexes.constEnd())
+        return *found;
+    m_colors.append(QColor::fromRgba(rgba));
+    const int index = int(m_colors.size() - 1 + 2);
+    m_colorIndexes.insert(rgba, index);
+    return index;
 }
 
 void Writer::collectTables()

@@ -308,8 +308,14 @@ namespace Platform {
 
 namespace {
 
-// A file name for an attachment that is unique in the folder, whatever the platform's case rules.
-QString uniqueName(const TextAttachment& attachment, QSet<QString>& used)
+// Names in use in the folder (whatever the platform's case rules), and for each name the next
+// number to try, so that many attachments of one name cost no more than many of different names.
+struct UsedNames {
+    QSet<QString> names;
+    QHash<QString, int> nextNumber;
+};
+
+QString uniqueName(const TextAttachment& attachment, UsedNames& used)
 {
     QString name = attachment.safeFileName().left(200);
     if (name.isEmpty()) {
@@ -320,9 +326,12 @@ QString uniqueName(const TextAttachment& attachment, QSet<QString>& used)
     const QString stem = dot > 0 ? name.left(dot) : name;
     const QString extension = dot > 0 ? name.mid(dot) : QString();
     QString candidate = name;
-    for (int n = 2; used.contains(candidate.toLower()) || isPreferredName(candidate); ++n)
-        candidate = stem + u' ' + QString::number(n) + extension;
-    used.insert(candidate.toLower());
+    int& n = used.nextNumber[name.toLower()];
+    if (n < 2)
+        n = 2;
+    while (used.names.contains(candidate.toLower()) || isPreferredName(candidate))
+        candidate = stem + u' ' + QString::number(n++) + extension;
+    used.names.insert(candidate.toLower());
     return candidate;
 }
 
@@ -330,7 +339,7 @@ QString uniqueName(const TextAttachment& attachment, QSet<QString>& used)
 
 Outcome<QByteArray> RtfdArchive::write(const AttributedString& text)
 {
-    QSet<QString> used{TextEntryName.toLower(), kListing, kLoneFile};
+    UsedNames used{{TextEntryName.toLower(), kListing, kLoneFile}, {}};
     QStringList names;
     QList<Entry> files;
     for (const auto& found : text.attachments()) {

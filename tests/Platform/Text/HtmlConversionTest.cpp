@@ -74,3 +74,31 @@ TEST(HtmlConversion, decodesTheDeclaredCharacterSet)
     const QByteArray utf8 = "<html><body>Caf\xc3\xa9 \xe2\x82\xac</body></html>";
     EXPECT_EQ(HtmlConversion::read(QByteArrayView(utf8))->string(), QStringLiteral("Café €"));
 }
+
+TEST(HtmlConversion, refusesDeepNestingAndReadsStallingDocumentsAsBestItCan)
+{
+    const QString deep = QStringLiteral("<html><body>") + QStringLiteral("<div>").repeated(300) + QStringLiteral("x");
+    EXPECT_EQ(HtmlConversion::read(deep).error(), QStringLiteral("The HTML text nests elements deeper than 256 levels."));
+    // Elements that end by themselves do not nest.
+    const QString flat = QStringLiteral("<html><body><table>") + QStringLiteral("<tr><td>a<td>b<br>").repeated(300)
+                         + QStringLiteral("</table><ul>") + QStringLiteral("<li><p>c").repeated(300)
+                         + QStringLiteral("</ul><!-- <div><div> -->");
+    ASSERT_TRUE(HtmlConversion::read(flat).ok());
+
+    // A very long list keeps its items, as paragraphs.
+    const QString list = QStringLiteral("<html><body><ul>")
+                         + QStringLiteral("<li>item</li>").repeated(HtmlConversion::MaximumListItems + 1)
+                         + QStringLiteral("</ul><link rel=\"x\"></body></html>");
+    const auto items = HtmlConversion::read(list);
+    ASSERT_TRUE(items.ok());
+    EXPECT_EQ(items->string().count(QStringLiteral("item")), HtmlConversion::MaximumListItems + 1);
+
+    // Many style rules over many elements: the text without the style sheets.
+    const QString styled = QStringLiteral("<html><head><style>") + QStringLiteral("p { color: red } ").repeated(2001)
+                           + QStringLiteral("</style></head><body>") + QStringLiteral("<p>x</p>").repeated(1001)
+                           + QStringLiteral("</body></html>");
+    const auto plain = HtmlConversion::read(styled);
+    ASSERT_TRUE(plain.ok());
+    EXPECT_EQ(plain->string().count(u'x'), 1001);
+    EXPECT_FALSE(plain->attributesAt(0).foregroundColor());
+}
