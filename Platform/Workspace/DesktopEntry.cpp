@@ -7,6 +7,8 @@
 #include <QLocale>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace Platform {
 
 namespace {
@@ -76,7 +78,11 @@ std::optional<DesktopEntry> DesktopEntry::find(const QString& id)
     // "a-b-c" may live at a/b-c.desktop; try the flat name first, then the sub-folders.
     QStringList candidates{id + QStringLiteral(".desktop")};
     const QStringList parts = id.split(QLatin1Char('-'));
-    for (qsizetype i = 1; i < parts.size(); ++i)
+    // A folder part of "." or ".." would lead out of the applications folder.
+    const bool safeParts = std::none_of(parts.begin(), parts.end(), [](const QString& part) {
+        return part.isEmpty() || part == QStringLiteral(".") || part == QStringLiteral("..");
+    });
+    for (qsizetype i = 1; safeParts && i < parts.size(); ++i)
         candidates.append(parts.mid(0, i).join(QLatin1Char('/')) + QLatin1Char('/')
                           + parts.mid(i).join(QLatin1Char('-')) + QStringLiteral(".desktop"));
     for (const QString& folder : applicationFolders())

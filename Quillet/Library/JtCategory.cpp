@@ -13,7 +13,6 @@
 #include "Platform/Store/ManagedObjectContext.h"
 
 #include <QCoreApplication>
-#include <QUuid>
 
 namespace Quillet {
 
@@ -102,7 +101,7 @@ void JtCategory::awakeFromInsert()
     if (!controller)
         return;
     controller->observeViewContextChanges();
-    setUuid(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    setUuid(PersistenceController::newUuidText());
     setCreationDate(Platform::Dispatch::now());
 }
 

@@ -14,7 +14,6 @@
 
 #include <QCoreApplication>
 #include <QTextBoundaryFinder>
-#include <QUuid>
 
 #include <limits>
 
@@ -59,7 +58,7 @@ void JtSnippet::awakeFromInsert()
     if (!controller)
         return;
     controller->observeViewContextChanges();
-    setUuid(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    setUuid(PersistenceController::newUuidText());
     setCreationDate(Platform::Dispatch::now());
     Platform::Dispatch::mainAfter(0.2, guard(), [this] { addDefaultContentIfEmpty(); });
 }
@@ -71,7 +70,7 @@ void JtSnippet::awakeFromFetch()
         return;
     controller->observeViewContextChanges();
     if (uuid().isEmpty())
-        setUuid(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+        setUuid(PersistenceController::newUuidText());
 }
 
 QString JtSnippet::uuid() const { return stringValue(u"uuid").value_or(QString()); }

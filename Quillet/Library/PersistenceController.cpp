@@ -10,6 +10,7 @@
 #include "Platform/Store/PersistentContainer.h"
 
 #include <QFileInfo>
+#include <QUuid>
 
 #include <cstdlib>
 
@@ -55,6 +56,8 @@ PersistenceController::PersistenceController(Locations locations, PersistenceFai
 }
 
 PersistenceController::~PersistenceController() { liveControllers().removeAll(this); }
+
+QString PersistenceController::newUuidText() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
 
 PersistenceController* PersistenceController::ofViewContext(const Platform::ManagedObjectContext* context)
 {

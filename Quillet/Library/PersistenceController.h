@@ -44,6 +44,8 @@ public:
     ~PersistenceController() override;
 
     static PersistenceController& shared();
+    // A new identifier in the standard text form that records store.
+    static QString newUuidText();
     // The controller whose view context this is; null for any other context.
     static PersistenceController* ofViewContext(const Platform::ManagedObjectContext* context);
 

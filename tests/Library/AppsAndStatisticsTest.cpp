@@ -52,7 +52,9 @@ TEST_F(AppsAndStatisticsTest, namesComeFromTheDesktopEntryOrStayUnknown)
     QuilletTest::StderrCapture log;
     EXPECT_FALSE(JtApp::bundleIdentifierForAppName(QStringLiteral("Nothing")));
     EXPECT_TRUE(log.text().contains(QStringLiteral("ERROR: #skgjlrj - Cannot find app path for Nothing")));
-    EXPECT_FALSE(Platform::DesktopEntry::find(QStringLiteral("../../etc/passwd")));
+    installDesktopFile(QStringLiteral("../outside.desktop"), "[Desktop Entry]\nName=Outside\n");
+    for (const char* id : {"../outside", "..-outside", "."})
+        EXPECT_FALSE(Platform::DesktopEntry::find(QString::fromLatin1(id))) << id;
 }
 
 TEST_F(AppsAndStatisticsTest, recordsAreFoundPerListAndTheProgramItselfIsAlwaysBlocked)
