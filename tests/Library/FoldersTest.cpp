@@ -46,6 +46,29 @@ TEST_F(FoldersTest, fixedEntriesShowTheirTypeAndMissingValuesAreRepaired)
     EXPECT_EQ(work->modifiedDate(), date);
 }
 
+TEST(FolderEnumerations, rawValuesAndTitles)
+{
+    EXPECT_FALSE(fromRawValue<ExpansionBehavior>(5));
+    EXPECT_FALSE(fromRawValue<SourceType>(-10));
+    EXPECT_EQ(fromRawValue<CategoryType>(100), CategoryType::Trash);
+    EXPECT_FALSE(fromRawValue<CategoryType>(1));
+    EXPECT_EQ(title(ExpansionBehavior::AllApplicationsWithExeption), QStringLiteral("All Applications, except\u2026"));
+    EXPECT_EQ(title(CategoryType::Macros), QStringLiteral("Labeled Macros"));
+    EXPECT_EQ(systemImage(CategoryType::Code), QStringLiteral("chevron.left.forwardslash.chevron.right"));
+    EXPECT_EQ(title(SourceType::Public), QStringLiteral("Public"));
+}
+
+TEST_F(FoldersTest, countsAreKeptUntilRefreshed)
+{
+    JtCategory* work = folder(QStringLiteral("Work"));
+    snippet(QStringLiteral("a"))->setCategory(work);
+    EXPECT_EQ(work->numberOfSnippets(), 1);
+    snippet(QStringLiteral("b"))->setCategory(work);
+    EXPECT_EQ(work->numberOfSnippets(), 1);
+    controller->refreshCategories(work);
+    EXPECT_EQ(work->numberOfSnippets(), 2);
+}
+
 TEST_F(FoldersTest, shortcutsAreRegisteredOnceBothNumbersAreThereAndRemovedWhenCleared)
 {
     JtCategory* work = folder(QStringLiteral("Work"));
