@@ -192,11 +192,16 @@ void JtSnippet::setFormatted(SnippetType type)
         return;
     }
     willChangeValue(key);
-    if (type == SnippetType::code || type == SnippetType::plainText) {
+    const bool toPlainType = plainTextTypes().contains(type);
+    if (toPlainType) {
         Platform::AttributedString text = attributedStringText();
         text.setAttributes(type == SnippetType::code ? defaultCodeAttributes() : defaultTextAttributes(),
                            text.fullRange());
         setTextFromAttributedString(text);
+    } else if (plainTextTypes().contains(formatted())) {
+        // The content of a plain type lives in the plain text; a rich type reads the archive,
+        // so the text goes there first, or the snippet would show and paste "Empty".
+        setTextFromAttributedString(attributedStringText());
     }
     setPrimitiveValue(key, rawValue(type));
     didChangeValue(key);

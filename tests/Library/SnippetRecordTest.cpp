@@ -104,6 +104,16 @@ TEST_F(SnippetRecordTest, writingTheTypeAlwaysTouchesTheDateAndToPlainTextDropsF
     EXPECT_EQ(text.attributesAt(0).fontFamily(), QStringLiteral("Helvetica"));
 }
 
+TEST_F(SnippetRecordTest, aPlainSnippetMadeFormattedKeepsItsText)
+{
+    for (SnippetType type : {SnippetType::formatted, SnippetType::image}) {
+        JtSnippet* s = snippet(QStringLiteral("keep these words"));
+        s->setFormatted(type);
+        EXPECT_EQ(s->attributedStringText().string(), QStringLiteral("keep these words"));
+        EXPECT_EQ(s->plainText(), QStringLiteral("keep these words"));
+    }
+}
+
 TEST_F(SnippetRecordTest, theFolderDecidesTheTrashState)
 {
     JtSnippet* s = snippet(QStringLiteral("x"));
