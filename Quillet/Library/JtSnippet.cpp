@@ -108,6 +108,8 @@ void JtSnippet::setTitle(const QString& title)
     storeTitle(title);
     setModifiedDate(Platform::Dispatch::now());
     emit objectWillChange();
+    if (!PersistenceController::ofViewContext(managedObjectContext()))
+        return; // the lists show the view context only
     const SnippetSortOption order = SettingsController::shared().snippetsSortOption();
     LibraryViewModels& models = LibraryViewModels::shared();
     if ((order == SnippetSortOption::title || order == SnippetSortOption::modificationDate)
