@@ -1,6 +1,8 @@
 #include "LibraryFixture.h"
 
 #include "Quillet/Library/JtUser.h"
+#include "Quillet/Library/SettingsController.h"
+#include "Quillet/Library/SnippetSortOption.h"
 
 #include "Platform/Store/PersistentContainer.h"
 #include "tests/support/StderrCapture.h"
@@ -58,6 +60,18 @@ TEST_F(SnippetRecordTest, theDelayedTitleKeepsATitleTheUserGaveMeanwhileAndSkips
     ASSERT_TRUE(controller->save());
     clock->advance(0.2); // must not touch the deleted object
     EXPECT_FALSE(gone->isAlive());
+}
+
+TEST_F(SnippetRecordTest, aNewTitleScrollsTheListWhenItIsSortedByTitle)
+{
+    JtSnippet* s = snippet(QStringLiteral("x"));
+    models.snippets = {s};
+    SettingsController::shared().setSnippetsSortOption(SnippetSortOption::useCount);
+    s->setTitle(QStringLiteral("one"));
+    EXPECT_EQ(models.scrolledTo, nullptr);
+    SettingsController::shared().setSnippetsSortOption(SnippetSortOption::title);
+    s->setTitle(QStringLiteral("two"));
+    EXPECT_EQ(models.scrolledTo, s);
 }
 
 TEST_F(SnippetRecordTest, abbreviationWritesChangeTheModificationDateOnlyWhenTheyChangeSomething)
