@@ -10,6 +10,7 @@
 #include "Platform/Store/PersistentContainer.h"
 
 #include <QFileInfo>
+#include <QUuid>
 
 #include <cstdlib>
 
@@ -30,6 +31,12 @@ public:
     void saveFailed(const QString&) override {}
 };
 
+QList<PersistenceController*>& liveControllers()
+{
+    static QList<PersistenceController*> controllers;
+    return controllers;
+}
+
 } // namespace
 
 PersistenceController::Locations PersistenceController::defaultLocations()
@@ -45,9 +52,24 @@ PersistenceController::PersistenceController(Locations locations, PersistenceFai
         m_defaultReporter = std::make_unique<DefaultFailureReporter>();
         m_reporter = m_defaultReporter.get();
     }
+    liveControllers().append(this);
 }
 
-PersistenceController::~PersistenceController() = default;
+PersistenceController::~PersistenceController() { liveControllers().removeAll(this); }
+
+QString PersistenceController::newUuidText() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
+
+PersistenceController* PersistenceController::ofViewContext(const Platform::ManagedObjectContext* context)
+{
+    if (!context)
+        return nullptr;
+    for (PersistenceController* controller : liveControllers())
+        for (const Platform::PersistentContainer* container :
+             {controller->m_persistentContainer.get(), controller->m_loadingContainer})
+            if (container && container->viewContext() == context)
+                return controller;
+    return nullptr;
+}
 
 PersistenceController& PersistenceController::shared()
 {
@@ -82,6 +104,7 @@ std::unique_ptr<Platform::PersistentContainer> PersistenceController::makePersis
     description.path = m_locations.storeFile;
     description.persistentHistoryTracking = true;
     description.remoteChangeNotifications = true;
+    m_loadingContainer = container.get();
     Platform::StoreStatus failure = container->loadPersistentStore(description);
     if (!failure) {
         // The view context reads the whole library now, so that a damaged file shows here and
@@ -90,6 +113,7 @@ std::unique_ptr<Platform::PersistentContainer> PersistenceController::makePersis
         if (!loaded)
             failure = Platform::StoreError{loaded.error()};
     }
+    m_loadingContainer = nullptr;
     if (failure) {
         Platform::Log::write(QStringLiteral("###persistentContainer: Failed to load persistent stores:") + failure->message);
         m_reporter->storeUnavailable(failure->message);
@@ -128,6 +152,12 @@ Platform::ManagedObjectContext* PersistenceController::managedObjectContext()
                 &PersistenceController::saveAfterDidChangeNotification);
     }
     return context;
+}
+
+void PersistenceController::observeViewContextChanges()
+{
+    if (m_persistentContainer)
+        managedObjectContext();
 }
 
 void PersistenceController::saveAfterDidChangeNotification(const Platform::ObjectsDidChange&) { requestSave(); }

@@ -36,7 +36,8 @@ protected:
     {
         auto* snippet = context->insertNew<JtSnippet>(QStringLiteral("Snippet"));
         snippet->setTitle(title);
-        snippet->setCategory(category);
+        if (category) // no folder at all means the trash
+            snippet->setCategory(category);
         return snippet;
     }
 

@@ -262,6 +262,7 @@ TEST_F(SaveTimingTest, aFailedSaveKeepsTheChangesIsReportedOnceAndTheNextSaveSuc
     exec("CREATE TRIGGER refuse BEFORE INSERT ON \"Snippet\" BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
     QuilletTest::StderrCapture log;
     auto* typed = context->insertNew<JtSnippet>(QStringLiteral("Snippet"));
+    typed->setTitleIsCustom(true);
     typed->setTitle(QStringLiteral("what the user typed"));
     EXPECT_FALSE(controller->save());
     clock->runDueSteps();

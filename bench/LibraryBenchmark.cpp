@@ -1,0 +1,140 @@
+// The library at scale: creating snippets through the entity classes, the counts of the
+// sidebar entries and a search over a large library.
+#include "Quillet/Library/JtCategory.h"
+#include "Quillet/Library/JtSnippet.h"
+#include "Quillet/Library/PersistenceController.h"
+#include "Quillet/Library/PersistenceFailureReporter.h"
+
+#include "Platform/ManualClock.h"
+#include "Platform/Store/ManagedObjectContext.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+using namespace Quillet;
+
+struct Reporter final : PersistenceFailureReporter {
+    void storeUnavailable(const QString& message) override { qFatal("%s", qPrintable(message)); }
+    void saveFailed(const QString& message) override { qFatal("%s", qPrintable(message)); }
+};
+
+struct Library {
+    QTemporaryDir folder;
+    Reporter reporter;
+    std::unique_ptr<PersistenceController> controller;
+    QList<JtCategory*> folders;
+
+    Library()
+    {
+        controller = std::make_unique<PersistenceController>(
+            PersistenceController::Locations{folder.filePath(QStringLiteral("private.sqlite")), QString()}, &reporter);
+        controller->managedObjectContext();
+        for (CategoryType type : allCases<CategoryType>())
+            if (type != CategoryType::Folder && type != CategoryType::SharedFolder)
+                controller->fetchOrCreateCategory(type);
+        for (int i = 0; i < 50; ++i)
+            folders.append(controller->createFolder({}));
+    }
+
+    // One snippet as the editor makes it: type, folder, content and the delayed steps.
+    JtSnippet* add(int i)
+    {
+        auto* snippet = controller->managedObjectContext()->insertNew<JtSnippet>(QStringLiteral("Snippet"));
+        const SnippetType type = i % 4 == 0 ? SnippetType::code : SnippetType::plainText;
+        snippet->setFormatted(type);
+        snippet->setCategory(folders[i % folders.size()]);
+        snippet->setAbbreviation(QStringLiteral("ab%1").arg(i));
+        snippet->setAttributedStringTextWithAttachmetns(Platform::AttributedString(
+            QStringLiteral("Snippet number %1 with some words to find, line\nand a second line").arg(i)));
+        if (i % 10 == 0)
+            snippet->incrementUseCount();
+        if (i % 50 == 0)
+            snippet->setDeletionDate(Platform::Dispatch::now());
+        return snippet;
+    }
+};
+
+void createSnippets(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Platform::ScopedManualClock clock;
+        Library library;
+        // The delayed content and title steps run after every hundred snippets, so that the
+        // deferred save runs about every thousand.
+        for (int i = 0; i < state.range(0); ++i) {
+            library.add(i);
+            if (i % 100 == 99)
+                clock->advance(0.3);
+        }
+        clock->advance(0.3);
+        if (!library.controller->save())
+            state.SkipWithError("save failed");
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(createSnippets)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+Library& bigLibrary(int count)
+{
+    static Platform::ScopedManualClock clock;
+    static std::unique_ptr<Library> library;
+    if (!library) {
+        library = std::make_unique<Library>();
+        for (int i = 0; i < count; ++i) {
+            library->add(i);
+            if (i % 100 == 99)
+                clock->advance(0.3);
+        }
+        library->controller->save();
+    }
+    return *library;
+}
+
+void sidebarCounts(benchmark::State& state)
+{
+    Library& library = bigLibrary(int(state.range(0)));
+    const auto found = library.controller->managedObjectContext()->fetch(Platform::FetchRequest(QStringLiteral("Category")));
+    const auto entries = found.value();
+    for (auto _ : state) {
+        library.controller->refreshCategories();
+        qint64 total = 0;
+        for (Platform::ManagedObject* object : entries)
+            total += qobject_cast<JtCategory*>(object)->numberOfSnippets();
+        benchmark::DoNotOptimize(total);
+    }
+}
+BENCHMARK(sidebarCounts)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void search(benchmark::State& state)
+{
+    Library& library = bigLibrary(int(state.range(0)));
+    JtCategory* all = library.controller->fetchOrCreateCategory(CategoryType::AllSnippets);
+    Platform::ManagedObjectContext* context = library.controller->managedObjectContext();
+    for (auto _ : state) {
+        const auto found = context->fetch(Platform::FetchRequest(
+            QStringLiteral("Snippet"), all->searchPredicate(QStringLiteral("NUMBER 4242")), {{QStringLiteral("title"), true}}));
+        benchmark::DoNotOptimize(found.value().size());
+    }
+}
+BENCHMARK(search)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
