@@ -1,5 +1,8 @@
 #include "AppDelegate.h"
 
+#include "ExpansionEngine.h"
+
+#include "Quillet/Expansion/AccessibilityManager.h"
 #include "Quillet/Library/DebugLog.h"
 #include "Quillet/Library/SettingsController.h"
 
@@ -11,13 +14,21 @@
 
 namespace Quillet {
 
-AppDelegate::AppDelegate(SettingsController& settings, QObject* parent) : QObject(parent), m_settings(settings) {}
+AppDelegate::AppDelegate(SettingsController& settings, ExpansionEngine* expansion, QObject* parent)
+    : QObject(parent), m_settings(settings), m_expansion(expansion)
+{
+}
 
 void AppDelegate::didFinishLaunching()
 {
     expireDebugMode();
     const auto [major, minor] = systemVersion();
     Platform::Log::write(Platform::Log::format(u"Running %d.%d", {major, minor}));
+    if (m_expansion)
+        m_expansion->createKeyboardMonitor();
+    // Last: without the permission, abbreviations and auto-paste are switched off silently.
+    if (m_expansion)
+        (void)m_expansion->accessibility().checkAccessibility(false);
 }
 
 void AppDelegate::expireDebugMode()
