@@ -133,6 +133,7 @@ void PasteController::preparePaste()
     cursorRange.reset();
     numberOfKeyTypesToGetToCursorPosition = 0;
     ignorePaste = false;
+    m_lastWrittenAt = -1;
     snippetText = m_current.text;
     pasteboardItems = m_pasteboard.contents();
 
@@ -315,7 +316,8 @@ void PasteController::postSpecialKey(const QString& name, const std::optional<Ke
             ++numberOfKeyTypesToGetToCursorPosition;
         return;
     }
-    Platform::Log::write(Platform::Log::format(u"WARNING: #uz84KKlK - Optional(\"%@\")", {name}));
+    // The name comes from the snippet's text: it is not written out.
+    Platform::Log::write(Platform::Log::format(u"WARNING: #uz84KKlK - %@", {QVariant::fromValue(Platform::Private{name})}));
 }
 
 void PasteController::pasteClipboard(bool textOnly)
