@@ -279,3 +279,40 @@ TEST(PasteController, waitsForTheFillInWindow)
         EXPECT_EQ(f.library.snippet(hi).useCount, pasteNow ? 1 : 0);
     }
 }
+
+TEST(PasteController, writesRichTextOnlyForFormattedAndImageSnippets)
+{
+    for (const SnippetType type : {SnippetType::plainText, SnippetType::code, SnippetType::formatted, SnippetType::image}) {
+        SCOPED_TRACE(int(type));
+        ExpansionFixture f;
+        f.settings->setAutoPasteIsEnabled(false); // the part stays on the clipboard
+        PasteController::Request r = request(QStringLiteral("Alpha"));
+        r.type = type;
+        f.paste.paste(std::move(r));
+        f.settle();
+        const bool rich = type == SnippetType::formatted || type == SnippetType::image;
+        EXPECT_EQ(f.pasteboard.contents().hasType(Platform::PasteboardType::Html), rich);
+        EXPECT_EQ(f.pasteboard.contents().plainText(), QStringLiteral("Alpha"));
+        EXPECT_EQ(f.pasteboard.lastMarker(), Platform::Pasteboard::Marker::Transient);
+    }
+}
+
+TEST(PasteController, aClipboardThatCannotBeWrittenEndsTheExpansionWithoutCountingIt)
+{
+    ExpansionFixture f;
+    f.pasteboard.copyFromOtherApplication(richClipboard);
+    f.pasteboard.setWriteFailure(Platform::Status::failure(QStringLiteral("no clipboard owner")));
+    int completions = 0;
+    QuilletTest::StderrCapture capture;
+    f.paste.paste(request(QStringLiteral("Alpha"), QStringLiteral("abc"), 0, [&] { ++completions; }));
+    f.settle();
+    EXPECT_EQ(completions, 0);
+    EXPECT_TRUE(f.document.fake.postedKeys().isEmpty()); // the abbreviation stays
+    EXPECT_EQ(f.pasteboard.contents(), richClipboard);
+    EXPECT_TRUE(capture.text().contains(QStringLiteral("no clipboard owner")));
+
+    f.pasteboard.setWriteFailure({});
+    f.paste.paste(request(QStringLiteral("Beta"), std::nullopt, 0, [&] { ++completions; }));
+    f.settle();
+    EXPECT_EQ(completions, 1);
+}
