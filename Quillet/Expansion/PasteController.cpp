@@ -1,6 +1,7 @@
 #include "PasteController.h"
 
 #include "FillInPresenter.h"
+#include "TerminalEmulators.h"
 
 #include "Quillet/Library/DebugLog.h"
 #include "Quillet/Library/SettingsController.h"
@@ -271,6 +272,8 @@ Platform::KeyChord PasteController::pasteChord() const
 {
     KeyChord chord = m_keyboard.keyForCharacter(QStringLiteral("v")).value_or(KeyChord{VirtualKey::ANSI_V, 0});
     chord.modifierFlags |= Platform::ModifierFlags::Command;
+    if (isTerminalEmulator(m_keyboard.frontmostApplicationId()))
+        chord.modifierFlags |= Platform::ModifierFlags::Shift;
     return chord;
 }
 

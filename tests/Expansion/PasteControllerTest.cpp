@@ -2,6 +2,10 @@
 
 #include "tests/support/StderrCapture.h"
 
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
 using namespace Quillet;
 using namespace QuilletTest;
 namespace VK = Platform::VirtualKey;
@@ -315,4 +319,28 @@ TEST(PasteController, aClipboardThatCannotBeWrittenEndsTheExpansionWithoutCounti
     f.paste.paste(request(QStringLiteral("Beta"), std::nullopt, 0, [&] { ++completions; }));
     f.settle();
     EXPECT_EQ(completions, 1);
+}
+
+TEST(PasteController, pastesWithCtrlShiftVInTerminals)
+{
+    const QString applications = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
+    ASSERT_TRUE(QDir().mkpath(applications));
+    const std::pair<const char*, const char*> entries[] = {{"org.example.Term", "System;TerminalEmulator;"},
+                                                           {"org.example.Writer", "Office;"}};
+    for (const auto& [id, categories] : entries) {
+        QFile entry(applications + u'/' + QString::fromUtf8(id) + QStringLiteral(".desktop"));
+        ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+        entry.write(QByteArray("[Desktop Entry]\nType=Application\nName=X\nCategories=") + categories + '\n');
+    }
+    for (const auto& [id, categories] : entries) {
+        SCOPED_TRACE(id);
+        ExpansionFixture f;
+        f.document.fake.setFrontmostApplicationId(QString::fromUtf8(id));
+        f.paste.paste(request(QStringLiteral("Alpha")));
+        f.settle();
+        ASSERT_EQ(f.document.fake.postedKeys().size(), 1);
+        const bool terminal = QByteArray(categories).contains("Terminal");
+        EXPECT_EQ(f.document.fake.postedKeys().first().chord.modifierFlags,
+                  Platform::ModifierFlags::Command | (terminal ? Platform::ModifierFlags::Shift : 0));
+    }
 }
