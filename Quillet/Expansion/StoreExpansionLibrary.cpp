@@ -9,6 +9,7 @@
 #include "Platform/Log.h"
 #include "Platform/Store/FetchRequest.h"
 #include "Platform/Store/ManagedObjectContext.h"
+#include "Platform/Store/PersistentHistory.h"
 
 #include <QSet>
 
@@ -32,6 +33,40 @@ const QString& activeAbbreviationFormat()
     return format;
 }
 
+bool changesAbbreviations(const QString& entity, const QSet<QString>& keys)
+{
+    static const QSet<QString> snippetKeys{QStringLiteral("abbreviation"), QStringLiteral("deletionDate"),
+                                           QStringLiteral("category")};
+    if (entity == QLatin1String("Snippet"))
+        return keys.intersects(snippetKeys);
+    return entity == QLatin1String("Category") && keys.contains(QStringLiteral("sourceType"));
+}
+
+// Whether the set of active abbreviations may have changed; a counted use, for one, does not
+// change it, so the next key does not pay for reading them all again.
+bool changesAbbreviations(const Platform::ObjectsDidChange& changes)
+{
+    const auto isSnippet = [](const Platform::ManagedObject* object) { return qobject_cast<const JtSnippet*>(object); };
+    if (std::any_of(changes.inserted.cbegin(), changes.inserted.cend(), isSnippet)
+        || std::any_of(changes.deleted.cbegin(), changes.deleted.cend(), isSnippet))
+        return true;
+    return std::any_of(changes.updated.cbegin(), changes.updated.cend(), [&](const auto& update) {
+        return changesAbbreviations(update.first->objectID().entityName(), update.second);
+    });
+}
+
+// A save also tells of the changes made to objects before their first save, which the
+// change notifications do not report one by one.
+bool changesAbbreviations(const Platform::HistoryTransaction& transaction)
+{
+    return std::any_of(transaction.changes.cbegin(), transaction.changes.cend(), [](const Platform::ObjectChange& change) {
+        if (change.changeType != Platform::ChangeType::Update)
+            return change.objectID.entityName() == QLatin1String("Snippet");
+        const QStringList& keys = change.updatedProperties;
+        return changesAbbreviations(change.objectID.entityName(), QSet<QString>(keys.cbegin(), keys.cend()));
+    });
+}
+
 } // namespace
 
 StoreExpansionLibrary::StoreExpansionLibrary(Platform::ManagedObjectContext* context, QObject* parent)
@@ -39,7 +74,16 @@ StoreExpansionLibrary::StoreExpansionLibrary(Platform::ManagedObjectContext* con
 {
     if (m_context)
         connect(m_context, &Platform::ManagedObjectContext::objectsDidChange, this,
-                [this](const Platform::ObjectsDidChange&) { m_lastCharacters.reset(); });
+                [this](const Platform::ObjectsDidChange& changes) {
+                    if (changesAbbreviations(changes))
+                        m_lastCharacters.reset();
+                });
+    if (m_context)
+        connect(m_context, &Platform::ManagedObjectContext::didSave, this,
+                [this](const Platform::HistoryTransaction& transaction) {
+                    if (changesAbbreviations(transaction))
+                        m_lastCharacters.reset();
+                });
 }
 
 std::optional<Platform::ObjectID> StoreExpansionLibrary::activeSnippet(const QString& abbreviation)

@@ -109,7 +109,15 @@ TEST_F(StoreExpansionLibraryTest, knowsTheLastCharactersOfTheAbbreviationsAndFol
     QStringList last = library.lastCharactersOfAbbreviations();
     last.sort();
     EXPECT_EQ(last, (QStringList{QStringLiteral("c"), QStringLiteral("👍🏽")}));
-    snippet(QStringLiteral("new!"));
+    JtSnippet* added = snippet(QStringLiteral("new!"));
     context->processPendingChanges();
     EXPECT_TRUE(library.lastCharactersOfAbbreviations().contains(QStringLiteral("!")));
+    added->setAbbreviation(QStringLiteral("new?")); // before its first save
+    ASSERT_FALSE(context->save());
+    last = library.lastCharactersOfAbbreviations();
+    EXPECT_TRUE(last.contains(QStringLiteral("?")) && !last.contains(QStringLiteral("!")));
+    added->setDeletionDate(QDateTime::currentDateTimeUtc());
+    context->processPendingChanges();
+    EXPECT_FALSE(library.lastCharactersOfAbbreviations().contains(QStringLiteral("?")));
+
 }
