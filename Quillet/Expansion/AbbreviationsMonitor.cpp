@@ -131,10 +131,10 @@ bool AbbreviationsMonitor::handleKeyDown(const Platform::KeyEvent& event)
                 return false;
             const QString appended = m_settings.removeTriggerKey() ? QString() : characters;
             if (event.consumable)
-                started = startPaste(*match, appended, match->abbreviation, 0);
+                started = startPaste(*match, appended, match->abbreviation, 0, event);
             else if (!actsWhenTyped(characters))
                 // Not held back: the delimiter is in the document too and goes with the abbreviation.
-                startPaste(*match, appended, match->abbreviation + characters, 0);
+                startPaste(*match, appended, match->abbreviation + characters, 0, std::nullopt);
         }
     }
     updateBuffer(event);
@@ -146,7 +146,11 @@ bool AbbreviationsMonitor::handleKeyDown(const Platform::KeyEvent& event)
     if (!match || !expandsHere(*match, application))
         return false;
     // A consumed last key never reached the document; one that was not held back did.
-    return startPaste(*match, QString(), match->abbreviation, event.consumable ? 1 : 0) && event.consumable;
+    if (!event.consumable) {
+        startPaste(*match, QString(), match->abbreviation, 0, std::nullopt);
+        return false;
+    }
+    return startPaste(*match, QString(), match->abbreviation, 1, event);
 }
 
 void AbbreviationsMonitor::updateBuffer(const Platform::KeyEvent& event)
@@ -186,7 +190,7 @@ bool AbbreviationsMonitor::expandsHere(const Match& match, const QString& applic
 }
 
 bool AbbreviationsMonitor::startPaste(const Match& match, const QString& appended, const QString& typed,
-                                      int consumedCharacters)
+                                      int consumedCharacters, const std::optional<Platform::KeyEvent>& consumedKey)
 {
     std::optional<ReferencedSnippet> content = m_library.content(match.snippet);
     if (!content)
@@ -199,6 +203,8 @@ bool AbbreviationsMonitor::startPaste(const Match& match, const QString& appende
     request.snippet = match.snippet;
     request.abbreviation = typed;
     request.consumedCharacters = consumedCharacters;
+    if (consumedKey)
+        request.consumedKey = Platform::KeyChord{consumedKey->keyCode, consumedKey->modifierFlags};
     request.completion = [library = &m_library, snippet = match.snippet] { library->incrementUseCount(snippet); };
     m_paste.paste(std::move(request));
     return true;

@@ -2,6 +2,7 @@
 
 #include "TypingBuffer.h"
 
+#include "Platform/Input/InputEvent.h"
 #include "Platform/Store/ObjectID.h"
 
 #include <QObject>
@@ -12,8 +13,6 @@
 
 namespace Platform {
 class KeyboardService;
-struct InputEvent;
-struct KeyEvent;
 } // namespace Platform
 
 namespace Quillet {
@@ -60,7 +59,8 @@ private:
     bool handleEvent(const Platform::InputEvent& event);
     void updateBuffer(const Platform::KeyEvent& event);
     bool expandsHere(const Match& match, const QString& applicationId) const;
-    bool startPaste(const Match& match, const QString& appended, const QString& typed, int consumedCharacters);
+    bool startPaste(const Match& match, const QString& appended, const QString& typed, int consumedCharacters,
+                    const std::optional<Platform::KeyEvent>& consumedKey);
     QStringList wantedTriggerCharacters() const;
     void updateTriggerCharacters();
 

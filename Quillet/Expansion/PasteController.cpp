@@ -166,8 +166,12 @@ void PasteController::continueWithFilledInText(const Platform::AttributedString&
 
 void PasteController::cancelFillIn()
 {
-    if (m_busy)
-        endExpansion();
+    if (!m_busy)
+        return;
+    // Nothing was inserted, so the key that triggered the expansion goes where it was typed.
+    if (m_current.consumedKey)
+        press(*m_current.consumedKey, KeyPostTarget::Session);
+    endExpansion();
 }
 
 void PasteController::pasteParts()

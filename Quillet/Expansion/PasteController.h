@@ -49,6 +49,8 @@ public:
         // How many of the abbreviation's last characters never reached the document (the
         // consumed last key in last-symbol mode).
         int consumedCharacters = 0;
+        // The trigger key that was consumed, typed again when the expansion is cancelled.
+        std::optional<Platform::KeyChord> consumedKey;
         // Runs once, when the expansion has been inserted.
         std::function<void()> completion;
     };

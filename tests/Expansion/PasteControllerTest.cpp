@@ -279,7 +279,7 @@ TEST(PasteController, waitsForTheFillInWindow)
         f.settle();
         f.document.typeText(QStringLiteral("def ")); // the next expansion is not stuck behind it
         f.settle();
-        EXPECT_EQ(f.document.text(), pasteNow ? QStringLiteral("Hi AnnNext ") : QStringLiteral("abcNext "));
+        EXPECT_EQ(f.document.text(), pasteNow ? QStringLiteral("Hi AnnNext ") : QStringLiteral("abc Next "));
         EXPECT_EQ(f.library.snippet(hi).useCount, pasteNow ? 1 : 0);
     }
 }
