@@ -1,5 +1,11 @@
 // The keyboard monitor's work for one typed key with a large library, in last-symbol mode with
 // expansion within words on: every key looks up the whole buffer and its 29 endings.
+#include "Platform/Defaults.h"
+#include "Platform/Input/FakeKeyboardService.h"
+#include "Platform/Input/VirtualKey.h"
+#include "Platform/Notifications/FakeNotifier.h"
+#include "Platform/Pasteboard/FakePasteboard.h"
+#include "Platform/Store/PersistentContainer.h"
 #include "Quillet/Expansion/AbbreviationsMonitor.h"
 #include "Quillet/Expansion/AccessibilityManager.h"
 #include "Quillet/Expansion/FillInPresenter.h"
@@ -10,18 +16,10 @@
 #include "Quillet/Library/SettingsController.h"
 #include "Quillet/Macros/JtSnippetMacroInterpreter.h"
 
-#include "Platform/Defaults.h"
-#include "Platform/Input/FakeKeyboardService.h"
-#include "Platform/Input/VirtualKey.h"
-#include "Platform/Notifications/FakeNotifier.h"
-#include "Platform/Pasteboard/FakePasteboard.h"
-#include "Platform/Store/PersistentContainer.h"
-
-#include <benchmark/benchmark.h>
-
 #include <QDir>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -33,7 +31,8 @@ struct Library {
 
     explicit Library(int count)
     {
-        container = std::make_unique<Platform::PersistentContainer>(QStringLiteral("Quillet"), libraryModel());
+        container =
+            std::make_unique<Platform::PersistentContainer>(QStringLiteral("Quillet"), libraryModel());
         Platform::StoreDescription description;
         description.path = QDir(folder.path()).filePath(QStringLiteral("library.sqlite"));
         description.remoteChangeNotifications = false;

@@ -4,12 +4,10 @@
 #include "tests/e2e/X11Fixture.h"
 #include "tests/support/XvfbServer.h"
 
-#include <benchmark/benchmark.h>
-
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
-
+#include <benchmark/benchmark.h>
 #include <memory>
 
 namespace {
@@ -51,7 +49,8 @@ struct Desktop {
         keyboard = std::make_unique<QuilletTest::X11Fixture>(server.display());
         widget = start(QUILLET_TEXT_WIDGET_HELPER, {});
         waitFor(*widget, "ready");
-        host = start(QUILLET_EXPANSION_HOST, {QStringLiteral("--snippet"), QStringLiteral("sig=Kind regards")});
+        host =
+            start(QUILLET_EXPANSION_HOST, {QStringLiteral("--snippet"), QStringLiteral("sig=Kind regards")});
         waitFor(*host, "ready");
     }
     std::unique_ptr<Process> start(const char* program, const QStringList& arguments)
@@ -83,7 +82,8 @@ void lastKeyToPastedText(benchmark::State& state)
         desktop.tap(u'i');
         desktop.tap(u'g');
         ++expansions;
-        const QByteArray expected = QString(QStringLiteral("Kind regards ")).repeated(expansions).toUtf8().toBase64();
+        const QByteArray expected =
+            QString(QStringLiteral("Kind regards ")).repeated(expansions).toUtf8().toBase64();
         QElapsedTimer timer;
         timer.start();
         desktop.tap(u' ');

@@ -1,13 +1,11 @@
 #include "AppDelegate.h"
 
 #include "ExpansionEngine.h"
-
+#include "Platform/Dispatch.h"
+#include "Platform/Log.h"
 #include "Quillet/Expansion/AccessibilityManager.h"
 #include "Quillet/Library/DebugLog.h"
 #include "Quillet/Library/SettingsController.h"
-
-#include "Platform/Dispatch.h"
-#include "Platform/Log.h"
 
 #include <QSysInfo>
 #include <QVersionNumber>
@@ -35,11 +33,13 @@ void AppDelegate::expireDebugMode()
 {
     if (!m_settings.debugModeEnabled())
         return;
-    const double passedTime = double(Platform::Dispatch::now().msecsTo(m_settings.debugEnabledDate())) / 1000.0;
+    const double passedTime =
+        double(Platform::Dispatch::now().msecsTo(m_settings.debugEnabledDate())) / 1000.0;
     if (passedTime >= -86400.0)
         return;
-    debugLog(m_settings, QStringLiteral("Automatically deactivating Debug mode after 24 hours. passedTime: ")
-                             + QString::number(passedTime, 'g', 17));
+    debugLog(m_settings,
+             QStringLiteral("Automatically deactivating Debug mode after 24 hours. passedTime: ") +
+                 QString::number(passedTime, 'g', 17));
     m_settings.setDebugModeEnabled(false);
 }
 

@@ -12,7 +12,8 @@ class AppDelegate : public QObject {
     Q_OBJECT
 public:
     // `expansion` may be null: then nothing expands.
-    explicit AppDelegate(SettingsController& settings, ExpansionEngine* expansion = nullptr, QObject* parent = nullptr);
+    explicit AppDelegate(SettingsController& settings, ExpansionEngine* expansion = nullptr,
+                         QObject* parent = nullptr);
 
     void didFinishLaunching();
 

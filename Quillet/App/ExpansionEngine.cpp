@@ -33,7 +33,8 @@ void ExpansionEngine::createKeyboardMonitor()
 {
     if (m_monitor)
         return;
-    m_monitor = std::make_unique<AbbreviationsMonitor>(m_keyboard, *m_library, *m_paste, m_settings, *m_accessibility);
+    m_monitor = std::make_unique<AbbreviationsMonitor>(m_keyboard, *m_library, *m_paste, m_settings,
+                                                       *m_accessibility);
     m_sideEffects = std::make_unique<ExpansionSideEffects>(*m_monitor, *m_accessibility);
     m_settings.setSideEffects(m_sideEffects.get());
 }

@@ -25,9 +25,9 @@ class SettingsController;
 class ExpansionEngine {
 public:
     // `alert` may be null.
-    ExpansionEngine(Platform::KeyboardService& keyboard, Platform::Pasteboard& pasteboard, Platform::Notifier& notifier,
-                    SettingsController& settings, Platform::ManagedObjectContext* library,
-                    AccessibilityAlertPresenter* alert);
+    ExpansionEngine(Platform::KeyboardService& keyboard, Platform::Pasteboard& pasteboard,
+                    Platform::Notifier& notifier, SettingsController& settings,
+                    Platform::ManagedObjectContext* library, AccessibilityAlertPresenter* alert);
     ~ExpansionEngine();
 
     // Makes the keyboard monitor (it starts watching 0.1 s later when abbreviations are on) and

@@ -5,7 +5,8 @@
 
 namespace Quillet {
 
-bool MessageBoxAccessibilityAlert::showAccessibilityAlert(const QString& messageText, const QString& informativeText,
+bool MessageBoxAccessibilityAlert::showAccessibilityAlert(const QString& messageText,
+                                                          const QString& informativeText,
                                                           const QString& explanation)
 {
     QMessageBox box;

@@ -1,13 +1,11 @@
 #include "AppDelegate.h"
 #include "ExpansionEngine.h"
 #include "MessageBoxAccessibilityAlert.h"
-
-#include "Quillet/Library/PersistenceController.h"
-#include "Quillet/Library/SettingsController.h"
-
 #include "Platform/Input/X11/KeyboardServiceFactory.h"
 #include "Platform/Notifications/FreedesktopNotifier.h"
 #include "Platform/Pasteboard/QtPasteboard.h"
+#include "Quillet/Library/PersistenceController.h"
+#include "Quillet/Library/SettingsController.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -3,15 +3,13 @@
 #include "AccessibilityManager.h"
 #include "ExpansionLibrary.h"
 #include "PasteController.h"
-
-#include "Quillet/Library/DebugLog.h"
-#include "Quillet/Library/SettingsController.h"
-
 #include "Platform/Dispatch.h"
 #include "Platform/Input/KeyboardService.h"
 #include "Platform/Input/ModifierFlags.h"
 #include "Platform/Input/VirtualKey.h"
 #include "Platform/Log.h"
+#include "Quillet/Library/DebugLog.h"
+#include "Quillet/Library/SettingsController.h"
 
 #include <algorithm>
 
@@ -42,7 +40,8 @@ bool emptiesBuffer(quint16 keyCode)
 // would insert the snippet somewhere else.
 bool actsWhenTyped(const QString& characters)
 {
-    return characters == QLatin1String("\t") || characters == QLatin1String("\r") || characters == QLatin1String("\n");
+    return characters == QLatin1String("\t") || characters == QLatin1String("\r") ||
+           characters == QLatin1String("\n");
 }
 
 } // namespace
@@ -62,7 +61,10 @@ AbbreviationsMonitor::~AbbreviationsMonitor()
         m_keyboard.stopWatching();
 }
 
-bool AbbreviationsMonitor::isMonitoring() const { return m_keyboard.isWatching(); }
+bool AbbreviationsMonitor::isMonitoring() const
+{
+    return m_keyboard.isWatching();
+}
 
 void AbbreviationsMonitor::updateMonitoring()
 {
@@ -76,8 +78,8 @@ void AbbreviationsMonitor::updateMonitoring()
     }
     Platform::Log::write(QStringLiteral("Adding eventTap"));
     if (!m_keyboard.isWatching()) {
-        const Platform::Status status =
-            m_keyboard.startWatching([this](const Platform::InputEvent& event) { return handleEvent(event); });
+        const Platform::Status status = m_keyboard.startWatching(
+            [this](const Platform::InputEvent& event) { return handleEvent(event); });
         if (!status) {
             if (!m_accessibility.checkAccessibility(true)) {
                 Platform::Log::write(QStringLiteral(
@@ -124,8 +126,8 @@ bool AbbreviationsMonitor::handleKeyDown(const Platform::KeyEvent& event)
     const QString& characters = event.characters;
     bool started = false;
     const bool delimiterMode = m_settings.abbreviationsTriggerType() == AbbreviationTriggerType::delimiterKey;
-    if (delimiterMode && !event.posted && characters.size() == 1
-        && m_settings.activeAbbreviationKeyStrings().contains(characters.at(0))) {
+    if (delimiterMode && !event.posted && characters.size() == 1 &&
+        m_settings.activeAbbreviationKeyStrings().contains(characters.at(0))) {
         if (const std::optional<Match> match = findSnippet(withinWord)) {
             if (!expandsHere(*match, application))
                 return false;
@@ -155,8 +157,8 @@ bool AbbreviationsMonitor::handleKeyDown(const Platform::KeyEvent& event)
 
 void AbbreviationsMonitor::updateBuffer(const Platform::KeyEvent& event)
 {
-    if (emptiesBuffer(event.keyCode) || event.characters.contains(QChar(0x20))
-        || event.characters.contains(QChar(0xa0)) || (event.modifierFlags & Platform::ModifierFlags::Command))
+    if (emptiesBuffer(event.keyCode) || event.characters.contains(QChar(0x20)) ||
+        event.characters.contains(QChar(0xa0)) || (event.modifierFlags & Platform::ModifierFlags::Command))
         m_buffer.clear();
     else if (event.keyCode == VirtualKey::Delete)
         m_buffer.removeLastCharacter();
@@ -190,7 +192,8 @@ bool AbbreviationsMonitor::expandsHere(const Match& match, const QString& applic
 }
 
 bool AbbreviationsMonitor::startPaste(const Match& match, const QString& appended, const QString& typed,
-                                      int consumedCharacters, const std::optional<Platform::KeyEvent>& consumedKey)
+                                      int consumedCharacters,
+                                      const std::optional<Platform::KeyEvent>& consumedKey)
 {
     std::optional<ReferencedSnippet> content = m_library.content(match.snippet);
     if (!content)
@@ -205,7 +208,9 @@ bool AbbreviationsMonitor::startPaste(const Match& match, const QString& appende
     request.consumedCharacters = consumedCharacters;
     if (consumedKey)
         request.consumedKey = Platform::KeyChord{consumedKey->keyCode, consumedKey->modifierFlags};
-    request.completion = [library = &m_library, snippet = match.snippet] { library->incrementUseCount(snippet); };
+    request.completion = [library = &m_library, snippet = match.snippet] {
+        library->incrementUseCount(snippet);
+    };
     m_paste.paste(std::move(request));
     return true;
 }
@@ -231,7 +236,8 @@ void AbbreviationsMonitor::updateTriggerCharacters()
     if (wanted == m_triggerCharacters)
         return;
     if (const Platform::Status status = m_keyboard.setTriggerCharacters(wanted); !status)
-        Platform::Log::write(Platform::Log::format(u"ERROR: The trigger keys cannot be held back: %@", {status.error}));
+        Platform::Log::write(
+            Platform::Log::format(u"ERROR: The trigger keys cannot be held back: %@", {status.error}));
     m_triggerCharacters = std::move(wanted);
 }
 

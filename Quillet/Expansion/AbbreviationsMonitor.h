@@ -1,14 +1,12 @@
 #pragma once
 
-#include "TypingBuffer.h"
-
 #include "Platform/Input/InputEvent.h"
 #include "Platform/Store/ObjectID.h"
+#include "TypingBuffer.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
-
 #include <optional>
 
 namespace Platform {
@@ -38,9 +36,9 @@ public:
     };
 
     // Starts following "AbbreviationsEnabled" 0.1 s after it is made.
-    AbbreviationsMonitor(Platform::KeyboardService& keyboard, ExpansionLibrary& library, PasteController& paste,
-                         SettingsController& settings, AccessibilityManager& accessibility,
-                         QObject* parent = nullptr);
+    AbbreviationsMonitor(Platform::KeyboardService& keyboard, ExpansionLibrary& library,
+                         PasteController& paste, SettingsController& settings,
+                         AccessibilityManager& accessibility, QObject* parent = nullptr);
     ~AbbreviationsMonitor() override;
 
     // Watches while "AbbreviationsEnabled" is on, and stops watching when it is off.

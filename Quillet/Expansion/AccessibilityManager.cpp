@@ -1,9 +1,8 @@
 #include "AccessibilityManager.h"
 
-#include "Quillet/Library/SettingsController.h"
-
 #include "Platform/Dispatch.h"
 #include "Platform/Input/KeyboardService.h"
+#include "Quillet/Library/SettingsController.h"
 
 #include <QCoreApplication>
 
@@ -21,7 +20,8 @@ QString quotedProductName(const QLocale& locale)
 AccessibilityManager::AccessibilityManager(Platform::KeyboardService& keyboard, SettingsController& settings,
                                            AccessibilityAlertPresenter* alert,
                                            std::function<void()> openSettingsPane)
-    : m_keyboard(keyboard), m_settings(settings), m_alert(alert), m_openSettingsPane(std::move(openSettingsPane))
+    : m_keyboard(keyboard), m_settings(settings), m_alert(alert),
+      m_openSettingsPane(std::move(openSettingsPane))
 {
 }
 
@@ -52,17 +52,19 @@ void AccessibilityManager::showAccessibilityAlert()
 
 QString AccessibilityManager::alertMessageText(const QLocale& locale)
 {
-    return quotedProductName(locale)
-           + QCoreApplication::translate("AccessibilityManager",
-                                         " would like to control this computer using the accessibility features in "
-                                         "order to recognize abbreviations you type on your keyboard.");
+    return quotedProductName(locale) +
+           QCoreApplication::translate(
+               "AccessibilityManager",
+               " would like to control this computer using the accessibility features in "
+               "order to recognize abbreviations you type on your keyboard.");
 }
 
 QString AccessibilityManager::alertInformativeText(const QLocale& locale)
 {
-    return QCoreApplication::translate("AccessibilityManager", "Grant access to ") + quotedProductName(locale)
-           + QCoreApplication::translate("AccessibilityManager",
-                                         " in the Security & Privacy settings located in the System Settings.");
+    return QCoreApplication::translate("AccessibilityManager", "Grant access to ") +
+           quotedProductName(locale) +
+           QCoreApplication::translate("AccessibilityManager",
+                                       " in the Security & Privacy settings located in the System Settings.");
 }
 
 } // namespace Quillet

@@ -1,12 +1,10 @@
 #pragma once
 
-#include "Quillet/Macros/SnippetLookup.h"
-
 #include "Platform/Store/ObjectID.h"
+#include "Quillet/Macros/SnippetLookup.h"
 
 #include <QString>
 #include <QStringList>
-
 #include <optional>
 
 namespace Quillet {

@@ -5,8 +5,14 @@
 
 namespace Quillet {
 
-void ExpansionSideEffects::updateKeyboardMonitoring() { m_monitor.updateMonitoring(); }
+void ExpansionSideEffects::updateKeyboardMonitoring()
+{
+    m_monitor.updateMonitoring();
+}
 
-bool ExpansionSideEffects::checkAccessibility(bool showAlert) { return m_accessibility.checkAccessibility(showAlert); }
+bool ExpansionSideEffects::checkAccessibility(bool showAlert)
+{
+    return m_accessibility.checkAccessibility(showAlert);
+}
 
 } // namespace Quillet

@@ -12,7 +12,8 @@ class PasteController;
 class FillInPresenter {
 public:
     virtual ~FillInPresenter() = default;
-    virtual void showTextReplacementWindow(const Platform::AttributedString& text, const Platform::ObjectID& snippet,
+    virtual void showTextReplacementWindow(const Platform::AttributedString& text,
+                                           const Platform::ObjectID& snippet,
                                            PasteController& controller) = 0;
 };
 

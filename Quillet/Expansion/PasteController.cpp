@@ -1,24 +1,21 @@
 #include "PasteController.h"
 
 #include "FillInPresenter.h"
-#include "TerminalEmulators.h"
-
-#include "Quillet/Library/DebugLog.h"
-#include "Quillet/Library/SettingsController.h"
-#include "Quillet/Macros/JtSnippetMacroInterpreter.h"
-#include "Quillet/Macros/StringSubstring.h"
-
 #include "Platform/Input/KeyboardService.h"
 #include "Platform/Input/ModifierFlags.h"
 #include "Platform/Input/VirtualKey.h"
 #include "Platform/Log.h"
 #include "Platform/Notifications/Notifier.h"
 #include "Platform/Pasteboard/Pasteboard.h"
+#include "Quillet/Library/DebugLog.h"
+#include "Quillet/Library/SettingsController.h"
+#include "Quillet/Macros/JtSnippetMacroInterpreter.h"
+#include "Quillet/Macros/StringSubstring.h"
+#include "TerminalEmulators.h"
 
 #include <QCoreApplication>
 #include <QTextDocument>
 #include <QUuid>
-
 #include <algorithm>
 #include <cstdio>
 
@@ -55,9 +52,9 @@ std::optional<quint16> specialKeyCode(const QString& name)
 // The diagnostic line of the cursor count; the part itself is never printed.
 void writeCursorDiagnostic(const char* which, qsizetype count)
 {
-    const QString line = Platform::Log::format(u"numberOfKeyTypesToGetToCursorPosition %@: %ld - %@",
-                                               {QString::fromLatin1(which), qint64(count),
-                                                QVariant::fromValue(Platform::Private{})});
+    const QString line = Platform::Log::format(
+        u"numberOfKeyTypesToGetToCursorPosition %@: %ld - %@",
+        {QString::fromLatin1(which), qint64(count), QVariant::fromValue(Platform::Private{})});
     std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
     std::fflush(stdout);
 }
@@ -74,17 +71,20 @@ Platform::PasteboardItem pasteboardItemFor(const Platform::AttributedString& par
 } // namespace
 
 void CancellingFillInPresenter::showTextReplacementWindow(const Platform::AttributedString&,
-                                                          const Platform::ObjectID&, PasteController& controller)
+                                                          const Platform::ObjectID&,
+                                                          PasteController& controller)
 {
-    debugLog(QStringLiteral("The snippet needs input; the fill-in window is not available, so it is not inserted."));
+    debugLog(QStringLiteral(
+        "The snippet needs input; the fill-in window is not available, so it is not inserted."));
     controller.cancelFillIn();
 }
 
 PasteController::PasteController(Platform::KeyboardService& keyboard, Platform::Pasteboard& pasteboard,
                                  Platform::Notifier& notifier, SettingsController& settings,
-                                 JtSnippetMacroInterpreter& interpreter, FillInPresenter& fillIn, QObject* parent)
-    : QObject(parent), m_keyboard(keyboard), m_pasteboard(pasteboard), m_notifier(notifier), m_settings(settings),
-      m_interpreter(interpreter), m_fillIn(fillIn)
+                                 JtSnippetMacroInterpreter& interpreter, FillInPresenter& fillIn,
+                                 QObject* parent)
+    : QObject(parent), m_keyboard(keyboard), m_pasteboard(pasteboard), m_notifier(notifier),
+      m_settings(settings), m_interpreter(interpreter), m_fillIn(fillIn)
 {
     connect(&m_pasteboard, &Platform::Pasteboard::ownContentsRead, this, [this] {
         m_lastWriteRead = true;
@@ -139,16 +139,15 @@ void PasteController::preparePaste()
     pasteboardItems = m_pasteboard.contents();
 
     m_interpreter.expandSnippetMacros(snippetText, {}, 2, false);
-    const MacroProcessingResult result = m_interpreter.processMacros(
-        snippetText, std::nullopt, false,
-        {MacroType::textField, MacroType::options, MacroType::clipboard, MacroType::snippet, MacroType::cursor,
-         MacroType::key},
-        false);
-    const bool needsInput = std::any_of(result.typesNeedingInput.cbegin(), result.typesNeedingInput.cend(),
-                                        [](MacroType type) {
-                                            return type == MacroType::textField || type == MacroType::options
-                                                   || type == MacroType::date;
-                                        });
+    const MacroProcessingResult result =
+        m_interpreter.processMacros(snippetText, std::nullopt, false,
+                                    {MacroType::textField, MacroType::options, MacroType::clipboard,
+                                     MacroType::snippet, MacroType::cursor, MacroType::key},
+                                    false);
+    const bool needsInput =
+        std::any_of(result.typesNeedingInput.cbegin(), result.typesNeedingInput.cend(), [](MacroType type) {
+            return type == MacroType::textField || type == MacroType::options || type == MacroType::date;
+        });
     if (needsInput) {
         m_fillIn.showTextReplacementWindow(snippetText, m_current.snippet, *this);
         return;
@@ -182,7 +181,8 @@ void PasteController::pasteParts()
     }
     const MacroProcessingResult result = m_interpreter.processMacros(
         snippetText, std::nullopt, false,
-        {MacroType::textField, MacroType::options, MacroType::snippet, MacroType::date, MacroType::cursor}, false);
+        {MacroType::textField, MacroType::options, MacroType::snippet, MacroType::date, MacroType::cursor},
+        false);
     rangeOfSpecialKeys = result.rangeOfSpecialKeys;
     specialKeyTypes = result.specialKeyTypes;
     combiKeys = result.combiKeys;
@@ -207,11 +207,11 @@ void PasteController::countCursorCharacters(Platform::AttributedString& part)
 {
     // The target moves over user-perceived characters, so the Left-arrow presses count those.
     if (!cursorRange) {
-        const MacroProcessingResult result = m_interpreter.processMacros(
-            part, std::nullopt, false,
-            {MacroType::textField, MacroType::options, MacroType::date, MacroType::snippet, MacroType::clipboard,
-             MacroType::key},
-            false);
+        const MacroProcessingResult result =
+            m_interpreter.processMacros(part, std::nullopt, false,
+                                        {MacroType::textField, MacroType::options, MacroType::date,
+                                         MacroType::snippet, MacroType::clipboard, MacroType::key},
+                                        false);
         if (!result.cursorRange)
             return;
         cursorRange = result.cursorRange;
@@ -243,10 +243,12 @@ void PasteController::writeNextPart()
 bool PasteController::writeToPasteboard(const Platform::PasteboardItem& item)
 {
     int writtenAt = -1;
-    const Platform::Status status = m_pasteboard.write(item, Platform::Pasteboard::Marker::Transient, &writtenAt);
+    const Platform::Status status =
+        m_pasteboard.write(item, Platform::Pasteboard::Marker::Transient, &writtenAt);
     if (!status) {
         // Nothing was pasted; the user's clipboard is put back and the use is not counted.
-        Platform::Log::write(Platform::Log::format(u"ERROR: Could not write the clipboard: %@", {status.error}));
+        Platform::Log::write(
+            Platform::Log::format(u"ERROR: Could not write the clipboard: %@", {status.error}));
         if (m_lastWrittenAt >= 0)
             m_pasteboard.restore(pasteboardItems, m_lastWrittenAt);
         endExpansion();
@@ -265,7 +267,8 @@ void PasteController::insertPart()
     }
     if (!abbreviationHasBeenRemoved) {
         abbreviationHasBeenRemoved = true;
-        const qsizetype count = characterCount(m_current.abbreviation.value_or(QString())) - m_current.consumedCharacters;
+        const qsizetype count =
+            characterCount(m_current.abbreviation.value_or(QString())) - m_current.consumedCharacters;
         for (qsizetype i = 0; i < count; ++i)
             press({VirtualKey::Delete, 0}, KeyPostTarget::Session);
     }
@@ -274,7 +277,8 @@ void PasteController::insertPart()
 
 Platform::KeyChord PasteController::pasteChord() const
 {
-    KeyChord chord = m_keyboard.keyForCharacter(QStringLiteral("v")).value_or(KeyChord{VirtualKey::ANSI_V, 0});
+    KeyChord chord =
+        m_keyboard.keyForCharacter(QStringLiteral("v")).value_or(KeyChord{VirtualKey::ANSI_V, 0});
     chord.modifierFlags |= Platform::ModifierFlags::Command;
     if (isTerminalEmulator(m_keyboard.frontmostApplicationId()))
         chord.modifierFlags |= Platform::ModifierFlags::Shift;
@@ -295,7 +299,8 @@ void PasteController::postSpecialKeys()
     if (!specialKeyTypes.isEmpty()) {
         const QString name = specialKeyTypes.takeLast();
         rangeOfSpecialKeys.removeLast();
-        const std::optional<KeyCombination> combination = combiKeys.isEmpty() ? std::nullopt : combiKeys.takeLast();
+        const std::optional<KeyCombination> combination =
+            combiKeys.isEmpty() ? std::nullopt : combiKeys.takeLast();
         postSpecialKey(name, combination);
     }
     continueOrFinish();
@@ -318,13 +323,15 @@ void PasteController::postSpecialKey(const QString& name, const std::optional<Ke
     if (const std::optional<quint16> code = specialKeyCode(name)) {
         press({*code, 0}, KeyPostTarget::Session);
         // A key that types a character puts one more between the cursor macro and the end.
-        const bool typesCharacter = *code == VirtualKey::Tab || *code == VirtualKey::Return || *code == VirtualKey::Space;
+        const bool typesCharacter =
+            *code == VirtualKey::Tab || *code == VirtualKey::Return || *code == VirtualKey::Space;
         if (cursorRange && typesCharacter)
             ++numberOfKeyTypesToGetToCursorPosition;
         return;
     }
     // The name comes from the snippet's text: it is not written out.
-    Platform::Log::write(Platform::Log::format(u"WARNING: #uz84KKlK - %@", {QVariant::fromValue(Platform::Private{name})}));
+    Platform::Log::write(
+        Platform::Log::format(u"WARNING: #uz84KKlK - %@", {QVariant::fromValue(Platform::Private{name})}));
 }
 
 void PasteController::pasteClipboard(bool textOnly)
@@ -390,7 +397,8 @@ void PasteController::restorePasteboard()
     m_waitingForRestore = false;
     if (pasteboardItems.isEmpty()) {
         Platform::Log::write(QStringLiteral("WARNING: #3II29od"));
-    } else if (const Platform::Status status = m_pasteboard.restore(pasteboardItems, m_lastWrittenAt); !status) {
+    } else if (const Platform::Status status = m_pasteboard.restore(pasteboardItems, m_lastWrittenAt);
+               !status) {
         debugLog(QStringLiteral("The clipboard was not restored: ") + status.error);
     }
     pasteboardItems = {};
@@ -411,7 +419,8 @@ void PasteController::notifyAutoPasteDisabled()
         request.identifier = QUuid::createUuid().toString(QUuid::WithoutBraces);
         request.title = QCoreApplication::translate("PasteController", "Auto-Paste deactivated");
         request.body = QCoreApplication::translate("PasteController", "Press ⌘V to insert snippet.");
-        request.actions = {{doNotShowAgain, QCoreApplication::translate("PasteController", "Don't show again")}};
+        request.actions = {
+            {doNotShowAgain, QCoreApplication::translate("PasteController", "Don't show again")}};
         m_notifier.post(request, [this](const Platform::Status& status) {
             if (!status)
                 Platform::Log::write(QStringLiteral("ERROR: #rjghiW2 - ") + status.error);
@@ -429,6 +438,9 @@ void PasteController::press(Platform::KeyChord chord, Platform::KeyPostTarget ta
         Platform::Log::write(Platform::Log::format(u"ERROR: Could not post a key: %@", {status.error}));
 }
 
-double PasteController::delayBetweenParts() const { return m_settings.pasteBetweenSnippetPartsDelay(); }
+double PasteController::delayBetweenParts() const
+{
+    return m_settings.pasteBetweenSnippetPartsDelay();
+}
 
 } // namespace Quillet

@@ -1,20 +1,18 @@
 #pragma once
 
-#include "Quillet/Library/SnippetType.h"
-#include "Quillet/Macros/KeyCombination.h"
-#include "Quillet/Macros/TextRange.h"
-
 #include "Platform/Dispatch.h"
 #include "Platform/Input/KeyChord.h"
 #include "Platform/Input/KeyboardService.h"
 #include "Platform/Pasteboard/PasteboardItem.h"
 #include "Platform/Store/ObjectID.h"
 #include "Platform/Text/AttributedString.h"
+#include "Quillet/Library/SnippetType.h"
+#include "Quillet/Macros/KeyCombination.h"
+#include "Quillet/Macros/TextRange.h"
 
 #include <QList>
 #include <QObject>
 #include <QStringList>
-
 #include <deque>
 #include <functional>
 #include <optional>
@@ -57,7 +55,8 @@ public:
 
     PasteController(Platform::KeyboardService& keyboard, Platform::Pasteboard& pasteboard,
                     Platform::Notifier& notifier, SettingsController& settings,
-                    JtSnippetMacroInterpreter& interpreter, FillInPresenter& fillIn, QObject* parent = nullptr);
+                    JtSnippetMacroInterpreter& interpreter, FillInPresenter& fillIn,
+                    QObject* parent = nullptr);
     ~PasteController() override;
 
     // Starts an expansion (or queues it behind the running one) and returns at once.

@@ -1,18 +1,16 @@
 #include "StoreExpansionLibrary.h"
 
+#include "Platform/Log.h"
+#include "Platform/Store/FetchRequest.h"
+#include "Platform/Store/ManagedObjectContext.h"
+#include "Platform/Store/PersistentHistory.h"
 #include "Quillet/Library/JtApp.h"
 #include "Quillet/Library/JtCategory.h"
 #include "Quillet/Library/JtSnippet.h"
 #include "Quillet/Library/SnippetSelection.h"
 #include "Quillet/Macros/StringSubstring.h"
 
-#include "Platform/Log.h"
-#include "Platform/Store/FetchRequest.h"
-#include "Platform/Store/ManagedObjectContext.h"
-#include "Platform/Store/PersistentHistory.h"
-
 #include <QSet>
-
 #include <algorithm>
 
 namespace Quillet {
@@ -29,7 +27,8 @@ bool holdsApplication(const QList<JtApp*>& apps, const QString& applicationId)
 
 const QString& activeAbbreviationFormat()
 {
-    static const QString format = QStringLiteral("(abbreviation == %@) AND ") + activeSnippetsPredicateFormat();
+    static const QString format =
+        QStringLiteral("(abbreviation == %@) AND ") + activeSnippetsPredicateFormat();
     return format;
 }
 
@@ -46,9 +45,11 @@ bool changesAbbreviations(const QString& entity, const QSet<QString>& keys)
 // change it, so the next key does not pay for reading them all again.
 bool changesAbbreviations(const Platform::ObjectsDidChange& changes)
 {
-    const auto isSnippet = [](const Platform::ManagedObject* object) { return qobject_cast<const JtSnippet*>(object); };
-    if (std::any_of(changes.inserted.cbegin(), changes.inserted.cend(), isSnippet)
-        || std::any_of(changes.deleted.cbegin(), changes.deleted.cend(), isSnippet))
+    const auto isSnippet = [](const Platform::ManagedObject* object) {
+        return qobject_cast<const JtSnippet*>(object);
+    };
+    if (std::any_of(changes.inserted.cbegin(), changes.inserted.cend(), isSnippet) ||
+        std::any_of(changes.deleted.cbegin(), changes.deleted.cend(), isSnippet))
         return true;
     return std::any_of(changes.updated.cbegin(), changes.updated.cend(), [&](const auto& update) {
         return changesAbbreviations(update.first->objectID().entityName(), update.second);
@@ -59,12 +60,14 @@ bool changesAbbreviations(const Platform::ObjectsDidChange& changes)
 // change notifications do not report one by one.
 bool changesAbbreviations(const Platform::HistoryTransaction& transaction)
 {
-    return std::any_of(transaction.changes.cbegin(), transaction.changes.cend(), [](const Platform::ObjectChange& change) {
-        if (change.changeType != Platform::ChangeType::Update)
-            return change.objectID.entityName() == QLatin1String("Snippet");
-        const QStringList& keys = change.updatedProperties;
-        return changesAbbreviations(change.objectID.entityName(), QSet<QString>(keys.cbegin(), keys.cend()));
-    });
+    return std::any_of(transaction.changes.cbegin(), transaction.changes.cend(),
+                       [](const Platform::ObjectChange& change) {
+                           if (change.changeType != Platform::ChangeType::Update)
+                               return change.objectID.entityName() == QLatin1String("Snippet");
+                           const QStringList& keys = change.updatedProperties;
+                           return changesAbbreviations(change.objectID.entityName(),
+                                                       QSet<QString>(keys.cbegin(), keys.cend()));
+                       });
 }
 
 } // namespace
@@ -90,11 +93,13 @@ std::optional<Platform::ObjectID> StoreExpansionLibrary::activeSnippet(const QSt
 {
     if (!m_context || abbreviation.isEmpty())
         return std::nullopt;
-    const Platform::FetchRequest request(QStringLiteral("Snippet"),
-                                         Platform::Predicate::format(activeAbbreviationFormat(), {abbreviation}), {}, 1);
+    const Platform::FetchRequest request(
+        QStringLiteral("Snippet"), Platform::Predicate::format(activeAbbreviationFormat(), {abbreviation}),
+        {}, 1);
     const auto result = m_context->fetch(request);
     if (!result) {
-        Platform::Log::write(Platform::Log::format(u"ERROR: #23854; Couldn't fetch Snippet. %@", {result.error()}));
+        Platform::Log::write(
+            Platform::Log::format(u"ERROR: #23854; Couldn't fetch Snippet. %@", {result.error()}));
         return std::nullopt;
     }
     if (result->isEmpty())
@@ -107,11 +112,12 @@ bool StoreExpansionLibrary::isBlocked(const QString& applicationId)
     if (!m_context)
         return true;
     const Platform::FetchRequest request(
-        QStringLiteral("App"), Platform::Predicate::format(u"(bundleID == %@) AND (type == %d)", {applicationId, 0}),
-        {}, 1);
+        QStringLiteral("App"),
+        Platform::Predicate::format(u"(bundleID == %@) AND (type == %d)", {applicationId, 0}), {}, 1);
     const auto result = m_context->fetch(request);
     if (!result) {
-        Platform::Log::write(Platform::Log::format(u"ERROR: #23854; Couldn't fetch App. %@", {result.error()}));
+        Platform::Log::write(
+            Platform::Log::format(u"ERROR: #23854; Couldn't fetch App. %@", {result.error()}));
         return true;
     }
     return !result->isEmpty();
@@ -157,9 +163,10 @@ QStringList StoreExpansionLibrary::lastCharactersOfAbbreviations()
         return *m_lastCharacters;
     QSet<QString> characters;
     if (m_context) {
-        const auto result = m_context->fetch(Platform::FetchRequest(
-            QStringLiteral("Snippet"),
-            Platform::Predicate::format(QStringLiteral("(abbreviation != nil) AND ") + activeSnippetsPredicateFormat())));
+        const auto result = m_context->fetch(
+            Platform::FetchRequest(QStringLiteral("Snippet"),
+                                   Platform::Predicate::format(QStringLiteral("(abbreviation != nil) AND ") +
+                                                               activeSnippetsPredicateFormat())));
         if (result) {
             for (const Platform::ManagedObject* object : *result) {
                 const QString abbreviation = static_cast<const JtSnippet*>(object)->abbreviation();

@@ -1,5 +1,4 @@
 #include "ExpansionFixture.h"
-
 #include "tests/support/StderrCapture.h"
 
 using namespace Quillet;
@@ -16,13 +15,22 @@ struct Step {
     quint16 code = 0;
     quint64 flags = 0;
 };
-Step text(const char* t) { return {Step::Text, QString::fromUtf8(t)}; }
+Step text(const char* t)
+{
+    return {Step::Text, QString::fromUtf8(t)};
+}
 Step key(quint16 code, const char* characters = "", quint64 flags = 0)
 {
     return {Step::Key, QString::fromUtf8(characters), code, flags};
 }
-Step click() { return {Step::Click, {}}; }
-Step app(const char* id) { return {Step::App, QString::fromUtf8(id)}; }
+Step click()
+{
+    return {Step::Click, {}};
+}
+Step app(const char* id)
+{
+    return {Step::App, QString::fromUtf8(id)};
+}
 
 void run(ExpansionFixture& f, const std::vector<Step>& steps)
 {
@@ -70,9 +78,11 @@ TEST(AbbreviationsMonitor, keepsTheBufferByItsRules)
         {"a click", {text("ab"), click(), text("c")}, "c"},
         {"another application", {text("ab"), app("org.example.Other"), text("c")}, "c"},
         {"the excluded application leaves it alone",
-         {text("ab"), app("org.example.Excluded"), text("xy"), app("org.example.Editor"), text("c")}, "abc"},
+         {text("ab"), app("org.example.Excluded"), text("xy"), app("org.example.Editor"), text("c")},
+         "abc"},
         {"the program's own windows leave it alone",
-         {text("ab"), app("org.quillet.Quillet"), text("xy"), app("org.example.Editor"), text("c")}, "abc"},
+         {text("ab"), app("org.quillet.Quillet"), text("xy"), app("org.example.Editor"), text("c")},
+         "abc"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -177,10 +187,13 @@ TEST(AbbreviationsMonitor, followsTheExclusionListAndTheFolderRule)
     };
     const Case cases[] = {
         {"all applications", B::AllApplications, false, false, false, "org.example.Editor", true},
-        {"all but these, not listed", B::AllApplicationsWithExeption, false, false, false, "org.example.Editor", true},
-        {"all but these, listed", B::AllApplicationsWithExeption, true, false, false, "org.example.Editor", false},
+        {"all but these, not listed", B::AllApplicationsWithExeption, false, false, false,
+         "org.example.Editor", true},
+        {"all but these, listed", B::AllApplicationsWithExeption, true, false, false, "org.example.Editor",
+         false},
         {"only these, listed", B::OnlyTheseApplications, true, false, false, "org.example.Editor", true},
-        {"only these, not listed", B::OnlyTheseApplications, false, false, false, "org.example.Editor", false},
+        {"only these, not listed", B::OnlyTheseApplications, false, false, false, "org.example.Editor",
+         false},
         {"disabled", B::Disabled, false, false, false, "org.example.Editor", false},
         {"disabled, but no application id", B::Disabled, false, false, false, "", true},
         {"on the exclusion list", B::AllApplications, false, true, false, "org.example.Editor", false},
@@ -217,7 +230,8 @@ TEST(AbbreviationsMonitor, aTriggerKeyThatWasNotHeldBackIsRemovedToo)
         f.library.add(QStringLiteral("abc"), QStringLiteral("Alpha"));
         f.monitor.updateMonitoring();
         f.document.fake.setTriggerCharacters({});
-        f.document.typeText(mode == AbbreviationTriggerType::lastSymbol ? QStringLiteral("abc") : QStringLiteral("abc "));
+        f.document.typeText(mode == AbbreviationTriggerType::lastSymbol ? QStringLiteral("abc")
+                                                                        : QStringLiteral("abc "));
         f.settle();
         EXPECT_EQ(f.document.text(), mode == AbbreviationTriggerType::lastSymbol ? QStringLiteral("Alpha")
                                                                                  : QStringLiteral("Alpha "));

@@ -60,7 +60,8 @@ TEST(AccessibilityManager, quotesTheProductNameAsTheLocaleDoes)
 {
     EXPECT_TRUE(AccessibilityManager::alertMessageText(QLocale(QLocale::German))
                     .startsWith(QStringLiteral("„Quillet“ would like to control this computer")));
-    EXPECT_EQ(AccessibilityManager::alertInformativeText(QLocale(QLocale::English, QLocale::UnitedStates)),
-              QStringLiteral("Grant access to “Quillet” in the Security & Privacy settings located in the System "
-                             "Settings."));
+    EXPECT_EQ(
+        AccessibilityManager::alertInformativeText(QLocale(QLocale::English, QLocale::UnitedStates)),
+        QStringLiteral("Grant access to “Quillet” in the Security & Privacy settings located in the System "
+                       "Settings."));
 }

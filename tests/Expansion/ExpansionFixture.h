@@ -1,7 +1,12 @@
 #pragma once
 
 #include "FakeExpansionLibrary.h"
-
+#include "Platform/Input/FakeKeyboardService.h"
+#include "Platform/Input/ModifierFlags.h"
+#include "Platform/Input/VirtualKey.h"
+#include "Platform/ManualClock.h"
+#include "Platform/Notifications/FakeNotifier.h"
+#include "Platform/Pasteboard/FakePasteboard.h"
 #include "Quillet/Expansion/AbbreviationsMonitor.h"
 #include "Quillet/Expansion/AccessibilityManager.h"
 #include "Quillet/Expansion/ExpansionSideEffects.h"
@@ -10,15 +15,7 @@
 #include "Quillet/Macros/JtSnippetMacroInterpreter.h"
 #include "tests/Library/SettingsTestSupport.h"
 
-#include "Platform/Input/FakeKeyboardService.h"
-#include "Platform/Input/ModifierFlags.h"
-#include "Platform/Input/VirtualKey.h"
-#include "Platform/ManualClock.h"
-#include "Platform/Notifications/FakeNotifier.h"
-#include "Platform/Pasteboard/FakePasteboard.h"
-
 #include <QTextBoundaryFinder>
-
 #include <gtest/gtest.h>
 
 namespace QuilletTest {
@@ -64,7 +61,10 @@ public:
     }
 
     Platform::InputAvailability availability() const override { return fake.availability(); }
-    Platform::Status startWatching(EventHandler handler) override { return fake.startWatching(std::move(handler)); }
+    Platform::Status startWatching(EventHandler handler) override
+    {
+        return fake.startWatching(std::move(handler));
+    }
     void stopWatching() override { fake.stopWatching(); }
     bool isWatching() const override { return fake.isWatching(); }
     Platform::Status setTriggerCharacters(const QStringList& characters) override
@@ -77,19 +77,24 @@ public:
         return fake.registerHotKey(chord, std::move(action), status);
     }
     void unregisterHotKey(int id) override { fake.unregisterHotKey(id); }
-    bool isHotKeyRegistered(const Platform::KeyChord& chord) const override { return fake.isHotKeyRegistered(chord); }
+    bool isHotKeyRegistered(const Platform::KeyChord& chord) const override
+    {
+        return fake.isHotKeyRegistered(chord);
+    }
     Platform::Status postKey(const Platform::KeyChord& chord, Platform::KeyPostTarget target) override
     {
         const Platform::Status status = fake.postKey(chord, target);
         if (!status)
             return status;
-        if (chord.keyCode == Platform::VirtualKey::ANSI_V && (chord.modifierFlags & Platform::ModifierFlags::Command)) {
+        if (chord.keyCode == Platform::VirtualKey::ANSI_V &&
+            (chord.modifierFlags & Platform::ModifierFlags::Command)) {
             ++m_pastes;
             if (m_readsClipboard)
                 insert(m_pasteboard.readFromOtherApplication().plainText());
         } else if (!(chord.modifierFlags & Platform::ModifierFlags::Command)) {
             const auto sym = Platform::VirtualKeyTable::keysym(chord.keyCode);
-            apply(chord.keyCode, sym && *sym >= 0x20 && *sym <= 0x7e ? QString(QChar(char16_t(*sym))) : QString());
+            apply(chord.keyCode,
+                  sym && *sym >= 0x20 && *sym <= 0x7e ? QString(QChar(char16_t(*sym))) : QString());
         }
         return status;
     }
@@ -161,7 +166,7 @@ struct ExpansionFixture {
     {
         settings->setSideEffects(&sideEffects);
         settings->setAbbreviationsEnabled(true); // also switches auto-paste on (trusted)
-        clock->advance(0.1);                      // the monitor starts watching
+        clock->advance(0.1);                     // the monitor starts watching
         document.fake.setFrontmostApplicationId(QStringLiteral("org.example.Editor"));
     }
     ~ExpansionFixture() { settings->setSideEffects(nullptr); }

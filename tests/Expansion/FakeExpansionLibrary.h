@@ -92,7 +92,8 @@ public:
         QSet<QString> last;
         for (const Snippet& s : std::as_const(m_snippets))
             if (s.active && !s.abbreviation.isEmpty())
-                last.insert(Quillet::substring(s.abbreviation, Quillet::characterCount(s.abbreviation) - 1, Quillet::characterCount(s.abbreviation)));
+                last.insert(Quillet::substring(s.abbreviation, Quillet::characterCount(s.abbreviation) - 1,
+                                               Quillet::characterCount(s.abbreviation)));
         return {last.cbegin(), last.cend()};
     }
 

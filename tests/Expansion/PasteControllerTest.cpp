@@ -1,5 +1,4 @@
 #include "ExpansionFixture.h"
-
 #include "tests/support/StderrCapture.h"
 
 #include <QDir>
@@ -79,8 +78,8 @@ TEST(PasteController, cutsTheTextAtSpecialKeysAndPressesThem)
         {"tab and return", "first%specialKey:value=tab:specialKey%second%specialKey:value=return:specialKey%",
          "first\tsecond\n", 2},
         {"a key at the very start", "%specialKey:value=tab:specialKey%rest", "\trest", 1},
-        {"arrows and backspace", "abc%specialKey:value=leftArrow:specialKey%%specialKey:value=backspace:specialKey%X",
-         "aXc", 2},
+        {"arrows and backspace",
+         "abc%specialKey:value=leftArrow:specialKey%%specialKey:value=backspace:specialKey%X", "aXc", 2},
         {"a key combination", "a%specialKey:code=0:modFlags=1048576:specialKey%b", "ab", 2},
         {"an unknown key is dropped", "a%specialKey:value=f13:specialKey%b", "ab", 1},
     };
@@ -114,7 +113,8 @@ TEST(PasteController, movesTheCursorBackByCharacters)
         {"emoji after the cursor", "a%cursor%👍🏽b👨‍👩‍👧", "a|👍🏽b👨‍👩‍👧"},
         {"at the end", "end%cursor%", "end|"},
         {"in the first of two parts", "x%cursor%abc%specialKey:value=tab:specialKey%defg", "x|abc\tdefg"},
-        {"a second cursor macro stays", "a%cursor%b%specialKey:value=space:specialKey%c%cursor%", "a|b c%cursor%"},
+        {"a second cursor macro stays", "a%cursor%b%specialKey:value=space:specialKey%c%cursor%",
+         "a|b c%cursor%"},
         {"the clipboard after the cursor", "a%cursor%b%clipboard%c", "a|bcopiedc"},
     };
     for (const Case& c : cases) {
@@ -244,7 +244,8 @@ TEST(PasteController, onlyCopiesAndTellsTheUserWhenAutoPasteIsOff)
     ExpansionFixture f;
     f.settings->setAutoPasteIsEnabled(false);
     f.pasteboard.copyFromOtherApplication(richClipboard);
-    f.paste.paste(request(QStringLiteral("a%specialKey:value=tab:specialKey%b%cursor%c"), QStringLiteral("abc")));
+    f.paste.paste(
+        request(QStringLiteral("a%specialKey:value=tab:specialKey%b%cursor%c"), QStringLiteral("abc")));
     f.clock->advance(0.1);
     EXPECT_TRUE(f.document.fake.postedKeys().isEmpty());
     EXPECT_EQ(f.pasteboard.contents().plainText(), QStringLiteral("abc"));
@@ -266,7 +267,8 @@ TEST(PasteController, waitsForTheFillInWindow)
     for (const bool pasteNow : {true, false}) {
         SCOPED_TRACE(pasteNow ? "Paste Now" : "Cancel");
         ExpansionFixture f;
-        const auto hi = f.library.add(QStringLiteral("abc"), QStringLiteral("Hi %textfield:name=Who:textfield%"));
+        const auto hi =
+            f.library.add(QStringLiteral("abc"), QStringLiteral("Hi %textfield:name=Who:textfield%"));
         f.library.add(QStringLiteral("def"), QStringLiteral("Next"));
         f.document.typeText(QStringLiteral("abc "));
         f.settle();
@@ -286,7 +288,8 @@ TEST(PasteController, waitsForTheFillInWindow)
 
 TEST(PasteController, writesRichTextOnlyForFormattedAndImageSnippets)
 {
-    for (const SnippetType type : {SnippetType::plainText, SnippetType::code, SnippetType::formatted, SnippetType::image}) {
+    for (const SnippetType type :
+         {SnippetType::plainText, SnippetType::code, SnippetType::formatted, SnippetType::image}) {
         SCOPED_TRACE(int(type));
         ExpansionFixture f;
         f.settings->setAutoPasteIsEnabled(false); // the part stays on the clipboard

@@ -1,14 +1,13 @@
 #include "Quillet/Expansion/StoreExpansionLibrary.h"
+
+#include "Platform/Store/PersistentContainer.h"
 #include "Quillet/Library/JtApp.h"
 #include "Quillet/Library/JtCategory.h"
 #include "Quillet/Library/JtSnippet.h"
 #include "Quillet/Library/LibraryModel.h"
 
-#include "Platform/Store/PersistentContainer.h"
-
 #include <QDir>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 using namespace Quillet;
@@ -87,9 +86,10 @@ TEST_F(StoreExpansionLibraryTest, readsTheExclusionListAndTheFolderRules)
         bool listed;
         bool allows;
     };
-    for (const Case c : {Case{B::AllApplications, true, true}, Case{B::AllApplicationsWithExeption, false, true},
-                         Case{B::AllApplicationsWithExeption, true, false}, Case{B::OnlyTheseApplications, true, true},
-                         Case{B::OnlyTheseApplications, false, false}, Case{B::Disabled, false, false}}) {
+    for (const Case c :
+         {Case{B::AllApplications, true, true}, Case{B::AllApplicationsWithExeption, false, true},
+          Case{B::AllApplicationsWithExeption, true, false}, Case{B::OnlyTheseApplications, true, true},
+          Case{B::OnlyTheseApplications, false, false}, Case{B::Disabled, false, false}}) {
         SCOPED_TRACE(int(c.rule));
         JtCategory* category = folder(c.rule);
         if (c.listed)
@@ -98,7 +98,8 @@ TEST_F(StoreExpansionLibraryTest, readsTheExclusionListAndTheFolderRules)
                                        QStringLiteral("org.example.Listed")),
                   c.allows);
     }
-    EXPECT_TRUE(library.folderAllows(snippet(QStringLiteral("y"))->objectID(), QStringLiteral("org.example.Listed")));
+    EXPECT_TRUE(
+        library.folderAllows(snippet(QStringLiteral("y"))->objectID(), QStringLiteral("org.example.Listed")));
 }
 
 TEST_F(StoreExpansionLibraryTest, knowsTheLastCharactersOfTheAbbreviationsAndFollowsChanges)
@@ -119,5 +120,4 @@ TEST_F(StoreExpansionLibraryTest, knowsTheLastCharactersOfTheAbbreviationsAndFol
     added->setDeletionDate(QDateTime::currentDateTimeUtc());
     context->processPendingChanges();
     EXPECT_FALSE(library.lastCharactersOfAbbreviations().contains(QStringLiteral("?")));
-
 }

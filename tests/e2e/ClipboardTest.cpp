@@ -23,7 +23,8 @@ protected:
 
     std::unique_ptr<HelperProcess> startHelper(const QStringList& arguments)
     {
-        auto process = QuilletTest::startHelperProcess(server, QStringLiteral(QUILLET_CLIPBOARD_HELPER), arguments);
+        auto process =
+            QuilletTest::startHelperProcess(server, QStringLiteral(QUILLET_CLIPBOARD_HELPER), arguments);
         EXPECT_EQ(process->state(), QProcess::Running);
         return process;
     }
@@ -41,7 +42,10 @@ protected:
         });
         return line;
     }
-    QMap<QString, QByteArray> dump() { return QuilletTest::dumpClipboard(server, QStringLiteral(QUILLET_CLIPBOARD_HELPER)); }
+    QMap<QString, QByteArray> dump()
+    {
+        return QuilletTest::dumpClipboard(server, QStringLiteral(QUILLET_CLIPBOARD_HELPER));
+    }
 
     XvfbServer server;
 };
@@ -80,7 +84,8 @@ TEST_F(ClipboardTest, aCopyMadeDuringTheExpansionIsNotOverwritten)
     const std::unique_ptr<HelperProcess> expander = startHelper({QStringLiteral("expand")});
     ASSERT_TRUE(waitForLine(*expander, "written").startsWith("written"));
 
-    const std::unique_ptr<HelperProcess> other = startHelper({QStringLiteral("own"), QStringLiteral("other")});
+    const std::unique_ptr<HelperProcess> other =
+        startHelper({QStringLiteral("own"), QStringLiteral("other")});
     ASSERT_EQ(waitForLine(*other, "ready"), QByteArrayLiteral("ready"));
     // Wait until the expander has heard that it lost the clipboard.
     ASSERT_EQ(dump().value(QStringLiteral("text/plain;charset=utf-8")),

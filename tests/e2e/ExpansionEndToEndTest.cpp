@@ -114,11 +114,15 @@ TEST_F(ExpansionEndToEndTest, theWidgetHoldsExactlyTheSnippetText)
     const QString cursor = QStringLiteral("sig=Hello %cursor%World");
     const Case cases[] = {
         {"delimiter mode keeps the space", {"--snippet", "sig=Kind regards"}, "sig ", "Kind regards "},
-        {"delimiter mode removes the trigger", {"--remove-trigger", "--snippet", "sig=Kind regards"}, "sig ",
+        {"delimiter mode removes the trigger",
+         {"--remove-trigger", "--snippet", "sig=Kind regards"},
+         "sig ",
          "Kind regards"},
         {"last-symbol mode", {"--last-symbol", "--snippet", "sig=Kind regards"}, "xsig", "xKind regards"},
         {"a formatted snippet", {"--formatted", "sig=<b>Bold</b> text"}, "sig ", "Bold text "},
-        {"a tab special key", {"--remove-trigger", "--snippet", "sig=a%specialKey:value=tab:specialKey%b"}, "sig ",
+        {"a tab special key",
+         {"--remove-trigger", "--snippet", "sig=a%specialKey:value=tab:specialKey%b"},
+         "sig ",
          "a\tb"},
         {"a cursor macro", {"--remove-trigger", "--snippet", cursor}, "sig", "Hello World"},
     };

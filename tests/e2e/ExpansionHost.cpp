@@ -1,8 +1,13 @@
 // The expansion engine as its own process on the test's X server, over the real keyboard and
 // clipboard and a library held in memory:
-//   expansion_host [--last-symbol] [--remove-trigger] [--exclude-frontmost] (--snippet|--formatted) ABBR=TEXT ...
+//   expansion_host [--last-symbol] [--remove-trigger] [--exclude-frontmost] (--snippet|--formatted) ABBR=TEXT
+//   ...
 // It says "ready" once it watches the keyboard, "checked N" as it judges the Nth key of an
 // application, "started" when an expansion starts and "expanded N" after the Nth has finished.
+#include "Platform/Defaults.h"
+#include "Platform/Input/X11/KeyboardServiceFactory.h"
+#include "Platform/Notifications/FakeNotifier.h"
+#include "Platform/Pasteboard/QtPasteboard.h"
 #include "Quillet/Expansion/AbbreviationsMonitor.h"
 #include "Quillet/Expansion/AccessibilityManager.h"
 #include "Quillet/Expansion/FillInPresenter.h"
@@ -10,11 +15,6 @@
 #include "Quillet/Library/SettingsController.h"
 #include "Quillet/Macros/JtSnippetMacroInterpreter.h"
 #include "tests/Expansion/FakeExpansionLibrary.h"
-
-#include "Platform/Defaults.h"
-#include "Platform/Input/X11/KeyboardServiceFactory.h"
-#include "Platform/Notifications/FakeNotifier.h"
-#include "Platform/Pasteboard/QtPasteboard.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -39,7 +39,10 @@ class HostLibrary final : public Quillet::ExpansionLibrary {
 public:
     QuilletTest::FakeExpansionLibrary store;
     int uses = 0;
-    std::optional<Platform::ObjectID> activeSnippet(const QString& a) override { return store.activeSnippet(a); }
+    std::optional<Platform::ObjectID> activeSnippet(const QString& a) override
+    {
+        return store.activeSnippet(a);
+    }
     bool excludeFrontmost = false;
     int checks = 0;
     bool isBlocked(const QString& id) override
@@ -47,7 +50,10 @@ public:
         say("checked " + QByteArray::number(++checks));
         return excludeFrontmost || store.isBlocked(id);
     }
-    bool folderAllows(const Platform::ObjectID& s, const QString& id) override { return store.folderAllows(s, id); }
+    bool folderAllows(const Platform::ObjectID& s, const QString& id) override
+    {
+        return store.folderAllows(s, id);
+    }
     std::optional<ReferencedSnippet> content(const Platform::ObjectID& s) override
     {
         say("started");
@@ -83,8 +89,8 @@ int main(int argc, char** argv)
             settings.setRemoveTriggerKey(true);
         } else if (argument == QLatin1String("--exclude-frontmost")) {
             library.excludeFrontmost = true;
-        } else if ((argument == QLatin1String("--snippet") || argument == QLatin1String("--formatted"))
-                   && i + 1 < arguments.size()) {
+        } else if ((argument == QLatin1String("--snippet") || argument == QLatin1String("--formatted")) &&
+                   i + 1 < arguments.size()) {
             const QString definition = arguments[++i];
             const qsizetype equals = definition.indexOf(u'=');
             QuilletTest::FakeExpansionLibrary::Snippet snippet;

@@ -5,7 +5,6 @@
 #include <QMap>
 #include <QProcess>
 #include <QStringList>
-
 #include <memory>
 
 namespace QuilletTest {
@@ -38,7 +37,8 @@ inline QMap<QString, QByteArray> dumpClipboard(const XvfbServer& server, const Q
 {
     static const QStringList protocolTargets{QStringLiteral("TARGETS"), QStringLiteral("TIMESTAMP"),
                                              QStringLiteral("MULTIPLE"), QStringLiteral("SAVE_TARGETS")};
-    const std::unique_ptr<HelperProcess> process = startHelperProcess(server, clipboardHelper, {QStringLiteral("dump")});
+    const std::unique_ptr<HelperProcess> process =
+        startHelperProcess(server, clipboardHelper, {QStringLiteral("dump")});
     process->waitForFinished(20000);
     QMap<QString, QByteArray> types;
     for (const QByteArray& line : process->readAllStandardOutput().split('\n')) {
