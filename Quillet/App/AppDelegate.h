@@ -4,13 +4,16 @@
 
 namespace Quillet {
 
+class ExpansionEngine;
 class SettingsController;
 
 // The launch sequence of the program. Steps of subsystems not built yet join it later.
 class AppDelegate : public QObject {
     Q_OBJECT
 public:
-    explicit AppDelegate(SettingsController& settings, QObject* parent = nullptr);
+    // `expansion` may be null: then nothing expands.
+    explicit AppDelegate(SettingsController& settings, ExpansionEngine* expansion = nullptr,
+                         QObject* parent = nullptr);
 
     void didFinishLaunching();
 
@@ -21,6 +24,7 @@ public:
 
 private:
     SettingsController& m_settings;
+    ExpansionEngine* m_expansion;
 };
 
 } // namespace Quillet

@@ -1,8 +1,14 @@
 #include "AppDelegate.h"
-
+#include "ExpansionEngine.h"
+#include "MessageBoxAccessibilityAlert.h"
+#include "Platform/Input/X11/KeyboardServiceFactory.h"
+#include "Platform/Notifications/FreedesktopNotifier.h"
+#include "Platform/Pasteboard/QtPasteboard.h"
+#include "Quillet/Library/PersistenceController.h"
 #include "Quillet/Library/SettingsController.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QTimer>
 
 int main(int argc, char* argv[])
@@ -13,7 +19,16 @@ int main(int argc, char* argv[])
     QApplication::setQuitOnLastWindowClosed(false);
 
     auto& settings = Quillet::SettingsController::shared();
-    Quillet::AppDelegate delegate(settings);
+    // The library opens before launching finishes; the expansion reads it through the view context.
+    Platform::ManagedObjectContext* library = Quillet::PersistenceController::shared().managedObjectContext();
+
+    const std::unique_ptr<Platform::KeyboardService> keyboard = Platform::createKeyboardService();
+    Platform::QtPasteboard pasteboard(QGuiApplication::clipboard());
+    Platform::FreedesktopNotifier notifier;
+    Quillet::MessageBoxAccessibilityAlert alert;
+    Quillet::ExpansionEngine expansion(*keyboard, pasteboard, notifier, settings, library, &alert);
+
+    Quillet::AppDelegate delegate(settings, &expansion);
     QTimer::singleShot(0, &delegate, &Quillet::AppDelegate::didFinishLaunching);
     return QApplication::exec();
 }

@@ -1,4 +1,9 @@
 #include "Quillet/App/AppDelegate.h"
+#include "Quillet/App/ExpansionEngine.h"
+
+#include "Platform/Input/FakeKeyboardService.h"
+#include "Platform/Notifications/FakeNotifier.h"
+#include "Platform/Pasteboard/FakePasteboard.h"
 
 #include "tests/Library/SettingsTestSupport.h"
 
@@ -60,4 +65,26 @@ TEST(AppDelegate, logsTheSystemVersionAtLaunch)
     const auto [major, minor] = AppDelegate::systemVersion();
     EXPECT_TRUE(capture.text().contains(QStringLiteral("Running %1.%2\n").arg(major).arg(minor)))
         << capture.text().toStdString();
+}
+
+TEST(AppDelegate, startsTheKeyboardMonitorAndChecksThePermissionLast)
+{
+    for (const bool trusted : {true, false}) {
+        SCOPED_TRACE(trusted ? "trusted" : "not trusted");
+        Platform::ScopedManualClock clock;
+        QuilletTest::SettingsFiles files;
+        auto settings = files.makeController();
+        settings->storeAbbreviationsEnabled(true);
+        settings->storeAutoPasteIsEnabled(true);
+        Platform::FakeKeyboardService keyboard;
+        keyboard.setAvailability({trusted, QStringLiteral("no X11")});
+        Platform::FakePasteboard pasteboard;
+        Platform::FakeNotifier notifier;
+        ExpansionEngine expansion(keyboard, pasteboard, notifier, *settings, nullptr, nullptr);
+        AppDelegate(*settings, &expansion).didFinishLaunching();
+        clock->advance(0.1);
+        EXPECT_EQ(keyboard.isWatching(), trusted);
+        EXPECT_EQ(settings->abbreviationsEnabled(), trusted);
+        EXPECT_EQ(settings->autoPasteIsEnabled(), trusted);
+    }
 }

@@ -1,4 +1,5 @@
 // The user's clipboard survives an expansion byte for byte, across processes on a real X server.
+#include "tests/e2e/HelperProcess.h"
 #include "tests/support/XvfbServer.h"
 
 #include <QMap>
@@ -10,20 +11,7 @@ using QuilletTest::XvfbServer;
 
 namespace {
 
-// A helper process that ends when the test is done with it: closing its input ends it.
-struct Helper : QProcess {
-    ~Helper() override
-    {
-        closeWriteChannel();
-        if (!waitForFinished(5000))
-            kill();
-        waitForFinished(5000);
-    }
-};
-
-// X11 protocol targets that every owner answers with its own values.
-const QStringList kProtocolTargets{QStringLiteral("TARGETS"), QStringLiteral("TIMESTAMP"),
-                                   QStringLiteral("MULTIPLE"), QStringLiteral("SAVE_TARGETS")};
+using QuilletTest::HelperProcess;
 
 class ClipboardTest : public testing::Test {
 protected:
@@ -33,13 +21,11 @@ protected:
         ASSERT_TRUE(server.start(&error)) << error.toStdString();
     }
 
-    std::unique_ptr<Helper> startHelper(const QStringList& arguments)
+    std::unique_ptr<HelperProcess> startHelper(const QStringList& arguments)
     {
-        auto process = std::make_unique<Helper>();
-        process->setProcessEnvironment(server.environment());
-        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process->start(QStringLiteral(QUILLET_CLIPBOARD_HELPER), arguments);
-        EXPECT_TRUE(process->waitForStarted(10000));
+        auto process =
+            QuilletTest::startHelperProcess(server, QStringLiteral(QUILLET_CLIPBOARD_HELPER), arguments);
+        EXPECT_EQ(process->state(), QProcess::Running);
         return process;
     }
     static QByteArray waitForLine(QProcess& process, const QByteArray& prefix)
@@ -56,18 +42,9 @@ protected:
         });
         return line;
     }
-    // Every type on the clipboard, as another application reads it.
     QMap<QString, QByteArray> dump()
     {
-        const std::unique_ptr<Helper> process = startHelper({QStringLiteral("dump")});
-        EXPECT_TRUE(process->waitForFinished(20000));
-        QMap<QString, QByteArray> types;
-        for (const QByteArray& line : process->readAllStandardOutput().split('\n')) {
-            const qsizetype tab = line.indexOf('\t');
-            if (tab > 0 && !kProtocolTargets.contains(QString::fromUtf8(line.left(tab))))
-                types.insert(QString::fromUtf8(line.left(tab)), QByteArray::fromBase64(line.mid(tab + 1)));
-        }
-        return types;
+        return QuilletTest::dumpClipboard(server, QStringLiteral(QUILLET_CLIPBOARD_HELPER));
     }
 
     XvfbServer server;
@@ -75,14 +52,14 @@ protected:
 
 TEST_F(ClipboardTest, richContentsComeBackByteForByteAfterAnExpansion)
 {
-    const std::unique_ptr<Helper> owner = startHelper({QStringLiteral("own")});
+    const std::unique_ptr<HelperProcess> owner = startHelper({QStringLiteral("own")});
     ASSERT_EQ(waitForLine(*owner, "ready"), QByteArrayLiteral("ready"));
     const QMap<QString, QByteArray> before = dump();
     ASSERT_TRUE(before.contains(QStringLiteral("text/html")));
     ASSERT_TRUE(before.contains(QStringLiteral("image/png")));
     ASSERT_EQ(before.value(QStringLiteral("application/x-vendor-private")), QByteArray("\0\1\2\377", 4));
 
-    const std::unique_ptr<Helper> expander = startHelper({QStringLiteral("expand")});
+    const std::unique_ptr<HelperProcess> expander = startHelper({QStringLiteral("expand")});
     ASSERT_TRUE(waitForLine(*expander, "written").startsWith("written"));
     const QMap<QString, QByteArray> during = dump();
     EXPECT_EQ(during.value(QStringLiteral("text/plain;charset=utf-8")), QByteArrayLiteral("snippet"));
@@ -102,12 +79,13 @@ TEST_F(ClipboardTest, richContentsComeBackByteForByteAfterAnExpansion)
 
 TEST_F(ClipboardTest, aCopyMadeDuringTheExpansionIsNotOverwritten)
 {
-    const std::unique_ptr<Helper> owner = startHelper({QStringLiteral("own")});
+    const std::unique_ptr<HelperProcess> owner = startHelper({QStringLiteral("own")});
     ASSERT_EQ(waitForLine(*owner, "ready"), QByteArrayLiteral("ready"));
-    const std::unique_ptr<Helper> expander = startHelper({QStringLiteral("expand")});
+    const std::unique_ptr<HelperProcess> expander = startHelper({QStringLiteral("expand")});
     ASSERT_TRUE(waitForLine(*expander, "written").startsWith("written"));
 
-    const std::unique_ptr<Helper> other = startHelper({QStringLiteral("own"), QStringLiteral("other")});
+    const std::unique_ptr<HelperProcess> other =
+        startHelper({QStringLiteral("own"), QStringLiteral("other")});
     ASSERT_EQ(waitForLine(*other, "ready"), QByteArrayLiteral("ready"));
     // Wait until the expander has heard that it lost the clipboard.
     ASSERT_EQ(dump().value(QStringLiteral("text/plain;charset=utf-8")),

@@ -1,0 +1,42 @@
+#include "ExpansionEngine.h"
+
+#include "Quillet/Expansion/AbbreviationsMonitor.h"
+#include "Quillet/Expansion/AccessibilityManager.h"
+#include "Quillet/Expansion/ExpansionSideEffects.h"
+#include "Quillet/Expansion/FillInPresenter.h"
+#include "Quillet/Expansion/PasteController.h"
+#include "Quillet/Expansion/StoreExpansionLibrary.h"
+#include "Quillet/Library/SettingsController.h"
+#include "Quillet/Macros/JtSnippetMacroInterpreter.h"
+
+namespace Quillet {
+
+ExpansionEngine::ExpansionEngine(Platform::KeyboardService& keyboard, Platform::Pasteboard& pasteboard,
+                                 Platform::Notifier& notifier, SettingsController& settings,
+                                 Platform::ManagedObjectContext* library, AccessibilityAlertPresenter* alert)
+    : m_keyboard(keyboard), m_settings(settings), m_library(std::make_unique<StoreExpansionLibrary>(library)),
+      m_fillIn(std::make_unique<CancellingFillInPresenter>()),
+      m_paste(std::make_unique<PasteController>(keyboard, pasteboard, notifier, settings,
+                                                JtSnippetMacroInterpreter::shared(), *m_fillIn)),
+      // No settings pane on Linux desktops grants the permission; the alert explains instead.
+      m_accessibility(std::make_unique<AccessibilityManager>(keyboard, settings, alert, nullptr))
+{
+}
+
+ExpansionEngine::~ExpansionEngine()
+{
+    if (m_sideEffects)
+        m_settings.setSideEffects(nullptr);
+}
+
+void ExpansionEngine::createKeyboardMonitor()
+{
+    if (m_monitor)
+        return;
+    m_monitor = std::make_unique<AbbreviationsMonitor>(m_keyboard, *m_library, *m_paste, m_settings,
+                                                       *m_accessibility);
+    m_sideEffects = std::make_unique<ExpansionSideEffects>(*m_monitor, *m_accessibility);
+    m_settings.setSideEffects(m_sideEffects.get());
+}
+
+} // namespace Quillet

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <memory>
+
+namespace Platform {
+class KeyboardService;
+class ManagedObjectContext;
+class Notifier;
+class Pasteboard;
+} // namespace Platform
+
+namespace Quillet {
+
+class AbbreviationsMonitor;
+class AccessibilityAlertPresenter;
+class AccessibilityManager;
+class ExpansionLibrary;
+class ExpansionSideEffects;
+class FillInPresenter;
+class PasteController;
+class SettingsController;
+
+// The expansion's objects for the life of the program, made over the desktop's services. The
+// keyboard monitor is made by a launch step of its own.
+class ExpansionEngine {
+public:
+    // `alert` may be null.
+    ExpansionEngine(Platform::KeyboardService& keyboard, Platform::Pasteboard& pasteboard,
+                    Platform::Notifier& notifier, SettingsController& settings,
+                    Platform::ManagedObjectContext* library, AccessibilityAlertPresenter* alert);
+    ~ExpansionEngine();
+
+    // Makes the keyboard monitor (it starts watching 0.1 s later when abbreviations are on) and
+    // connects it and the accessibility manager to the preferences.
+    void createKeyboardMonitor();
+
+    AccessibilityManager& accessibility() { return *m_accessibility; }
+    PasteController& pasteController() { return *m_paste; }
+    AbbreviationsMonitor* monitor() { return m_monitor.get(); }
+
+private:
+    Platform::KeyboardService& m_keyboard;
+    SettingsController& m_settings;
+    std::unique_ptr<ExpansionLibrary> m_library;
+    std::unique_ptr<FillInPresenter> m_fillIn;
+    std::unique_ptr<PasteController> m_paste;
+    std::unique_ptr<AccessibilityManager> m_accessibility;
+    std::unique_ptr<AbbreviationsMonitor> m_monitor;
+    std::unique_ptr<ExpansionSideEffects> m_sideEffects;
+};
+
+} // namespace Quillet

@@ -1,0 +1,446 @@
+#include "PasteController.h"
+
+#include "FillInPresenter.h"
+#include "Platform/Input/KeyboardService.h"
+#include "Platform/Input/ModifierFlags.h"
+#include "Platform/Input/VirtualKey.h"
+#include "Platform/Log.h"
+#include "Platform/Notifications/Notifier.h"
+#include "Platform/Pasteboard/Pasteboard.h"
+#include "Quillet/Library/DebugLog.h"
+#include "Quillet/Library/SettingsController.h"
+#include "Quillet/Macros/JtSnippetMacroInterpreter.h"
+#include "Quillet/Macros/StringSubstring.h"
+#include "TerminalEmulators.h"
+
+#include <QCoreApplication>
+#include <QTextDocument>
+#include <QUuid>
+#include <algorithm>
+#include <cstdio>
+
+namespace Quillet {
+
+namespace {
+
+using Platform::KeyChord;
+using Platform::KeyPostTarget;
+namespace VirtualKey = Platform::VirtualKey;
+
+constexpr double prepareDelay = 0.05;
+const QString doNotShowAgain = QStringLiteral("DoNotShowAgain");
+
+// Single keys of special-key macros; their codes name places on the keyboard, whatever the layout.
+std::optional<quint16> specialKeyCode(const QString& name)
+{
+    static const QHash<QString, quint16> codes{
+        {QStringLiteral("return"), VirtualKey::Return},
+        {QStringLiteral("escape"), VirtualKey::Escape},
+        {QStringLiteral("delete"), VirtualKey::ForwardDelete},
+        {QStringLiteral("leftArrow"), VirtualKey::LeftArrow},
+        {QStringLiteral("rightArrow"), VirtualKey::RightArrow},
+        {QStringLiteral("upArrow"), VirtualKey::UpArrow},
+        {QStringLiteral("downArrow"), VirtualKey::DownArrow},
+        {QStringLiteral("backspace"), VirtualKey::Delete},
+        {QStringLiteral("space"), VirtualKey::Space},
+        {QStringLiteral("tab"), VirtualKey::Tab},
+    };
+    const auto it = codes.constFind(name);
+    return it == codes.cend() ? std::nullopt : std::optional<quint16>(*it);
+}
+
+// The diagnostic line of the cursor count; the part itself is never printed.
+void writeCursorDiagnostic(const char* which, qsizetype count)
+{
+    const QString line = Platform::Log::format(
+        u"numberOfKeyTypesToGetToCursorPosition %@: %ld - %@",
+        {QString::fromLatin1(which), qint64(count), QVariant::fromValue(Platform::Private{})});
+    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
+    std::fflush(stdout);
+}
+
+Platform::PasteboardItem pasteboardItemFor(const Platform::AttributedString& part, SnippetType type)
+{
+    Platform::PasteboardItem item;
+    if (type == SnippetType::formatted || type == SnippetType::image)
+        item.setData(Platform::PasteboardType::Html, part.document().toHtml().toUtf8());
+    item.setData(Platform::PasteboardType::PlainText, part.string().toUtf8());
+    return item;
+}
+
+} // namespace
+
+void CancellingFillInPresenter::showTextReplacementWindow(const Platform::AttributedString&,
+                                                          const Platform::ObjectID&,
+                                                          PasteController& controller)
+{
+    debugLog(QStringLiteral(
+        "The snippet needs input; the fill-in window is not available, so it is not inserted."));
+    controller.cancelFillIn();
+}
+
+PasteController::PasteController(Platform::KeyboardService& keyboard, Platform::Pasteboard& pasteboard,
+                                 Platform::Notifier& notifier, SettingsController& settings,
+                                 JtSnippetMacroInterpreter& interpreter, FillInPresenter& fillIn,
+                                 QObject* parent)
+    : QObject(parent), m_keyboard(keyboard), m_pasteboard(pasteboard), m_notifier(notifier),
+      m_settings(settings), m_interpreter(interpreter), m_fillIn(fillIn)
+{
+    connect(&m_pasteboard, &Platform::Pasteboard::ownContentsRead, this, [this] {
+        m_lastWriteRead = true;
+        // After the reader has been served, not while it is.
+        if (m_waitingForRestore)
+            Platform::Dispatch::mainAsync(this, [this] { restorePasteboard(); });
+    });
+    connect(&m_notifier, &Platform::Notifier::actionInvoked, this,
+            [this](const QString&, const QString& action) {
+                if (action == doNotShowAgain)
+                    m_settings.setShowNotificationForExpension(false);
+            });
+}
+
+PasteController::~PasteController() = default;
+
+void PasteController::paste(Request request)
+{
+    m_queue.push_back(std::move(request));
+    if (!m_busy)
+        startNext();
+}
+
+void PasteController::startNext()
+{
+    if (m_queue.empty())
+        return;
+    m_busy = true;
+    m_current = std::move(m_queue.front());
+    m_queue.pop_front();
+    Platform::Dispatch::mainAfter(prepareDelay, this, [this] { preparePaste(); });
+}
+
+void PasteController::endExpansion()
+{
+    m_busy = false;
+    m_waitingForRestore = false;
+    m_restoreBound.cancel();
+    m_current.completion = nullptr;
+    startNext();
+}
+
+void PasteController::preparePaste()
+{
+    abbreviationHasBeenRemoved = !m_current.abbreviation.has_value();
+    seperatedSnippetText.clear();
+    cursorRange.reset();
+    numberOfKeyTypesToGetToCursorPosition = 0;
+    ignorePaste = false;
+    m_lastWrittenAt = -1;
+    snippetText = m_current.text;
+    pasteboardItems = m_pasteboard.contents();
+
+    m_interpreter.expandSnippetMacros(snippetText, {}, 2, false);
+    const MacroProcessingResult result =
+        m_interpreter.processMacros(snippetText, std::nullopt, false,
+                                    {MacroType::textField, MacroType::options, MacroType::clipboard,
+                                     MacroType::snippet, MacroType::cursor, MacroType::key},
+                                    false);
+    const bool needsInput =
+        std::any_of(result.typesNeedingInput.cbegin(), result.typesNeedingInput.cend(), [](MacroType type) {
+            return type == MacroType::textField || type == MacroType::options || type == MacroType::date;
+        });
+    if (needsInput) {
+        m_fillIn.showTextReplacementWindow(snippetText, m_current.snippet, *this);
+        return;
+    }
+    pasteParts();
+}
+
+void PasteController::continueWithFilledInText(const Platform::AttributedString& text)
+{
+    if (!m_busy)
+        return;
+    snippetText = text;
+    pasteParts();
+}
+
+void PasteController::cancelFillIn()
+{
+    if (!m_busy)
+        return;
+    // Nothing was inserted, so the key that triggered the expansion goes where it was typed.
+    if (m_current.consumedKey)
+        press(*m_current.consumedKey, KeyPostTarget::Session);
+    endExpansion();
+}
+
+void PasteController::pasteParts()
+{
+    if (!seperatedSnippetText.isEmpty()) {
+        writeNextPart();
+        return;
+    }
+    const MacroProcessingResult result = m_interpreter.processMacros(
+        snippetText, std::nullopt, false,
+        {MacroType::textField, MacroType::options, MacroType::snippet, MacroType::date, MacroType::cursor},
+        false);
+    rangeOfSpecialKeys = result.rangeOfSpecialKeys;
+    specialKeyTypes = result.specialKeyTypes;
+    combiKeys = result.combiKeys;
+    if (!rangeOfSpecialKeys.isEmpty() && m_settings.autoPasteIsEnabled()) {
+        QList<TextRange> ranges = rangeOfSpecialKeys;
+        ranges.append({0, rangeOfSpecialKeys.last().location});
+        std::stable_sort(ranges.begin(), ranges.end(),
+                         [](const TextRange& a, const TextRange& b) { return a.location > b.location; });
+        for (const TextRange& range : std::as_const(ranges))
+            seperatedSnippetText.append(snippetText.substring(range));
+    } else {
+        // Not cut: the keys stay unpressed, the text goes to the clipboard as one part.
+        specialKeyTypes.clear();
+        rangeOfSpecialKeys.clear();
+        combiKeys.clear();
+        seperatedSnippetText.append(snippetText);
+    }
+    writeNextPart();
+}
+
+void PasteController::countCursorCharacters(Platform::AttributedString& part)
+{
+    // The target moves over user-perceived characters, so the Left-arrow presses count those.
+    if (!cursorRange) {
+        const MacroProcessingResult result =
+            m_interpreter.processMacros(part, std::nullopt, false,
+                                        {MacroType::textField, MacroType::options, MacroType::date,
+                                         MacroType::snippet, MacroType::clipboard, MacroType::key},
+                                        false);
+        if (!result.cursorRange)
+            return;
+        cursorRange = result.cursorRange;
+        numberOfKeyTypesToGetToCursorPosition = characterCount(part.string().mid(cursorRange->location));
+        writeCursorDiagnostic("A", numberOfKeyTypesToGetToCursorPosition);
+        return;
+    }
+    numberOfKeyTypesToGetToCursorPosition += characterCount(part.string());
+    writeCursorDiagnostic("B", numberOfKeyTypesToGetToCursorPosition);
+}
+
+void PasteController::writeNextPart()
+{
+    if (seperatedSnippetText.isEmpty()) {
+        Platform::Log::write(QStringLiteral("ERROR: #3OU§IR"));
+        endExpansion();
+        return;
+    }
+    Platform::AttributedString part = seperatedSnippetText.takeLast();
+    countCursorCharacters(part);
+    if (part.string().isEmpty()) {
+        ignorePaste = true;
+    } else if (!writeToPasteboard(pasteboardItemFor(part, m_current.type))) {
+        return;
+    }
+    insertPart();
+}
+
+bool PasteController::writeToPasteboard(const Platform::PasteboardItem& item)
+{
+    int writtenAt = -1;
+    const Platform::Status status =
+        m_pasteboard.write(item, Platform::Pasteboard::Marker::Transient, &writtenAt);
+    if (!status) {
+        // Nothing was pasted; the user's clipboard is put back and the use is not counted.
+        Platform::Log::write(
+            Platform::Log::format(u"ERROR: Could not write the clipboard: %@", {status.error}));
+        if (m_lastWrittenAt >= 0)
+            m_pasteboard.restore(pasteboardItems, m_lastWrittenAt);
+        endExpansion();
+        return false;
+    }
+    m_lastWrittenAt = writtenAt;
+    m_lastWriteRead = false;
+    return true;
+}
+
+void PasteController::insertPart()
+{
+    if (!m_settings.autoPasteIsEnabled()) {
+        notifyAutoPasteDisabled();
+        return;
+    }
+    if (!abbreviationHasBeenRemoved) {
+        abbreviationHasBeenRemoved = true;
+        const qsizetype count =
+            characterCount(m_current.abbreviation.value_or(QString())) - m_current.consumedCharacters;
+        for (qsizetype i = 0; i < count; ++i)
+            press({VirtualKey::Delete, 0}, KeyPostTarget::Session);
+    }
+    postPasteKeystroke();
+}
+
+Platform::KeyChord PasteController::pasteChord() const
+{
+    KeyChord chord =
+        m_keyboard.keyForCharacter(QStringLiteral("v")).value_or(KeyChord{VirtualKey::ANSI_V, 0});
+    chord.modifierFlags |= Platform::ModifierFlags::Command;
+    if (isTerminalEmulator(m_keyboard.frontmostApplicationId()))
+        chord.modifierFlags |= Platform::ModifierFlags::Shift;
+    return chord;
+}
+
+void PasteController::postPasteKeystroke()
+{
+    if (ignorePaste)
+        ignorePaste = false;
+    else
+        press(pasteChord(), KeyPostTarget::Session);
+    Platform::Dispatch::mainAfter(delayBetweenParts(), this, [this] { postSpecialKeys(); });
+}
+
+void PasteController::postSpecialKeys()
+{
+    if (!specialKeyTypes.isEmpty()) {
+        const QString name = specialKeyTypes.takeLast();
+        rangeOfSpecialKeys.removeLast();
+        const std::optional<KeyCombination> combination =
+            combiKeys.isEmpty() ? std::nullopt : combiKeys.takeLast();
+        postSpecialKey(name, combination);
+    }
+    continueOrFinish();
+}
+
+void PasteController::postSpecialKey(const QString& name, const std::optional<KeyCombination>& combination)
+{
+    if (name == QLatin1String("combi")) {
+        if (!combination || !combination->isKnown()) {
+            Platform::Log::write(QStringLiteral("ERROR: #rKUFjgdd - a key combination that no key can type"));
+            return;
+        }
+        press({quint16(combination->code), quint64(combination->modFlags)}, KeyPostTarget::Session);
+        return;
+    }
+    if (name == QLatin1String("clipboard") || name == QLatin1String("clipboardText")) {
+        pasteClipboard(name == QLatin1String("clipboardText"));
+        return;
+    }
+    if (const std::optional<quint16> code = specialKeyCode(name)) {
+        press({*code, 0}, KeyPostTarget::Session);
+        // A key that types a character puts one more between the cursor macro and the end.
+        const bool typesCharacter =
+            *code == VirtualKey::Tab || *code == VirtualKey::Return || *code == VirtualKey::Space;
+        if (cursorRange && typesCharacter)
+            ++numberOfKeyTypesToGetToCursorPosition;
+        return;
+    }
+    // The name comes from the snippet's text: it is not written out.
+    Platform::Log::write(
+        Platform::Log::format(u"WARNING: #uz84KKlK - %@", {QVariant::fromValue(Platform::Private{name})}));
+}
+
+void PasteController::pasteClipboard(bool textOnly)
+{
+    Platform::PasteboardItem item;
+    QString pasted;
+    if (textOnly) {
+        pasted = pasteboardItems.plainText();
+        item.setData(Platform::PasteboardType::PlainText, pasted.toUtf8());
+    } else {
+        item = pasteboardItems;
+        pasted = item.plainText();
+    }
+    if (cursorRange)
+        numberOfKeyTypesToGetToCursorPosition += characterCount(pasted);
+    if (item.isEmpty()) {
+        // Nothing was copied: nothing to paste.
+        ignorePaste = false;
+        return;
+    }
+    if (!writeToPasteboard(item))
+        return;
+    if (ignorePaste)
+        ignorePaste = false;
+    else
+        press(pasteChord(), KeyPostTarget::Session);
+}
+
+void PasteController::continueOrFinish()
+{
+    if (!m_busy)
+        return; // the clipboard could not be written; the expansion has ended
+    if (!seperatedSnippetText.isEmpty()) {
+        Platform::Dispatch::mainAfter(delayBetweenParts(), this, [this] { writeNextPart(); });
+        return;
+    }
+    if (cursorRange && numberOfKeyTypesToGetToCursorPosition > 0) {
+        for (qsizetype i = 0; i < numberOfKeyTypesToGetToCursorPosition; ++i)
+            press({VirtualKey::LeftArrow, 0}, KeyPostTarget::PastWatcher);
+        cursorRange.reset();
+    }
+    const bool restore = m_settings.restorePateboardItems();
+    if (restore) {
+        double delay = m_settings.restorePateboardItemsDelay();
+        delay = delay <= 0 ? 0.2 : std::min(delay, 1.0);
+        // Put back as soon as the application in front has read the last part, at the latest
+        // after the delay.
+        m_waitingForRestore = true;
+        if (m_lastWriteRead)
+            Platform::Dispatch::mainAsync(this, [this] { restorePasteboard(); });
+        else
+            m_restoreBound = Platform::Dispatch::mainAfter(delay, this, [this] { restorePasteboard(); });
+    }
+    finishPaste();
+    if (!restore)
+        endExpansion();
+}
+
+void PasteController::restorePasteboard()
+{
+    if (!m_waitingForRestore)
+        return;
+    m_waitingForRestore = false;
+    if (pasteboardItems.isEmpty()) {
+        Platform::Log::write(QStringLiteral("WARNING: #3II29od"));
+    } else if (const Platform::Status status = m_pasteboard.restore(pasteboardItems, m_lastWrittenAt);
+               !status) {
+        debugLog(QStringLiteral("The clipboard was not restored: ") + status.error);
+    }
+    pasteboardItems = {};
+    endExpansion();
+}
+
+void PasteController::finishPaste()
+{
+    // Taken before it runs: the use is counted once, whatever path ends the expansion.
+    if (std::function<void()> completion = std::exchange(m_current.completion, nullptr))
+        completion();
+}
+
+void PasteController::notifyAutoPasteDisabled()
+{
+    if (m_settings.showNotificationForExpension() && !m_settings.autoPasteIsEnabled()) {
+        Platform::NotificationRequest request;
+        request.identifier = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        request.title = QCoreApplication::translate("PasteController", "Auto-Paste deactivated");
+        request.body = QCoreApplication::translate("PasteController", "Press ⌘V to insert snippet.");
+        request.actions = {
+            {doNotShowAgain, QCoreApplication::translate("PasteController", "Don't show again")}};
+        m_notifier.post(request, [this](const Platform::Status& status) {
+            if (!status)
+                Platform::Log::write(QStringLiteral("ERROR: #rjghiW2 - ") + status.error);
+            Platform::Dispatch::mainAfter(4.0, this, [this] { m_notifier.removeAllDelivered(); });
+        });
+    }
+    finishPaste();
+    if (m_busy)
+        endExpansion();
+}
+
+void PasteController::press(Platform::KeyChord chord, Platform::KeyPostTarget target)
+{
+    if (const Platform::Status status = m_keyboard.postKey(chord, target); !status)
+        Platform::Log::write(Platform::Log::format(u"ERROR: Could not post a key: %@", {status.error}));
+}
+
+double PasteController::delayBetweenParts() const
+{
+    return m_settings.pasteBetweenSnippetPartsDelay();
+}
+
+} // namespace Quillet

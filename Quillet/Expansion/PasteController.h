@@ -1,0 +1,124 @@
+#pragma once
+
+#include "Platform/Dispatch.h"
+#include "Platform/Input/KeyChord.h"
+#include "Platform/Input/KeyboardService.h"
+#include "Platform/Pasteboard/PasteboardItem.h"
+#include "Platform/Store/ObjectID.h"
+#include "Platform/Text/AttributedString.h"
+#include "Quillet/Library/SnippetType.h"
+#include "Quillet/Macros/KeyCombination.h"
+#include "Quillet/Macros/TextRange.h"
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <deque>
+#include <functional>
+#include <optional>
+
+namespace Platform {
+class KeyboardService;
+class Notifier;
+class Pasteboard;
+} // namespace Platform
+
+namespace Quillet {
+
+class FillInPresenter;
+class JtSnippetMacroInterpreter;
+class SettingsController;
+
+// Inserts snippets into the application in front through the clipboard and posted keys: it
+// saves the user's clipboard, cuts the text into parts at special keys, and part by part
+// writes the part, removes the typed abbreviation (once), pastes and presses the special key.
+// At the end it moves the cursor back to the cursor macro, puts the user's clipboard back and
+// counts the use. One expansion runs at a time; one that starts meanwhile waits its turn, so
+// that the clipboard saved for it is the user's, never a snippet part.
+class PasteController : public QObject {
+    Q_OBJECT
+public:
+    struct Request {
+        Platform::AttributedString text;
+        SnippetType type = SnippetType::plainText;
+        Platform::ObjectID snippet;
+        // The typed text to remove before the first part; nothing for a menu choice.
+        std::optional<QString> abbreviation;
+        // How many of the abbreviation's last characters never reached the document (the
+        // consumed last key in last-symbol mode).
+        int consumedCharacters = 0;
+        // The trigger key that was consumed, typed again when the expansion is cancelled.
+        std::optional<Platform::KeyChord> consumedKey;
+        // Runs once, when the expansion has been inserted.
+        std::function<void()> completion;
+    };
+
+    PasteController(Platform::KeyboardService& keyboard, Platform::Pasteboard& pasteboard,
+                    Platform::Notifier& notifier, SettingsController& settings,
+                    JtSnippetMacroInterpreter& interpreter, FillInPresenter& fillIn,
+                    QObject* parent = nullptr);
+    ~PasteController() override;
+
+    // Starts an expansion (or queues it behind the running one) and returns at once.
+    void paste(Request request);
+
+    // The fill-in window's "Paste Now": the text with the user's input, inserted now.
+    void continueWithFilledInText(const Platform::AttributedString& text);
+    // The fill-in window's "Cancel": the expansion ends with nothing done.
+    void cancelFillIn();
+    // After the fill-in window's copy actions: the notice when due, then the end.
+    void notifyAutoPasteDisabled();
+
+    bool isBusy() const { return m_busy; }
+    qsizetype queuedExpansions() const { return qsizetype(m_queue.size()); }
+
+private:
+    void startNext();
+    void preparePaste();
+    void pasteParts();
+    void writeNextPart();
+    void insertPart();
+    void postPasteKeystroke();
+    void postSpecialKeys();
+    void postSpecialKey(const QString& name, const std::optional<KeyCombination>& combination);
+    void pasteClipboard(bool textOnly);
+    void continueOrFinish();
+    void finishPaste();
+    void restorePasteboard();
+    void endExpansion();
+    void press(Platform::KeyChord chord, Platform::KeyPostTarget target);
+    bool writeToPasteboard(const Platform::PasteboardItem& item);
+    void countCursorCharacters(Platform::AttributedString& part);
+    Platform::KeyChord pasteChord() const;
+    double delayBetweenParts() const;
+
+    Platform::KeyboardService& m_keyboard;
+    Platform::Pasteboard& m_pasteboard;
+    Platform::Notifier& m_notifier;
+    SettingsController& m_settings;
+    JtSnippetMacroInterpreter& m_interpreter;
+    FillInPresenter& m_fillIn;
+
+    std::deque<Request> m_queue;
+    bool m_busy = false;
+    Request m_current;
+
+    Platform::PasteboardItem pasteboardItems;
+    bool abbreviationHasBeenRemoved = false;
+    std::optional<TextRange> cursorRange;
+    QList<TextRange> rangeOfSpecialKeys;
+    QStringList specialKeyTypes;
+    QList<std::optional<KeyCombination>> combiKeys;
+    Platform::AttributedString snippetText;
+    QList<Platform::AttributedString> seperatedSnippetText; // the next part is the last
+    qsizetype numberOfKeyTypesToGetToCursorPosition = 0;
+    bool ignorePaste = false;
+
+    // The clipboard write of the last part, and whether another application has read it.
+    int m_lastWrittenAt = -1;
+    bool m_lastWriteRead = false;
+    bool m_waitingForRestore = false;
+    Platform::StepHandle m_restoreBound;
+};
+
+} // namespace Quillet

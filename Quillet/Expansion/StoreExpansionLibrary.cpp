@@ -1,0 +1,188 @@
+#include "StoreExpansionLibrary.h"
+
+#include "Platform/Log.h"
+#include "Platform/Store/FetchRequest.h"
+#include "Platform/Store/ManagedObjectContext.h"
+#include "Platform/Store/PersistentHistory.h"
+#include "Quillet/Library/JtApp.h"
+#include "Quillet/Library/JtCategory.h"
+#include "Quillet/Library/JtSnippet.h"
+#include "Quillet/Library/SnippetSelection.h"
+#include "Quillet/Macros/StringSubstring.h"
+
+#include <QSet>
+#include <algorithm>
+
+namespace Quillet {
+
+namespace {
+
+bool holdsApplication(const QList<JtApp*>& apps, const QString& applicationId)
+{
+    return std::any_of(apps.cbegin(), apps.cend(), [&](const JtApp* app) {
+        const std::optional<QString> id = app->bundleID();
+        return id && *id == applicationId;
+    });
+}
+
+const QString& activeAbbreviationFormat()
+{
+    static const QString format =
+        QStringLiteral("(abbreviation == %@) AND ") + activeSnippetsPredicateFormat();
+    return format;
+}
+
+bool changesAbbreviations(const QString& entity, const QSet<QString>& keys)
+{
+    static const QSet<QString> snippetKeys{QStringLiteral("abbreviation"), QStringLiteral("deletionDate"),
+                                           QStringLiteral("category")};
+    if (entity == QLatin1String("Snippet"))
+        return keys.intersects(snippetKeys);
+    return entity == QLatin1String("Category") && keys.contains(QStringLiteral("sourceType"));
+}
+
+// Whether the set of active abbreviations may have changed; a counted use, for one, does not
+// change it, so the next key does not pay for reading them all again.
+bool changesAbbreviations(const Platform::ObjectsDidChange& changes)
+{
+    const auto isSnippet = [](const Platform::ManagedObject* object) {
+        return qobject_cast<const JtSnippet*>(object);
+    };
+    if (std::any_of(changes.inserted.cbegin(), changes.inserted.cend(), isSnippet) ||
+        std::any_of(changes.deleted.cbegin(), changes.deleted.cend(), isSnippet))
+        return true;
+    return std::any_of(changes.updated.cbegin(), changes.updated.cend(), [&](const auto& update) {
+        return changesAbbreviations(update.first->objectID().entityName(), update.second);
+    });
+}
+
+// A save also tells of the changes made to objects before their first save, which the
+// change notifications do not report one by one.
+bool changesAbbreviations(const Platform::HistoryTransaction& transaction)
+{
+    return std::any_of(transaction.changes.cbegin(), transaction.changes.cend(),
+                       [](const Platform::ObjectChange& change) {
+                           if (change.changeType != Platform::ChangeType::Update)
+                               return change.objectID.entityName() == QLatin1String("Snippet");
+                           const QStringList& keys = change.updatedProperties;
+                           return changesAbbreviations(change.objectID.entityName(),
+                                                       QSet<QString>(keys.cbegin(), keys.cend()));
+                       });
+}
+
+} // namespace
+
+StoreExpansionLibrary::StoreExpansionLibrary(Platform::ManagedObjectContext* context, QObject* parent)
+    : QObject(parent), m_context(context)
+{
+    if (m_context)
+        connect(m_context, &Platform::ManagedObjectContext::objectsDidChange, this,
+                [this](const Platform::ObjectsDidChange& changes) {
+                    if (changesAbbreviations(changes))
+                        m_lastCharacters.reset();
+                });
+    if (m_context)
+        connect(m_context, &Platform::ManagedObjectContext::didSave, this,
+                [this](const Platform::HistoryTransaction& transaction) {
+                    if (changesAbbreviations(transaction))
+                        m_lastCharacters.reset();
+                });
+}
+
+std::optional<Platform::ObjectID> StoreExpansionLibrary::activeSnippet(const QString& abbreviation)
+{
+    if (!m_context || abbreviation.isEmpty())
+        return std::nullopt;
+    const Platform::FetchRequest request(
+        QStringLiteral("Snippet"), Platform::Predicate::format(activeAbbreviationFormat(), {abbreviation}),
+        {}, 1);
+    const auto result = m_context->fetch(request);
+    if (!result) {
+        Platform::Log::write(
+            Platform::Log::format(u"ERROR: #23854; Couldn't fetch Snippet. %@", {result.error()}));
+        return std::nullopt;
+    }
+    if (result->isEmpty())
+        return std::nullopt;
+    return result->first()->objectID();
+}
+
+bool StoreExpansionLibrary::isBlocked(const QString& applicationId)
+{
+    if (!m_context)
+        return true;
+    const Platform::FetchRequest request(
+        QStringLiteral("App"),
+        Platform::Predicate::format(u"(bundleID == %@) AND (type == %d)", {applicationId, 0}), {}, 1);
+    const auto result = m_context->fetch(request);
+    if (!result) {
+        Platform::Log::write(
+            Platform::Log::format(u"ERROR: #23854; Couldn't fetch App. %@", {result.error()}));
+        return true;
+    }
+    return !result->isEmpty();
+}
+
+bool StoreExpansionLibrary::folderAllows(const Platform::ObjectID& id, const QString& applicationId)
+{
+    const JtSnippet* found = snippet(id);
+    const JtCategory* category = found ? found->category() : nullptr;
+    if (!category)
+        return true;
+    switch (category->expansionBehavior()) {
+    case ExpansionBehavior::AllApplications:
+        return true;
+    case ExpansionBehavior::AllApplicationsWithExeption:
+        return !holdsApplication(category->blockedApps(), applicationId);
+    case ExpansionBehavior::OnlyTheseApplications:
+        return holdsApplication(category->allowedApps(), applicationId);
+    case ExpansionBehavior::Disabled:
+        return false;
+    }
+    return true;
+}
+
+std::optional<ReferencedSnippet> StoreExpansionLibrary::content(const Platform::ObjectID& id)
+{
+    const JtSnippet* found = snippet(id);
+    if (!found)
+        return std::nullopt;
+    return ReferencedSnippet{Platform::AttributedString(found->storedPlainText().value_or(QString())),
+                             found->formatted()};
+}
+
+void StoreExpansionLibrary::incrementUseCount(const Platform::ObjectID& id)
+{
+    if (JtSnippet* found = snippet(id))
+        found->setUseCount(found->useCount() + 1);
+}
+
+QStringList StoreExpansionLibrary::lastCharactersOfAbbreviations()
+{
+    if (m_lastCharacters)
+        return *m_lastCharacters;
+    QSet<QString> characters;
+    if (m_context) {
+        const auto result = m_context->fetch(
+            Platform::FetchRequest(QStringLiteral("Snippet"),
+                                   Platform::Predicate::format(QStringLiteral("(abbreviation != nil) AND ") +
+                                                               activeSnippetsPredicateFormat())));
+        if (result) {
+            for (const Platform::ManagedObject* object : *result) {
+                const QString abbreviation = static_cast<const JtSnippet*>(object)->abbreviation();
+                const qsizetype count = characterCount(abbreviation);
+                if (count > 0)
+                    characters.insert(substring(abbreviation, count - 1, count));
+            }
+        }
+    }
+    m_lastCharacters = QStringList(characters.cbegin(), characters.cend());
+    return *m_lastCharacters;
+}
+
+JtSnippet* StoreExpansionLibrary::snippet(const Platform::ObjectID& id) const
+{
+    return m_context ? qobject_cast<JtSnippet*>(m_context->existingObject(id)) : nullptr;
+}
+
+} // namespace Quillet

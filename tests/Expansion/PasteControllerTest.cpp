@@ -1,0 +1,349 @@
+#include "ExpansionFixture.h"
+#include "tests/support/StderrCapture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+using namespace Quillet;
+using namespace QuilletTest;
+namespace VK = Platform::VirtualKey;
+
+namespace {
+
+PasteController::Request request(const QString& text, std::optional<QString> abbreviation = std::nullopt,
+                                 int consumed = 0, std::function<void()> completion = {})
+{
+    PasteController::Request r;
+    r.text = Platform::AttributedString(text);
+    r.abbreviation = std::move(abbreviation);
+    r.consumedCharacters = consumed;
+    r.completion = std::move(completion);
+    return r;
+}
+
+int count(const ExpansionFixture& f, quint16 code)
+{
+    int n = 0;
+    for (const auto& posted : f.document.fake.postedKeys())
+        n += posted.chord.keyCode == code ? 1 : 0;
+    return n;
+}
+
+const Platform::PasteboardItem richClipboard{
+    {Platform::PasteboardType::PlainText, QByteArrayLiteral("copied")},
+    {Platform::PasteboardType::Html, QByteArrayLiteral("<b>copied</b>")},
+    {Platform::PasteboardType::Png, QByteArray("\x89PNG\r\n\x1a\n\0\0binary", 18)},
+    {QStringLiteral("application/x-example-private"), QByteArrayLiteral("\x01\x02")},
+};
+
+} // namespace
+
+TEST(PasteController, removesTheTypedAbbreviationWithDeletePresses)
+{
+    struct Case {
+        const char* name;
+        std::optional<QString> abbreviation;
+        int consumed;
+        int deletes;
+    };
+    const Case cases[] = {
+        {"menu choice", std::nullopt, 0, 0},
+        {"empty abbreviation", QString(), 0, 0},
+        {"delimiter mode, four characters", QStringLiteral("abcd"), 0, 4},
+        {"delimiter mode, one character", QStringLiteral("a"), 0, 1},
+        {"last key consumed, four characters", QStringLiteral("abcd"), 1, 3},
+        {"last key consumed, one character", QStringLiteral("a"), 1, 0},
+        {"an emoji is one character", QStringLiteral("👍🏽"), 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpansionFixture f;
+        f.paste.paste(request(QStringLiteral("Alpha"), c.abbreviation, c.consumed));
+        f.settle();
+        EXPECT_EQ(count(f, VK::Delete), c.deletes);
+        EXPECT_EQ(f.document.pastes(), 1);
+    }
+}
+
+TEST(PasteController, cutsTheTextAtSpecialKeysAndPressesThem)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* document;
+        int pastes;
+    };
+    const Case cases[] = {
+        {"tab and return", "first%specialKey:value=tab:specialKey%second%specialKey:value=return:specialKey%",
+         "first\tsecond\n", 2},
+        {"a key at the very start", "%specialKey:value=tab:specialKey%rest", "\trest", 1},
+        {"arrows and backspace",
+         "abc%specialKey:value=leftArrow:specialKey%%specialKey:value=backspace:specialKey%X", "aXc", 2},
+        {"a key combination", "a%specialKey:code=0:modFlags=1048576:specialKey%b", "ab", 2},
+        {"an unknown key is dropped", "a%specialKey:value=f13:specialKey%b", "ab", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpansionFixture f;
+        f.paste.paste(request(QString::fromUtf8(c.text)));
+        f.settle();
+        EXPECT_EQ(f.document.text(), QString::fromUtf8(c.document));
+        EXPECT_EQ(f.document.pastes(), c.pastes);
+    }
+    // The combination was pressed as stored: Ctrl+A.
+    ExpansionFixture f;
+    f.paste.paste(request(QStringLiteral("a%specialKey:code=0:modFlags=1048576:specialKey%b")));
+    f.settle();
+    const auto& posted = f.document.fake.postedKeys();
+    EXPECT_TRUE(std::any_of(posted.cbegin(), posted.cend(), [](const auto& p) {
+        return p.chord == Platform::KeyChord{0, Platform::ModifierFlags::Command};
+    }));
+}
+
+TEST(PasteController, movesTheCursorBackByCharacters)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* document;
+    };
+    const Case cases[] = {
+        {"in the last part", "Hello%cursor% world", "Hello| world"},
+        {"emoji after the cursor", "a%cursor%👍🏽b👨‍👩‍👧", "a|👍🏽b👨‍👩‍👧"},
+        {"at the end", "end%cursor%", "end|"},
+        {"in the first of two parts", "x%cursor%abc%specialKey:value=tab:specialKey%defg", "x|abc\tdefg"},
+        {"a second cursor macro stays", "a%cursor%b%specialKey:value=space:specialKey%c%cursor%",
+         "a|b c%cursor%"},
+        {"the clipboard after the cursor", "a%cursor%b%clipboard%c", "a|bcopiedc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpansionFixture f;
+        f.pasteboard.copyFromOtherApplication(richClipboard);
+        f.paste.paste(request(QString::fromUtf8(c.text)));
+        f.settle();
+        EXPECT_EQ(f.document.textWithCursor(), QString::fromUtf8(c.document));
+    }
+}
+
+TEST(PasteController, restoresEveryFormatOfTheClipboardByteForByte)
+{
+    ExpansionFixture f;
+    f.pasteboard.copyFromOtherApplication(richClipboard);
+    f.paste.paste(request(QStringLiteral("one%specialKey:value=tab:specialKey%two%clipboard%three")));
+    f.settle();
+    EXPECT_EQ(f.document.text(), QStringLiteral("one\ttwocopiedthree"));
+    EXPECT_EQ(f.pasteboard.contents(), richClipboard);
+    EXPECT_EQ(f.pasteboard.lastMarker(), Platform::Pasteboard::Marker::AutoGenerated);
+}
+
+TEST(PasteController, pastesOnlyTheTextOfTheClipboardWhenAsked)
+{
+    for (const bool copied : {true, false}) {
+        SCOPED_TRACE(copied ? "rich text copied" : "nothing copied");
+        ExpansionFixture f;
+        if (copied)
+            f.pasteboard.copyFromOtherApplication(richClipboard);
+        f.paste.paste(request(QStringLiteral("[%clipboard:pasteText=1:clipboard%]")));
+        f.settle();
+        EXPECT_EQ(f.document.text(), copied ? QStringLiteral("[copied]") : QStringLiteral("[]"));
+    }
+}
+
+TEST(PasteController, neverOverwritesWhatTheUserCopiedMeanwhile)
+{
+    ExpansionFixture f;
+    f.pasteboard.copyFromOtherApplication(richClipboard);
+    f.paste.paste(request(QStringLiteral("Alpha")));
+    f.clock->advance(0.1); // pasted, not yet restored
+    const Platform::PasteboardItem fresh{{Platform::PasteboardType::PlainText, QByteArrayLiteral("fresh")}};
+    f.pasteboard.copyFromOtherApplication(fresh);
+    f.settle();
+    EXPECT_EQ(f.pasteboard.contents(), fresh);
+}
+
+TEST(PasteController, restoresOnceReadOrAfterTheDelayAtTheLatest)
+{
+    struct Case {
+        double preference;
+        double restoredAfter;
+    };
+    for (const Case c : {Case{0, 0.2}, Case{-1, 0.2}, Case{5, 1.0}, Case{0.5, 0.5}}) {
+        SCOPED_TRACE(c.preference);
+        ExpansionFixture f;
+        f.settings->setRestorePateboardItemsDelay(c.preference);
+        f.settings->setPasteBetweenSnippetPartsDelay(0.3); // no influence
+        f.document.setReadsClipboard(false);
+        f.pasteboard.copyFromOtherApplication(richClipboard);
+        f.paste.paste(request(QStringLiteral("Alpha")));
+        f.clock->advance(0.05 + 0.3); // the last part's delay has passed: the end
+        f.clock->advance(c.restoredAfter - 0.01);
+        EXPECT_NE(f.pasteboard.contents(), richClipboard);
+        f.clock->advance(0.02);
+        EXPECT_EQ(f.pasteboard.contents(), richClipboard);
+    }
+    // Read by the target: put back right at the end.
+    ExpansionFixture f;
+    f.settings->setRestorePateboardItemsDelay(1.0);
+    f.pasteboard.copyFromOtherApplication(richClipboard);
+    f.paste.paste(request(QStringLiteral("Alpha")));
+    f.clock->advance(0.05 + 0.2);
+    EXPECT_EQ(f.pasteboard.contents(), richClipboard);
+}
+
+TEST(PasteController, leavesTheSnippetWhenRestoringIsOffOrNothingWasCopied)
+{
+    for (const bool restoreOn : {false, true}) {
+        SCOPED_TRACE(restoreOn);
+        ExpansionFixture f;
+        f.settings->setRestorePateboardItems(restoreOn);
+        if (!restoreOn)
+            f.pasteboard.copyFromOtherApplication(richClipboard);
+        int completions = 0;
+        QuilletTest::StderrCapture capture;
+        f.paste.paste(request(QStringLiteral("Alpha"), std::nullopt, 0, [&] { ++completions; }));
+        f.settle();
+        EXPECT_EQ(f.pasteboard.contents().plainText(), QStringLiteral("Alpha"));
+        EXPECT_EQ(completions, 1);
+        EXPECT_EQ(capture.text().contains(QStringLiteral("WARNING: #3II29od")), restoreOn);
+    }
+}
+
+TEST(PasteController, runsOneExpansionAtATime)
+{
+    ExpansionFixture f;
+    f.pasteboard.copyFromOtherApplication(richClipboard);
+    f.library.add(QStringLiteral("abc"), QStringLiteral("Alpha%specialKey:value=tab:specialKey%A"));
+    f.document.typeText(QStringLiteral("abc "));
+    f.clock->advance(0.1); // the first is between its parts
+    EXPECT_TRUE(f.paste.isBusy());
+    int completions = 0;
+    f.paste.paste(request(QStringLiteral("Beta"), std::nullopt, 0, [&] { ++completions; }));
+    EXPECT_EQ(f.paste.queuedExpansions(), 1);
+    f.settle();
+    EXPECT_EQ(f.document.text(), QStringLiteral("Alpha\tA Beta"));
+    EXPECT_EQ(f.pasteboard.contents(), richClipboard);
+    EXPECT_EQ(completions, 1);
+}
+
+TEST(PasteController, runsTheCompletionOncePerExpansion)
+{
+    ExpansionFixture f;
+    f.settings->setAutoPasteIsEnabled(false);
+    int completions = 0;
+    f.paste.paste(request(QStringLiteral("Alpha"), QStringLiteral("abc"), 0, [&] { ++completions; }));
+    f.settle();
+    f.paste.notifyAutoPasteDisabled(); // a copy action of the fill-in window afterwards
+    f.settle();
+    EXPECT_EQ(completions, 1);
+}
+
+TEST(PasteController, onlyCopiesAndTellsTheUserWhenAutoPasteIsOff)
+{
+    ExpansionFixture f;
+    f.settings->setAutoPasteIsEnabled(false);
+    f.pasteboard.copyFromOtherApplication(richClipboard);
+    f.paste.paste(
+        request(QStringLiteral("a%specialKey:value=tab:specialKey%b%cursor%c"), QStringLiteral("abc")));
+    f.clock->advance(0.1);
+    EXPECT_TRUE(f.document.fake.postedKeys().isEmpty());
+    EXPECT_EQ(f.pasteboard.contents().plainText(), QStringLiteral("abc"));
+    ASSERT_EQ(f.notifier.shown().size(), 1);
+    EXPECT_EQ(f.notifier.shown().first().title, QStringLiteral("Auto-Paste deactivated"));
+    f.clock->advance(4.0);
+    EXPECT_EQ(f.notifier.removals(), 1);
+    EXPECT_EQ(f.pasteboard.contents().plainText(), QStringLiteral("abc")); // not restored
+
+    f.notifier.chooseAction(QStringLiteral("any"), QStringLiteral("DoNotShowAgain"));
+    EXPECT_FALSE(f.settings->showNotificationForExpension());
+    f.paste.paste(request(QStringLiteral("again")));
+    f.settle();
+    EXPECT_TRUE(f.notifier.shown().isEmpty());
+}
+
+TEST(PasteController, waitsForTheFillInWindow)
+{
+    for (const bool pasteNow : {true, false}) {
+        SCOPED_TRACE(pasteNow ? "Paste Now" : "Cancel");
+        ExpansionFixture f;
+        const auto hi =
+            f.library.add(QStringLiteral("abc"), QStringLiteral("Hi %textfield:name=Who:textfield%"));
+        f.library.add(QStringLiteral("def"), QStringLiteral("Next"));
+        f.document.typeText(QStringLiteral("abc "));
+        f.settle();
+        ASSERT_EQ(f.fillIn.shown, 1);
+        EXPECT_TRUE(f.document.fake.postedKeys().isEmpty());
+        if (pasteNow)
+            f.paste.continueWithFilledInText(Platform::AttributedString(QStringLiteral("Hi Ann")));
+        else
+            f.paste.cancelFillIn();
+        f.settle();
+        f.document.typeText(QStringLiteral("def ")); // the next expansion is not stuck behind it
+        f.settle();
+        EXPECT_EQ(f.document.text(), pasteNow ? QStringLiteral("Hi AnnNext ") : QStringLiteral("abc Next "));
+        EXPECT_EQ(f.library.snippet(hi).useCount, pasteNow ? 1 : 0);
+    }
+}
+
+TEST(PasteController, writesRichTextOnlyForFormattedAndImageSnippets)
+{
+    for (const SnippetType type :
+         {SnippetType::plainText, SnippetType::code, SnippetType::formatted, SnippetType::image}) {
+        SCOPED_TRACE(int(type));
+        ExpansionFixture f;
+        f.settings->setAutoPasteIsEnabled(false); // the part stays on the clipboard
+        PasteController::Request r = request(QStringLiteral("Alpha"));
+        r.type = type;
+        f.paste.paste(std::move(r));
+        f.settle();
+        const bool rich = type == SnippetType::formatted || type == SnippetType::image;
+        EXPECT_EQ(f.pasteboard.contents().hasType(Platform::PasteboardType::Html), rich);
+        EXPECT_EQ(f.pasteboard.contents().plainText(), QStringLiteral("Alpha"));
+        EXPECT_EQ(f.pasteboard.lastMarker(), Platform::Pasteboard::Marker::Transient);
+    }
+}
+
+TEST(PasteController, aClipboardThatCannotBeWrittenEndsTheExpansionWithoutCountingIt)
+{
+    ExpansionFixture f;
+    f.pasteboard.copyFromOtherApplication(richClipboard);
+    f.pasteboard.setWriteFailure(Platform::Status::failure(QStringLiteral("no clipboard owner")));
+    int completions = 0;
+    QuilletTest::StderrCapture capture;
+    f.paste.paste(request(QStringLiteral("Alpha"), QStringLiteral("abc"), 0, [&] { ++completions; }));
+    f.settle();
+    EXPECT_EQ(completions, 0);
+    EXPECT_TRUE(f.document.fake.postedKeys().isEmpty()); // the abbreviation stays
+    EXPECT_EQ(f.pasteboard.contents(), richClipboard);
+    EXPECT_TRUE(capture.text().contains(QStringLiteral("no clipboard owner")));
+
+    f.pasteboard.setWriteFailure({});
+    f.paste.paste(request(QStringLiteral("Beta"), std::nullopt, 0, [&] { ++completions; }));
+    f.settle();
+    EXPECT_EQ(completions, 1);
+}
+
+TEST(PasteController, pastesWithCtrlShiftVInTerminals)
+{
+    const QString applications = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
+    ASSERT_TRUE(QDir().mkpath(applications));
+    const std::pair<const char*, const char*> entries[] = {{"org.example.Term", "System;TerminalEmulator;"},
+                                                           {"org.example.Writer", "Office;"}};
+    for (const auto& [id, categories] : entries) {
+        QFile entry(applications + u'/' + QString::fromUtf8(id) + QStringLiteral(".desktop"));
+        ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+        entry.write(QByteArray("[Desktop Entry]\nType=Application\nName=X\nCategories=") + categories + '\n');
+    }
+    for (const auto& [id, categories] : entries) {
+        SCOPED_TRACE(id);
+        ExpansionFixture f;
+        f.document.fake.setFrontmostApplicationId(QString::fromUtf8(id));
+        f.paste.paste(request(QStringLiteral("Alpha")));
+        f.settle();
+        ASSERT_EQ(f.document.fake.postedKeys().size(), 1);
+        const bool terminal = QByteArray(categories).contains("Terminal");
+        EXPECT_EQ(f.document.fake.postedKeys().first().chord.modifierFlags,
+                  Platform::ModifierFlags::Command | (terminal ? Platform::ModifierFlags::Shift : 0));
+    }
+}
