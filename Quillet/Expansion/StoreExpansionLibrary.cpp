@@ -17,21 +17,6 @@ namespace Quillet {
 
 namespace {
 
-bool holdsApplication(const QList<JtApp*>& apps, const QString& applicationId)
-{
-    return std::any_of(apps.cbegin(), apps.cend(), [&](const JtApp* app) {
-        const std::optional<QString> id = app->bundleID();
-        return id && *id == applicationId;
-    });
-}
-
-const QString& activeAbbreviationFormat()
-{
-    static const QString format =
-        QStringLiteral("(abbreviation == %@) AND ") + activeSnippetsPredicateFormat();
-    return format;
-}
-
 bool changesAbbreviations(const QString& entity, const QSet<QString>& keys)
 {
     static const QSet<QString> snippetKeys{QStringLiteral("abbreviation"), QStringLiteral("deletionDate"),
@@ -79,105 +64,78 @@ StoreExpansionLibrary::StoreExpansionLibrary(Platform::ManagedObjectContext* con
         connect(m_context, &Platform::ManagedObjectContext::objectsDidChange, this,
                 [this](const Platform::ObjectsDidChange& changes) {
                     if (changesAbbreviations(changes))
-                        m_lastCharacters.reset();
+                        m_active.reset();
                 });
     if (m_context)
         connect(m_context, &Platform::ManagedObjectContext::didSave, this,
                 [this](const Platform::HistoryTransaction& transaction) {
                     if (changesAbbreviations(transaction))
-                        m_lastCharacters.reset();
+                        m_active.reset();
                 });
 }
 
 std::optional<Platform::ObjectID> StoreExpansionLibrary::activeSnippet(const QString& abbreviation)
 {
-    if (!m_context || abbreviation.isEmpty())
-        return std::nullopt;
-    const Platform::FetchRequest request(
-        QStringLiteral("Snippet"), Platform::Predicate::format(activeAbbreviationFormat(), {abbreviation}),
-        {}, 1);
-    const auto result = m_context->fetch(request);
-    if (!result) {
-        Platform::Log::write(
-            Platform::Log::format(u"ERROR: #23854; Couldn't fetch Snippet. %@", {result.error()}));
-        return std::nullopt;
-    }
-    if (result->isEmpty())
-        return std::nullopt;
-    return result->first()->objectID();
+    const auto& snippets = activeAbbreviations().snippets;
+    const auto found = snippets.constFind(abbreviation);
+    return found == snippets.cend() ? std::nullopt : std::optional(*found);
 }
 
 bool StoreExpansionLibrary::isBlocked(const QString& applicationId)
 {
-    if (!m_context)
-        return true;
-    const Platform::FetchRequest request(
-        QStringLiteral("App"),
-        Platform::Predicate::format(u"(bundleID == %@) AND (type == %d)", {applicationId, 0}), {}, 1);
-    const auto result = m_context->fetch(request);
-    if (!result) {
-        Platform::Log::write(
-            Platform::Log::format(u"ERROR: #23854; Couldn't fetch App. %@", {result.error()}));
-        return true;
-    }
-    return !result->isEmpty();
+    return JtApp::isBlocked(applicationId, m_context);
 }
 
 bool StoreExpansionLibrary::folderAllows(const Platform::ObjectID& id, const QString& applicationId)
 {
-    const JtSnippet* found = snippet(id);
-    const JtCategory* category = found ? found->category() : nullptr;
-    if (!category)
-        return true;
-    switch (category->expansionBehavior()) {
-    case ExpansionBehavior::AllApplications:
-        return true;
-    case ExpansionBehavior::AllApplicationsWithExeption:
-        return !holdsApplication(category->blockedApps(), applicationId);
-    case ExpansionBehavior::OnlyTheseApplications:
-        return holdsApplication(category->allowedApps(), applicationId);
-    case ExpansionBehavior::Disabled:
-        return false;
-    }
-    return true;
+    return folderAllowsExpansion(snippet(id), applicationId);
 }
 
 std::optional<ReferencedSnippet> StoreExpansionLibrary::content(const Platform::ObjectID& id)
 {
-    const JtSnippet* found = snippet(id);
+    JtSnippet* found = snippet(id);
     if (!found)
         return std::nullopt;
-    return ReferencedSnippet{Platform::AttributedString(found->storedPlainText().value_or(QString())),
-                             found->formatted()};
+    return ReferencedSnippet{found->attributedStringText(), found->formatted()};
 }
 
 void StoreExpansionLibrary::incrementUseCount(const Platform::ObjectID& id)
 {
     if (JtSnippet* found = snippet(id))
-        found->setUseCount(found->useCount() + 1);
+        found->incrementUseCount();
 }
 
-QStringList StoreExpansionLibrary::lastCharactersOfAbbreviations()
+QStringList StoreExpansionLibrary::lastCharactersOfAbbreviations() { return activeAbbreviations().lastCharacters; }
+
+const StoreExpansionLibrary::ActiveAbbreviations& StoreExpansionLibrary::activeAbbreviations()
 {
-    if (m_lastCharacters)
-        return *m_lastCharacters;
-    QSet<QString> characters;
-    if (m_context) {
-        const auto result = m_context->fetch(
-            Platform::FetchRequest(QStringLiteral("Snippet"),
-                                   Platform::Predicate::format(QStringLiteral("(abbreviation != nil) AND ") +
-                                                               activeSnippetsPredicateFormat())));
-        if (result) {
-            for (const Platform::ManagedObject* object : *result) {
-                const QString abbreviation = static_cast<const JtSnippet*>(object)->abbreviation();
-                const qsizetype count = characterCount(abbreviation);
-                if (count > 0)
-                    characters.insert(substring(abbreviation, count - 1, count));
-            }
-        }
+    static const ActiveAbbreviations none;
+    if (m_active)
+        return *m_active;
+    if (!m_context)
+        return none;
+    const auto result = m_context->fetch(Platform::FetchRequest(
+        QStringLiteral("Snippet"),
+        Platform::Predicate::format(QStringLiteral("(abbreviation != nil) AND ") + activeSnippetsPredicateFormat())));
+    if (!result) {
+        // Not kept: the next key tries again.
+        Platform::Log::write(Platform::Log::format(u"ERROR: #23854; Couldn't fetch Snippet. %@", {result.error()}));
+        return none;
     }
-    m_lastCharacters = QStringList(characters.cbegin(), characters.cend());
-    return *m_lastCharacters;
+    ActiveAbbreviations active;
+    QSet<QString> characters;
+    for (const Platform::ManagedObject* object : *result) {
+        const QString abbreviation = static_cast<const JtSnippet*>(object)->abbreviation();
+        const qsizetype count = characterCount(abbreviation);
+        if (count == 0)
+            continue;
+        if (!active.snippets.contains(abbreviation))
+            active.snippets.insert(abbreviation, object->objectID());
+        characters.insert(substring(abbreviation, count - 1, count));
+    }
+    active.lastCharacters = QStringList(characters.cbegin(), characters.cend());
+    m_active = std::move(active);
+    return *m_active;
 }
 
 JtSnippet* StoreExpansionLibrary::snippet(const Platform::ObjectID& id) const

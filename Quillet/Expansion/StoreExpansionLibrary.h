@@ -2,6 +2,9 @@
 
 #include "ExpansionLibrary.h"
 
+#include "Platform/Store/ObjectID.h"
+
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <optional>
@@ -14,9 +17,9 @@ namespace Quillet {
 
 class JtSnippet;
 
-// The expansion's look-ups over the library's view context. Abbreviations and application ids
-// are found through the store's equality indexes. Until the library's content accessors exist,
-// a snippet's text is its stored plain text.
+// The expansion's look-ups over the library's view context. The active abbreviations are read
+// once into a table that every change of an abbreviation, a trash date or a folder's section
+// drops, so a typed key costs hash look-ups, not fetches.
 class StoreExpansionLibrary : public QObject, public ExpansionLibrary {
     Q_OBJECT
 public:
@@ -30,10 +33,15 @@ public:
     QStringList lastCharactersOfAbbreviations() override;
 
 private:
+    struct ActiveAbbreviations {
+        QHash<QString, Platform::ObjectID> snippets;
+        QStringList lastCharacters;
+    };
+    const ActiveAbbreviations& activeAbbreviations();
     JtSnippet* snippet(const Platform::ObjectID& id) const;
 
     QPointer<Platform::ManagedObjectContext> m_context;
-    std::optional<QStringList> m_lastCharacters;
+    std::optional<ActiveAbbreviations> m_active;
 };
 
 } // namespace Quillet
