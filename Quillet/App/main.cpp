@@ -6,6 +6,7 @@
 #include "Platform/Pasteboard/QtPasteboard.h"
 #include "Quillet/Library/PersistenceController.h"
 #include "Quillet/Library/SettingsController.h"
+#include "Quillet/Macros/LibraryMacroSupport.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -21,6 +22,8 @@ int main(int argc, char* argv[])
     auto& settings = Quillet::SettingsController::shared();
     // The library opens before launching finishes; the expansion reads it through the view context.
     Platform::ManagedObjectContext* library = Quillet::PersistenceController::shared().managedObjectContext();
+    // Snippet content gets its tokens, titles and references from the macro language.
+    Quillet::LibraryMacroSupport::installShared();
 
     const std::unique_ptr<Platform::KeyboardService> keyboard = Platform::createKeyboardService();
     Platform::QtPasteboard pasteboard(QGuiApplication::clipboard());
