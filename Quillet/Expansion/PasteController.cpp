@@ -7,6 +7,8 @@
 #include "Platform/Log.h"
 #include "Platform/Notifications/Notifier.h"
 #include "Platform/Pasteboard/Pasteboard.h"
+#include "Platform/Text/HtmlConversion.h"
+#include "Platform/Text/RtfWriter.h"
 #include "Quillet/Library/DebugLog.h"
 #include "Quillet/Library/SettingsController.h"
 #include "Quillet/Macros/JtSnippetMacroInterpreter.h"
@@ -62,9 +64,18 @@ void writeCursorDiagnostic(const char* which, qsizetype count)
 Platform::PasteboardItem pasteboardItemFor(const Platform::AttributedString& part, SnippetType type)
 {
     Platform::PasteboardItem item;
-    if (type == SnippetType::formatted || type == SnippetType::image)
-        item.setData(Platform::PasteboardType::Html, part.document().toHtml().toUtf8());
-    item.setData(Platform::PasteboardType::PlainText, part.string().toUtf8());
+    if (type != SnippetType::formatted && type != SnippetType::image) {
+        item.setData(Platform::PasteboardType::PlainText, part.string().toUtf8());
+        return item;
+    }
+    // Rich text in the forms Linux programs read: RTF and HTML with the images inside, and the
+    // plain text without the placeholders of the images.
+    if (const auto rtf = Platform::RtfWriter::write(part))
+        item.setData(Platform::PasteboardType::Rtf, rtf.value());
+    item.setData(Platform::PasteboardType::Html, Platform::HtmlConversion::write(part).toUtf8());
+    QString plain = part.string();
+    plain.remove(QChar::ObjectReplacementCharacter);
+    item.setData(Platform::PasteboardType::PlainText, plain.toUtf8());
     return item;
 }
 

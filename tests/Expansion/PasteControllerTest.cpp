@@ -299,6 +299,7 @@ TEST(PasteController, writesRichTextOnlyForFormattedAndImageSnippets)
         f.settle();
         const bool rich = type == SnippetType::formatted || type == SnippetType::image;
         EXPECT_EQ(f.pasteboard.contents().hasType(Platform::PasteboardType::Html), rich);
+        EXPECT_EQ(f.pasteboard.contents().hasType(Platform::PasteboardType::Rtf), rich);
         EXPECT_EQ(f.pasteboard.contents().plainText(), QStringLiteral("Alpha"));
         EXPECT_EQ(f.pasteboard.lastMarker(), Platform::Pasteboard::Marker::Transient);
     }
