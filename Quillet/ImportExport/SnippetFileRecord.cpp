@@ -3,14 +3,13 @@
 #include "Platform/Text/RtfdArchive.h"
 #include "Quillet/Library/JtSnippet.h"
 #include "Quillet/Library/PersistenceController.h"
-
-#include <array>
+#include "Quillet/Library/TextRawValues.h"
 
 namespace Quillet {
 
 namespace {
 
-constexpr std::array<std::pair<SnippetCodingKey, const char*>, 5> keys{{
+constexpr TextRawValueTable<SnippetCodingKey, 5> keys{{
     {SnippetCodingKey::uuid, "uuid"},
     {SnippetCodingKey::title, "title"},
     {SnippetCodingKey::text, "text"},
@@ -32,18 +31,12 @@ Platform::Outcome<QByteArray> textArchive(JtSnippet& snippet)
 
 QString codingKeyText(SnippetCodingKey key)
 {
-    for (const auto& [each, text] : keys)
-        if (each == key)
-            return QString::fromLatin1(text);
-    return {};
+    return textRawValue(keys, key);
 }
 
 std::optional<SnippetCodingKey> codingKeyFromText(const QString& text)
 {
-    for (const auto& [each, name] : keys)
-        if (text == QLatin1String(name))
-            return each;
-    return std::nullopt;
+    return caseOfTextRawValue(keys, text);
 }
 
 Platform::Outcome<Platform::PropertyList> SnippetFileRecord::encode(JtSnippet& snippet)

@@ -1,13 +1,12 @@
 #include "AppTarget.h"
 
-#include <array>
-#include <utility>
+#include "TextRawValues.h"
 
 namespace Quillet {
 
 namespace {
 
-constexpr std::array<std::pair<AppTarget, const char*>, 3> targets{{
+constexpr TextRawValueTable<AppTarget, 3> targets{{
     {AppTarget::app, "app"},
     {AppTarget::shareExtension, "shareExtension"},
     {AppTarget::snippetsKeboard, "snippetsKeboard"},
@@ -17,18 +16,12 @@ constexpr std::array<std::pair<AppTarget, const char*>, 3> targets{{
 
 QString rawValue(AppTarget target)
 {
-    for (const auto& [each, raw] : targets)
-        if (each == target)
-            return QString::fromLatin1(raw);
-    return {};
+    return textRawValue(targets, target);
 }
 
 std::optional<AppTarget> appTargetFromRawValue(const QString& raw)
 {
-    for (const auto& [each, text] : targets)
-        if (raw == QLatin1String(text))
-            return each;
-    return std::nullopt;
+    return caseOfTextRawValue(targets, raw);
 }
 
 } // namespace Quillet
