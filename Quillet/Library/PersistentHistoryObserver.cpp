@@ -4,6 +4,7 @@
 #include "JtSnippet.h"
 #include "ManagedObjectList.h"
 #include "PersistenceController.h"
+#include "PersistentHistoryFetcher.h"
 #include "Platform/Defaults.h"
 #include "Platform/Log.h"
 #include "Platform/Store/ManagedObjectContext.h"
@@ -56,16 +57,11 @@ bool isSingleton(CategoryType type)
     return type != CategoryType::Folder && type != CategoryType::SharedFolder;
 }
 
-// Leaves out what the view context wrote itself; a condition without value is left out.
-Platform::Predicate notWrittenBy(const QString& author, const QString& contextName)
+void mergeTransactions(ManagedObjectContext* context, const QList<HistoryTransaction>& transactions)
 {
-    QList<Platform::Predicate> conditions;
-    if (!author.isEmpty())
-        conditions.append(Platform::Predicate::format(u"%K != %@", {QStringLiteral("author"), author}));
-    if (!contextName.isEmpty())
-        conditions.append(
-            Platform::Predicate::format(u"%K != %@", {QStringLiteral("contextName"), contextName}));
-    return Platform::Predicate::andPredicate(conditions);
+    for (const HistoryTransaction& transaction : transactions)
+        if (auto failure = context->mergeChanges(transaction))
+            Platform::Log::write(QStringLiteral("ERROR: #evvfe - ") + failure->message);
 }
 
 } // namespace
@@ -80,10 +76,24 @@ QString HistoryPosition::numberKey(AppTarget target)
     return QStringLiteral("lastHistoryTransactionNumber-") + rawValue(target);
 }
 
+std::optional<QDateTime> lastHistoryTransactionTimestamp(const Platform::Defaults& defaults, AppTarget target)
+{
+    return defaults.dateValue(HistoryPosition::timestampKey(target));
+}
+
+void setLastHistoryTransactionTimestamp(Platform::Defaults& defaults, AppTarget target,
+                                        const std::optional<QDateTime>& date)
+{
+    if (date)
+        defaults.setDate(HistoryPosition::timestampKey(target), *date);
+    else
+        defaults.remove(HistoryPosition::timestampKey(target));
+}
+
 HistoryPosition HistoryPosition::read(const Platform::Defaults& defaults, AppTarget target)
 {
     HistoryPosition position;
-    position.timestamp = defaults.dateValue(timestampKey(target));
+    position.timestamp = lastHistoryTransactionTimestamp(defaults, target);
     // "<store identifier> <number>": a number is only meaningful in the store that gave it.
     const QStringList parts = defaults.stringValue(numberKey(target)).value_or(QString()).split(u' ');
     if (parts.size() == 2) {
@@ -99,10 +109,7 @@ HistoryPosition HistoryPosition::read(const Platform::Defaults& defaults, AppTar
 
 void HistoryPosition::write(Platform::Defaults& defaults, AppTarget target) const
 {
-    if (timestamp)
-        defaults.setDate(timestampKey(target), *timestamp);
-    else
-        defaults.remove(timestampKey(target));
+    setLastHistoryTransactionTimestamp(defaults, target, timestamp);
     if (number > 0)
         defaults.setString(numberKey(target), storeIdentifier + QLatin1Char(' ') + QString::number(number));
     else
@@ -145,14 +152,13 @@ void PersistentHistoryObserver::processPersistentHistory(const Filter& filter)
         return;
     QList<HistoryTransaction> transactions;
     context->performAndWait([&] {
-        Platform::HistoryRequest request;
-        request.predicate = notWrittenBy(filter.author, filter.contextName);
+        PersistentHistoryFetcher fetcher{context.get(), QDateTime(), 0, filter.author, filter.contextName};
         // Resuming by number never skips a transaction that shares the last one's time stamp.
         if (m_position.number > 0 && m_position.storeIdentifier == context->storeIdentifier())
-            request.afterNumber = m_position.number;
+            fetcher.afterNumber = m_position.number;
         else if (m_position.timestamp)
-            request.after = *m_position.timestamp;
-        const auto fetched = context->fetchHistory(request);
+            fetcher.fromDate = *m_position.timestamp;
+        const auto fetched = fetcher.fetch();
         if (!fetched) {
             Platform::Log::write(
                 QStringLiteral("ERROR: #evvfd - Persistent History Tracking failed with error ") +
@@ -162,9 +168,7 @@ void PersistentHistoryObserver::processPersistentHistory(const Filter& filter)
         for (const HistoryTransaction& transaction : *fetched)
             if (!m_ownTransactions.contains(transaction.number))
                 transactions.append(transaction);
-        for (const HistoryTransaction& transaction : std::as_const(transactions))
-            if (auto failure = context->mergeChanges(transaction))
-                Platform::Log::write(QStringLiteral("ERROR: #evvfe - ") + failure->message);
+        mergeTransactions(context.get(), transactions);
     });
     if (transactions.isEmpty())
         return;
@@ -269,9 +273,7 @@ void PersistentHistoryObserver::finishOnMain(const QList<HistoryTransaction>& tr
     if (!view)
         return;
     // The merge comes first, so that a cache dropped below is filled from the new values.
-    for (const HistoryTransaction& transaction : transactions)
-        if (auto failure = view->mergeChanges(transaction))
-            Platform::Log::write(QStringLiteral("ERROR: #evvfm - ") + failure->message);
+    mergeTransactions(view, transactions);
     for (const ObjectID& id : followup.titleChanged)
         if (auto* snippet = qobject_cast<JtSnippet*>(view->existingObject(id)))
             snippet->resetCachedTitle();

@@ -23,6 +23,13 @@ namespace Quillet {
 
 class PersistenceController;
 
+// The time stamp of the newest history transaction the target has processed, in the defaults;
+// nothing when absent or not a date. Setting nothing removes it.
+std::optional<QDateTime> lastHistoryTransactionTimestamp(const Platform::Defaults& defaults,
+                                                         AppTarget target);
+void setLastHistoryTransactionTimestamp(Platform::Defaults& defaults, AppTarget target,
+                                        const std::optional<QDateTime>& date);
+
 // Where the observer stands in the history: the time stamp of the newest transaction it has
 // processed (the stored form other tools share) and that transaction's number in its store.
 struct HistoryPosition {
