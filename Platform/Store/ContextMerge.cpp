@@ -239,8 +239,8 @@ StoreResult<QList<HistoryTransaction>> ContextState::history(const HistoryReques
         [&]() -> StoreStatus {
             if (auto failure = m_connection->query(
                     QStringLiteral("SELECT Z_PK, timestamp, author, contextName FROM Z_HISTORYTRANSACTION WHERE "
-                                   "timestamp > ? ORDER BY timestamp, Z_PK"),
-                    {after}, [&](const QVariantList& row) {
+                                   "timestamp > ? AND Z_PK > ? ORDER BY timestamp, Z_PK"),
+                    {after, request.afterNumber}, [&](const QVariantList& row) {
                         HistoryTransaction transaction;
                         transaction.number = row[0].toLongLong();
                         transaction.timestamp = QDateTime::fromMSecsSinceEpoch(row[1].toLongLong(), Qt::UTC);

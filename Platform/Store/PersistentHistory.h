@@ -34,6 +34,9 @@ struct HistoryTransaction {
 struct HistoryRequest {
     QDateTime after; // invalid: from the beginning
     Predicate predicate;
+    // Only transactions whose number is larger (0: any). Numbers grow with every save, so a
+    // reader that resumes by number never skips a transaction that shares its time stamp.
+    qint64 afterNumber = 0;
 };
 
 } // namespace Platform

@@ -98,6 +98,8 @@ public:
     void setAttributedStringTextWithAttachmetns(const Platform::AttributedString& text);
     void addDefaultContentIfEmpty();
     void resetCachedTexts();
+    // Forgets the kept title, so that the next read takes the stored one.
+    void resetCachedTitle() { m_title.reset(); }
 
     // Images of an image snippet, in the order of the archive's attachments.
     const SnippetImages& images() const { return m_images; }

@@ -79,6 +79,10 @@ TEST(PersistentHistory, savesInTheSameMillisecondStillGetIncreasingTimestamps)
     ASSERT_EQ(all->size(), 3);
     auto afterFirst = context->fetchHistory({all->at(0).timestamp, {}});
     EXPECT_EQ(afterFirst->size(), 2);
+    // By number, a reader resumes exactly after the last transaction it saw.
+    auto afterSecond = context->fetchHistory({QDateTime(), {}, all->at(1).number});
+    ASSERT_EQ(afterSecond->size(), 1);
+    EXPECT_EQ(afterSecond->front().number, all->at(2).number);
 }
 
 TEST(Merging, theInMemoryValueWinsPerPropertyAndTheRestIsTakenFromTheStore)

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "AppTarget.h"
+#include "Platform/Dispatch.h"
+#include "Platform/Store/ObjectID.h"
+#include "Platform/Store/PersistentHistory.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace Platform {
+class Defaults;
+class ManagedObjectContext;
+class PersistentContainer;
+} // namespace Platform
+
+namespace Quillet {
+
+class PersistenceController;
+
+// The time stamp of the newest history transaction the target has processed, in the defaults;
+// nothing when absent or not a date. Setting nothing removes it.
+std::optional<QDateTime> lastHistoryTransactionTimestamp(const Platform::Defaults& defaults,
+                                                         AppTarget target);
+void setLastHistoryTransactionTimestamp(Platform::Defaults& defaults, AppTarget target,
+                                        const std::optional<QDateTime>& date);
+
+// Where the observer stands in the history: the time stamp of the newest transaction it has
+// processed (the stored form other tools share) and that transaction's number in its store.
+struct HistoryPosition {
+    std::optional<QDateTime> timestamp;
+    QString storeIdentifier;
+    qint64 number = 0;
+
+    static HistoryPosition read(const Platform::Defaults& defaults, AppTarget target);
+    void write(Platform::Defaults& defaults, AppTarget target) const;
+    static QString timestampKey(AppTarget target); // "lastHistoryTransactionTimeStamp-app"
+    static QString numberKey(AppTarget target);    // "lastHistoryTransactionNumber-app"
+};
+
+// Brings what other processes (a sync agent, a second tool) wrote to the store into the
+// program: on each remote-change notification it fetches the new history transactions that
+// the view context did not write, merges them into a background context and the view context,
+// drops the cached titles and texts of changed snippets, merges fixed categories that were
+// created twice, and has the folder counts computed again. Runs never overlap.
+class PersistentHistoryObserver : public QObject {
+    Q_OBJECT
+public:
+    PersistentHistoryObserver(AppTarget target, Platform::Defaults& userDefaults,
+                              PersistenceController& controller, QObject* parent = nullptr);
+    ~PersistentHistoryObserver() override; // waits for a run in progress
+
+    AppTarget target() const { return m_target; }
+
+    // The notification handler: queues one run and returns at once. Main thread.
+    void processStoreRemoteChanges();
+    // Waits until every queued run has finished (the view-context steps of a run are posted to
+    // the main queue and run there later).
+    void waitUntilIdle();
+
+signals:
+    // The numbers of the transactions a run has merged into the view context, oldest first.
+    void transactionsMerged(const QList<qint64>& numbers);
+
+private:
+    struct Filter {
+        QString author;
+        QString contextName;
+    };
+    struct Followup {
+        QList<Platform::ObjectID> titleChanged;
+        QList<Platform::ObjectID> textChanged;
+        bool categoriesChanged = false;
+    };
+
+    // One run, on the history queue.
+    void processPersistentHistory(const Filter& filter);
+    Followup postProcess(const QList<Platform::HistoryTransaction>& transactions);
+    bool deduplicate(const QList<Platform::ObjectID>& insertedCategories);
+    void finishOnMain(const QList<Platform::HistoryTransaction>& transactions, const Followup& followup);
+
+    AppTarget m_target;
+    Platform::Defaults& m_userDefaults;
+    PersistenceController& m_controller;
+    Platform::PersistentContainer* m_container;
+    // Touched on the history queue only; written to the defaults on the main queue.
+    HistoryPosition m_position;
+    QSet<qint64> m_ownTransactions; // the saves of the de-duplication: already merged here
+    std::unique_ptr<Platform::SerialQueue> m_historyQueue;
+};
+
+} // namespace Quillet

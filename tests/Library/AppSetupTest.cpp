@@ -1,0 +1,85 @@
+#include "AppSetupFixture.h"
+#include "Quillet/Library/ManagedObjectList.h"
+#include "Quillet/Library/SettingsController.h"
+
+using namespace Quillet;
+using namespace QuilletTest;
+
+namespace {
+
+class AppSetupTest : public AppSetupFixture {
+protected:
+    qsizetype countOf(CategoryType type)
+    {
+        return context
+            ->count(Platform::FetchRequest(
+                QStringLiteral("Category"),
+                Platform::Predicate::format(u"sourceType == %d AND type == %d",
+                                            {rawValue(SourceType::General), rawValue(type)})))
+            .valueOr(-1);
+    }
+};
+
+TEST_F(AppSetupTest, namesTheViewContextClearsTheSearchAndMakesTheFixedEntriesEightSecondsLater)
+{
+    defaults->setString(QStringLiteral("SnippetListSearchText"), QStringLiteral("typed before quitting"));
+    JtCategory* existingTrash = controller->fetchOrCreateCategory(CategoryType::Trash);
+    setup->setup();
+    EXPECT_EQ(context->name(), u"view_context");
+    EXPECT_EQ(context->transactionAuthor(), u"main_app");
+    EXPECT_TRUE(setup->persistentHistoryObserver());
+    EXPECT_EQ(defaults->stringValue(QStringLiteral("SnippetListSearchText")), QString());
+
+    clock->advance(7.9);
+    EXPECT_EQ(countOf(CategoryType::AllSnippets), 0);
+    clock->advance(0.2);
+    for (CategoryType type :
+         {CategoryType::AllSnippets, CategoryType::Macros, CategoryType::Popular, CategoryType::Code,
+          CategoryType::Formatted, CategoryType::Image, CategoryType::PlainText, CategoryType::Trash})
+        EXPECT_EQ(countOf(type), 1) << int(type);
+    EXPECT_EQ(controller->fetchOrCreateCategory(CategoryType::Trash), existingTrash);
+}
+
+TEST_F(AppSetupTest, theTitleMigrationMarksStoredTitlesOnceAndSetsItsFlagAfterSaving)
+{
+    JtSnippet* titledSnippet = snippet(QStringLiteral("a"));
+    titledSnippet->setTitle(QStringLiteral("Given"));
+    titledSnippet->setTitleIsCustom(false);
+    JtSnippet* untitled = snippet(QStringLiteral("b"));
+    untitled->setValue(u"title", QVariant());
+    untitled->setTitleIsCustom(false);
+    ASSERT_TRUE(controller->save());
+
+    setup->setup();
+    EXPECT_TRUE(titledSnippet->titleIsCustom());
+    EXPECT_FALSE(untitled->titleIsCustom());
+    EXPECT_EQ(defaults->boolValue(QStringLiteral("HasMigratedTo308")), true);
+    // The marks are in the store already when the flag says so.
+    EXPECT_FALSE(context->hasChanges());
+
+    // A second launch does not touch a snippet.
+    titledSnippet->setTitleIsCustom(false);
+    ASSERT_TRUE(controller->save());
+    AppSetup(*controller, *defaults).setup();
+    EXPECT_FALSE(titledSnippet->titleIsCustom());
+}
+
+TEST_F(AppSetupTest, storeSelectionKeepsTheSelectedFolderAndSnippetsAndSaves)
+{
+    JtCategory* chosen = folder(QStringLiteral("Work"));
+    JtSnippet* a = snippet(QStringLiteral("a"));
+    models.category = chosen;
+    models.snippets = {a};
+    setup->storeSelection();
+    EXPECT_EQ(SettingsController::shared().selectedCategoryUUID(), chosen->uuid());
+    EXPECT_EQ(SettingsController::shared().selectedSnippetUUIDs(), QStringList{a->uuid()});
+    EXPECT_FALSE(context->hasChanges());
+
+    models.category = nullptr;
+    models.snippets.clear();
+    setup->storeSelection();
+    EXPECT_EQ(SettingsController::shared().selectedCategoryUUID(), std::nullopt);
+    EXPECT_EQ(SettingsController::shared().selectedSnippetUUIDs(), QStringList());
+}
+
+} // namespace

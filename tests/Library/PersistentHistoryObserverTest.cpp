@@ -1,0 +1,172 @@
+#include "AppSetupFixture.h"
+#include "Platform/Store/PersistentContainer.h"
+#include "Quillet/Library/ManagedObjectList.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <sqlite3.h>
+
+using namespace Quillet;
+using namespace QuilletTest;
+
+namespace {
+
+class HistoryObserverTest : public AppSetupFixture {
+protected:
+    void SetUp() override
+    {
+        AppSetupFixture::SetUp();
+        setup->setup();
+        observer = setup->persistentHistoryObserver();
+        ASSERT_TRUE(observer);
+    }
+
+    // Runs the second program with the steps and lets the observer process what it wrote.
+    void writeElsewhere(const QStringList& steps)
+    {
+        QProcess writer;
+        writer.start(QStringLiteral(LIBRARY_WRITER_PATH), steps);
+        ASSERT_TRUE(writer.waitForFinished(20000));
+        ASSERT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().constData();
+        processRemoteChanges();
+    }
+    void processRemoteChanges()
+    {
+        controller->persistentContainer()->checkForRemoteChanges();
+        observer->processStoreRemoteChanges();
+        observer->waitUntilIdle();
+        clock->runDueSteps();
+    }
+    QStringList titles(const QString& predicate = QStringLiteral("TRUEPREDICATE"))
+    {
+        const auto found = context->fetch(Platform::FetchRequest(QStringLiteral("Snippet"),
+                                                                 Platform::Predicate::format(predicate),
+                                                                 {{QStringLiteral("title"), true}}));
+        QStringList out;
+        for (JtSnippet* s : objectsOfClass<JtSnippet>(found.valueOr({})))
+            out.append(s->title());
+        return out;
+    }
+    QList<JtCategory*> categories(CategoryType type)
+    {
+        const auto found = context->fetch(Platform::FetchRequest(
+            QStringLiteral("Category"), Platform::Predicate::format(u"type == %d", {rawValue(type)})));
+        return objectsOfClass<JtCategory>(found.valueOr({}));
+    }
+    JtSnippet* titled(const QString& title, SnippetType type = SnippetType::plainText)
+    {
+        JtSnippet* s = snippet(title, type);
+        s->setTitle(title);
+        s->setTitleIsCustom(true);
+        return s;
+    }
+    // Runs SQL on the store file from outside the library.
+    void runSql(const char* sql)
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(qPrintable(Platform::Paths::storeFile()), &db), SQLITE_OK);
+        char* error = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+        sqlite3_free(error);
+        sqlite3_close(db);
+    }
+
+    PersistentHistoryObserver* observer = nullptr;
+};
+
+TEST_F(HistoryObserverTest, anotherProgramsAddsRenamesDeletesAndDuplicateTrashReachTheLoadedLibrary)
+{
+    JtSnippet* kept = titled(QStringLiteral("Alpha"));
+    titled(QStringLiteral("Gone"));
+    JtSnippet* trashed = titled(QStringLiteral("Trashed"));
+    JtCategory* oldTrash = controller->fetchOrCreateCategory(CategoryType::Trash);
+    trashed->setCategory(oldTrash);
+    ASSERT_TRUE(controller->save());
+    ASSERT_EQ(kept->title(), u"Alpha"); // the title is cached now
+    QSignalSpy merged(observer, &PersistentHistoryObserver::transactionsMerged);
+
+    testing::internal::CaptureStdout();
+    writeElsewhere({"add:Delta", "rename:Alpha:Alpha 2", "delete:Gone", "trash"});
+    const std::string output = testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(titles(), (QStringList{"Alpha 2", "Delta", "Trashed"}));
+    EXPECT_EQ(kept->title(), u"Alpha 2");
+    const QList<JtCategory*> trashes = categories(CategoryType::Trash);
+    ASSERT_EQ(trashes.size(), 1);
+    EXPECT_NE(trashes.first(), oldTrash);
+    EXPECT_EQ(trashed->category(), trashes.first());
+    EXPECT_TRUE(trashed->deletionDate());
+    EXPECT_EQ(trashes.first()->numberOfSnippets(), 1);
+    EXPECT_NE(output.find("Deduplicating tag with name: Trash, count: 2"), std::string::npos) << output;
+
+    // Only the other program's four saves were merged: neither the view context's own nor the
+    // merge of the duplicate Trash, which the view context had already taken in.
+    processRemoteChanges();
+    ASSERT_EQ(merged.size(), 1);
+    const auto numbers = merged.first().first().value<QList<qint64>>();
+    const auto history = context->fetchHistory({});
+    QStringList authors;
+    for (qint64 number : numbers)
+        for (const auto& transaction : *history)
+            if (transaction.number == number)
+                authors.append(transaction.author);
+    EXPECT_EQ(authors, QStringList(4, QStringLiteral("writer")));
+    EXPECT_TRUE(defaults->dateValue(QStringLiteral("lastHistoryTransactionTimeStamp-app")));
+}
+
+TEST_F(HistoryObserverTest, aTransactionSharingTheLastTimestampIsNotSkipped)
+{
+    writeElsewhere({"add:First"});
+    ASSERT_EQ(titles(), QStringList{"First"});
+    writeElsewhere({}); // nothing new: nothing happens
+    // A writer whose clock did not move on commits with the time stamp already processed.
+    QProcess writer;
+    writer.start(QStringLiteral(LIBRARY_WRITER_PATH), {"add:Second"});
+    ASSERT_TRUE(writer.waitForFinished(20000));
+    runSql("UPDATE Z_HISTORYTRANSACTION SET timestamp = (SELECT timestamp FROM Z_HISTORYTRANSACTION WHERE "
+           "Z_PK = "
+           "(SELECT MAX(Z_PK) - 1 FROM Z_HISTORYTRANSACTION)) WHERE Z_PK = (SELECT MAX(Z_PK) FROM "
+           "Z_HISTORYTRANSACTION)");
+    processRemoteChanges();
+    EXPECT_EQ(titles(), (QStringList{"First", "Second"}));
+}
+
+TEST_F(HistoryObserverTest, theNextLaunchResumesAfterTheLastProcessedTransaction)
+{
+    writeElsewhere({"add:First"});
+    setup.reset();
+    auto again = std::make_unique<PersistentHistoryObserver>(AppTarget::app, *defaults, *controller);
+    QSignalSpy merged(again.get(), &PersistentHistoryObserver::transactionsMerged);
+    QProcess writer;
+    writer.start(QStringLiteral(LIBRARY_WRITER_PATH), {"add:Second"});
+    ASSERT_TRUE(writer.waitForFinished(20000));
+    again->processStoreRemoteChanges();
+    again->waitUntilIdle();
+    clock->runDueSteps();
+    ASSERT_EQ(merged.size(), 1);
+    EXPECT_EQ(merged.first().first().value<QList<qint64>>().size(), 1);
+    EXPECT_EQ(titles(), (QStringList{"First", "Second"}));
+}
+
+TEST_F(HistoryObserverTest, sharedFoldersAndFoldersAreNeverMergedIntoOne)
+{
+    folder(QStringLiteral("Same"));
+    ASSERT_TRUE(controller->save());
+    testing::internal::CaptureStdout();
+    writeElsewhere({"shared:Team", "shared:Team", "shared:Other"});
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(categories(CategoryType::SharedFolder).size(), 3);
+    EXPECT_EQ(output.find("Deduplicating"), std::string::npos);
+}
+
+TEST_F(HistoryObserverTest, aRemoteTextChangeDropsTheCachedTextsOfTheLoadedSnippet)
+{
+    JtSnippet* s = titled(QStringLiteral("Note"));
+    ASSERT_TRUE(controller->save());
+    ASSERT_EQ(s->attributedStringText().string(), u"Note");
+    writeElsewhere({"retext:Note:Changed elsewhere"});
+    EXPECT_EQ(s->attributedStringText().string(), u"Changed elsewhere");
+    EXPECT_EQ(s->title(), u"Note"); // a custom title stays
+}
+
+} // namespace
