@@ -4,6 +4,7 @@
 #include "Platform/Dispatch.h"
 #include "Platform/Log.h"
 #include "Quillet/Expansion/AccessibilityManager.h"
+#include "Quillet/Library/AppSetup.h"
 #include "Quillet/Library/DebugLog.h"
 #include "Quillet/Library/SettingsController.h"
 
@@ -12,13 +13,16 @@
 
 namespace Quillet {
 
-AppDelegate::AppDelegate(SettingsController& settings, ExpansionEngine* expansion, QObject* parent)
-    : QObject(parent), m_settings(settings), m_expansion(expansion)
+AppDelegate::AppDelegate(SettingsController& settings, ExpansionEngine* expansion, AppSetup* appSetup,
+                         QObject* parent)
+    : QObject(parent), m_settings(settings), m_expansion(expansion), m_appSetup(appSetup)
 {
 }
 
 void AppDelegate::didFinishLaunching()
 {
+    if (m_appSetup)
+        m_appSetup->setup();
     expireDebugMode();
     const auto [major, minor] = systemVersion();
     Platform::Log::write(Platform::Log::format(u"Running %d.%d", {major, minor}));

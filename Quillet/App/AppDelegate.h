@@ -4,6 +4,7 @@
 
 namespace Quillet {
 
+class AppSetup;
 class ExpansionEngine;
 class SettingsController;
 
@@ -11,9 +12,10 @@ class SettingsController;
 class AppDelegate : public QObject {
     Q_OBJECT
 public:
-    // `expansion` may be null: then nothing expands.
+    // `expansion` may be null: then nothing expands; `appSetup` null: the library is not
+    // prepared (tests of the other steps).
     explicit AppDelegate(SettingsController& settings, ExpansionEngine* expansion = nullptr,
-                         QObject* parent = nullptr);
+                         AppSetup* appSetup = nullptr, QObject* parent = nullptr);
 
     void didFinishLaunching();
 
@@ -25,6 +27,7 @@ public:
 private:
     SettingsController& m_settings;
     ExpansionEngine* m_expansion;
+    AppSetup* m_appSetup;
 };
 
 } // namespace Quillet

@@ -4,6 +4,7 @@
 #include "Platform/Input/X11/KeyboardServiceFactory.h"
 #include "Platform/Notifications/FreedesktopNotifier.h"
 #include "Platform/Pasteboard/QtPasteboard.h"
+#include "Quillet/Library/AppSetup.h"
 #include "Quillet/Library/PersistenceController.h"
 #include "Quillet/Library/SettingsController.h"
 #include "Quillet/Macros/LibraryMacroSupport.h"
@@ -31,7 +32,9 @@ int main(int argc, char* argv[])
     Quillet::MessageBoxAccessibilityAlert alert;
     Quillet::ExpansionEngine expansion(*keyboard, pasteboard, notifier, settings, library, &alert);
 
-    Quillet::AppDelegate delegate(settings, &expansion);
+    Quillet::AppSetup& appSetup = Quillet::AppSetup::shared();
+    Quillet::AppDelegate delegate(settings, &expansion, &appSetup);
     QTimer::singleShot(0, &delegate, &Quillet::AppDelegate::didFinishLaunching);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &appSetup, &Quillet::AppSetup::storeSelection);
     return QApplication::exec();
 }

@@ -5,6 +5,7 @@
 #include "Platform/Notifications/FakeNotifier.h"
 #include "Platform/Pasteboard/FakePasteboard.h"
 
+#include "tests/Library/AppSetupFixture.h"
 #include "tests/Library/SettingsTestSupport.h"
 
 #include "Platform/ManualClock.h"
@@ -87,4 +88,19 @@ TEST(AppDelegate, startsTheKeyboardMonitorAndChecksThePermissionLast)
         EXPECT_EQ(settings->abbreviationsEnabled(), trusted);
         EXPECT_EQ(settings->autoPasteIsEnabled(), trusted);
     }
+}
+
+namespace {
+class AppDelegateLaunch : public QuilletTest::AppSetupFixture {};
+} // namespace
+
+TEST_F(AppDelegateLaunch, preparesTheLibraryBeforeTheOtherSteps)
+{
+    QuilletTest::SettingsFiles files;
+    auto settings = files.makeController();
+    QuilletTest::StderrCapture capture;
+    AppDelegate(*settings, nullptr, setup.get()).didFinishLaunching();
+    EXPECT_EQ(context->name(), QStringLiteral("view_context"));
+    EXPECT_EQ(context->transactionAuthor(), QStringLiteral("main_app"));
+    EXPECT_TRUE(capture.text().contains(QStringLiteral("Running ")));
 }
