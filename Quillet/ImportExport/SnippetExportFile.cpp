@@ -88,12 +88,14 @@ QUrl SnippetExportFile::fileURL(JtSnippet& snippet)
     if (snippet.fileURL() && QFileInfo::exists(snippet.fileURL()->toLocalFile()))
         return *snippet.fileURL();
     const QString folder = exportFolderPath();
-    const QString path = folder + QLatin1Char('/') + fileStem(snippet) + QLatin1Char('.') + extension;
-    const QUrl url = QUrl::fromLocalFile(path);
+    const QString name = fileStem(snippet) + QLatin1Char('.') + extension;
     if (folder.isEmpty()) {
-        logFailure("ERROR: #rfgjho - ", QStringLiteral("The export folder cannot be used"), path);
-        return url;
+        // Without the folder the path would start at the root of the file system.
+        logFailure("ERROR: #rfgjho - ", QStringLiteral("No export folder can be used"), name);
+        return {};
     }
+    const QString path = folder + QLatin1Char('/') + name;
+    const QUrl url = QUrl::fromLocalFile(path);
     const auto encoded = SnippetFileRecord::encodeXml(snippet);
     QString error;
     if (!encoded) {
@@ -113,6 +115,11 @@ QUrl SnippetExportFile::titledFileURL(JtSnippet& snippet)
     if (snippet.titledFileURL() && QFileInfo::exists(snippet.titledFileURL()->toLocalFile()))
         return *snippet.titledFileURL();
     const QString source = fileURL(snippet).toLocalFile();
+    if (source.isEmpty()) {
+        logFailure("ERROR: #dghksz - ", QStringLiteral("No export folder can be used"),
+                   cleanedTitle(snippet.title()) + QLatin1Char('.') + extension);
+        return {};
+    }
     const QFileInfo sourceInfo(source);
     const QString folder = sourceInfo.absolutePath() + QLatin1Char('/') + sourceInfo.completeBaseName();
     const QString path =
