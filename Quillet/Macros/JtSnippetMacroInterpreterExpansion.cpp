@@ -160,7 +160,8 @@ private:
             if (fromRawValue<SpecialKeyMacroValue>(keyValue))
                 record(keyValue, r);
             else
-                Platform::Log::write(Platform::Log::format(u"WARNING: #Udh/3rrhd %@", {keyValue}));
+                Platform::Log::write(Platform::Log::format(
+                    u"WARNING: #Udh/3rrhd %@", {QVariant::fromValue(Platform::Private{keyValue})}));
             return;
         }
         const auto modFlags = MacroValueText::integer(value("modFlags", ms).value_or(QStringLiteral("0")));

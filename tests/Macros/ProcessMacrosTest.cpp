@@ -154,7 +154,7 @@ TEST_F(ProcessMacros, unreadableOrUnknownKeysAreRemovedWithoutBeingRecorded)
         EXPECT_TRUE(result.specialKeyTypes.isEmpty()) << text;
         EXPECT_TRUE(result.combiKeys.isEmpty()) << text;
     }
-    EXPECT_TRUE(capture.text().contains(u"WARNING: #Udh/3rrhd f13"));
+    EXPECT_TRUE(capture.text().contains(u"WARNING: #Udh/3rrhd <private>"));
     EXPECT_EQ(capture.text().count(u"WARNING: #kyCmb0ut - Skipped a key combination outside the known keys"), 3);
 }
 
