@@ -88,13 +88,12 @@ QUrl SnippetExportFile::fileURL(JtSnippet& snippet)
     if (snippet.fileURL() && QFileInfo::exists(snippet.fileURL()->toLocalFile()))
         return *snippet.fileURL();
     const QString folder = exportFolderPath();
-    const QString name = fileStem(snippet) + QLatin1Char('.') + extension;
     if (folder.isEmpty()) {
         // Without the folder the path would start at the root of the file system.
-        logFailure("ERROR: #rfgjho - ", QStringLiteral("No export folder can be used"), name);
+        Platform::Log::write(QStringLiteral("ERROR: #rfgjho - No export folder can be used"));
         return {};
     }
-    const QString path = folder + QLatin1Char('/') + name;
+    const QString path = folder + QLatin1Char('/') + fileStem(snippet) + QLatin1Char('.') + extension;
     const QUrl url = QUrl::fromLocalFile(path);
     const auto encoded = SnippetFileRecord::encodeXml(snippet);
     QString error;
@@ -116,8 +115,7 @@ QUrl SnippetExportFile::titledFileURL(JtSnippet& snippet)
         return *snippet.titledFileURL();
     const QString source = fileURL(snippet).toLocalFile();
     if (source.isEmpty()) {
-        logFailure("ERROR: #dghksz - ", QStringLiteral("No export folder can be used"),
-                   cleanedTitle(snippet.title()) + QLatin1Char('.') + extension);
+        Platform::Log::write(QStringLiteral("ERROR: #dghksz - No export folder can be used"));
         return {};
     }
     const QFileInfo sourceInfo(source);
