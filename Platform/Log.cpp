@@ -3,10 +3,9 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
-
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,6 +48,30 @@ void writeAll(int fd, const QByteArray& bytes)
         data += written;
         left -= written;
     }
+}
+
+// A value with a line break must never start a line of its own in the log: breaks and the
+// other control characters are written as escapes.
+QString asOneLine(const QString& line)
+{
+    const auto breaksLine = [](char16_t c) {
+        return (c < 0x20 && c != u'\t') || c == 0x7f || c == 0x85 || c == 0x2028 || c == 0x2029;
+    };
+    if (std::none_of(line.cbegin(), line.cend(), [&](QChar c) { return breaksLine(c.unicode()); }))
+        return line;
+    QString out;
+    out.reserve(line.size() + 8);
+    for (const QChar c : line) {
+        if (c == u'\n')
+            out += QLatin1String("\\n");
+        else if (c == u'\r')
+            out += QLatin1String("\\r");
+        else if (breaksLine(c.unicode()))
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
 }
 
 } // namespace
@@ -97,8 +120,8 @@ QString format(QStringView pattern, std::initializer_list<QVariant> arguments)
 void write(const QString& line)
 {
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-    const QString full = stamp + u' ' + processName() + u'[' + QString::number(::getpid()) + QStringLiteral("] ")
-                         + line + u'\n';
+    const QString full = stamp + u' ' + processName() + u'[' + QString::number(::getpid()) +
+                         QStringLiteral("] ") + asOneLine(line) + u'\n';
     writeAll(STDERR_FILENO, full.toUtf8());
 }
 

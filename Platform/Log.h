@@ -26,7 +26,9 @@ QString format(QStringView pattern, std::initializer_list<QVariant> arguments);
 // The description of one value as a log line shows it.
 QString describe(const QVariant& value);
 
-// Writes one line, unchanged, with a time stamp and the process name, to standard error.
+// Writes one line with a time stamp and the process name to standard error. Line breaks and
+// other control characters in it are written as escapes ("\n", "\r", "\u001b"), so that no
+// value can forge a line of its own.
 void write(const QString& line);
 
 // Appends standard error to `path` from now on (the file is created with mode 0600 and

@@ -10,6 +10,7 @@
 #include "Platform/Log.h"
 #include "Quillet/Library/DebugLog.h"
 #include "Quillet/Library/SettingsController.h"
+#include "Quillet/Macros/LiteralText.h"
 
 #include <algorithm>
 
@@ -200,8 +201,9 @@ bool AbbreviationsMonitor::startPaste(const Match& match, const QString& appende
         return false;
     PasteController::Request request;
     request.text = std::move(content->text);
+    // What the user typed is never macro text, so a "%" delimiter cannot complete a macro.
     if (!appended.isEmpty())
-        request.text.append(appended, {});
+        LiteralText::append(request.text, appended);
     request.type = content->type;
     request.snippet = match.snippet;
     request.abbreviation = typed;

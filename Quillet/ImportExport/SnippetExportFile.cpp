@@ -88,12 +88,13 @@ QUrl SnippetExportFile::fileURL(JtSnippet& snippet)
     if (snippet.fileURL() && QFileInfo::exists(snippet.fileURL()->toLocalFile()))
         return *snippet.fileURL();
     const QString folder = exportFolderPath();
+    if (folder.isEmpty()) {
+        // Without the folder the path would start at the root of the file system.
+        Platform::Log::write(QStringLiteral("ERROR: #rfgjho - No export folder can be used"));
+        return {};
+    }
     const QString path = folder + QLatin1Char('/') + fileStem(snippet) + QLatin1Char('.') + extension;
     const QUrl url = QUrl::fromLocalFile(path);
-    if (folder.isEmpty()) {
-        logFailure("ERROR: #rfgjho - ", QStringLiteral("The export folder cannot be used"), path);
-        return url;
-    }
     const auto encoded = SnippetFileRecord::encodeXml(snippet);
     QString error;
     if (!encoded) {
@@ -113,6 +114,10 @@ QUrl SnippetExportFile::titledFileURL(JtSnippet& snippet)
     if (snippet.titledFileURL() && QFileInfo::exists(snippet.titledFileURL()->toLocalFile()))
         return *snippet.titledFileURL();
     const QString source = fileURL(snippet).toLocalFile();
+    if (source.isEmpty()) {
+        Platform::Log::write(QStringLiteral("ERROR: #dghksz - No export folder can be used"));
+        return {};
+    }
     const QFileInfo sourceInfo(source);
     const QString folder = sourceInfo.absolutePath() + QLatin1Char('/') + sourceInfo.completeBaseName();
     const QString path =

@@ -19,10 +19,12 @@ public:
     // The private folder "quillet" of this user's runtime folder; empty when it cannot be made
     // safe to use.
     static QString exportFolderPath();
-    // The file named "<uuid>.quillet", written on first request.
+    // The file named "<uuid>.quillet", written on first request. Empty (and logged) when no
+    // export folder can be had.
     static QUrl fileURL(JtSnippet& snippet);
     // A copy of it named "<cleaned title>.quillet", in a folder of the snippet's own, so that
-    // snippets whose titles clean to the same name never share a file.
+    // snippets whose titles clean to the same name never share a file. Empty (and logged) when
+    // no export folder can be had.
     static QUrl titledFileURL(JtSnippet& snippet);
     // The title as a file name: line feeds as spaces, three spaces as one, only the characters
     // of a URL path and the space, no "." or "/", at most 26 characters.

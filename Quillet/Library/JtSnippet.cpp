@@ -199,6 +199,11 @@ void JtSnippet::setFormatted(SnippetType type)
         Platform::AttributedString text = attributedStringText();
         text.setAttributes(type == SnippetType::code ? defaultCodeAttributes() : defaultTextAttributes(),
                            text.fullRange());
+        // A plain type holds no attachments: their characters would be pasted as stray U+FFFC.
+        const QString string = text.string();
+        for (qsizetype i = string.size() - 1; i >= 0; --i)
+            if (string[i] == QChar::ObjectReplacementCharacter)
+                text.remove({i, 1});
         setTextFromAttributedString(text);
     } else if (plainTextTypes().contains(formatted())) {
         // The content of a plain type lives in the plain text; a rich type reads the archive,

@@ -1,13 +1,12 @@
 #include "JtSnippetMacroInterpreter.h"
 
+#include "LiteralText.h"
 #include "MacroValueText.h"
-
-#include "Quillet/Library/SettingsController.h"
-
 #include "Platform/Dates/Calendar.h"
 #include "Platform/Dates/DateFormatter.h"
 #include "Platform/Dates/Locales.h"
 #include "Platform/Log.h"
+#include "Quillet/Library/SettingsController.h"
 
 #include <algorithm>
 
@@ -24,8 +23,8 @@ struct Window {
 // Appends the macros of one type to `found`. Each step moves forward, and once an end token
 // is missing it is missing for every later start, so the walk stays linear in the text.
 template <typename LogUnterminated>
-void findMacrosOfType(const QString& text, MacroType type, bool textHasPlainClipboard, QList<FoundMacro>& found,
-                      const LogUnterminated& logUnterminated)
+void findMacrosOfType(QStringView text, qsizetype offset, MacroType type, bool textHasPlainClipboard,
+                      QList<FoundMacro>& found, const LogUnterminated& logUnterminated)
 {
     const qsizetype n = text.size();
     if (n - 1 <= 0)
@@ -45,7 +44,7 @@ void findMacrosOfType(const QString& text, MacroType type, bool textHasPlainClip
         const qsizetype e = endTokenExhausted ? -1 : text.indexOf(endToken, after);
         if (e >= 0) {
             const qsizetype length = e + endToken.size() - l;
-            found.append(FoundMacro{TextRange{l, length}, type});
+            found.append(FoundMacro{TextRange{offset + l, length}, type});
             window = Window{l + length - 1, n - (l + length)};
         } else {
             endTokenExhausted = true;
@@ -101,8 +100,22 @@ const Platform::Calendar& JtSnippetMacroInterpreter::calendar() const
 
 QList<FoundMacro> JtSnippetMacroInterpreter::findMacros(const QString& text) const
 {
+    return findMacrosInStretches(text, {TextRange{0, text.size()}});
+}
+
+QList<FoundMacro> JtSnippetMacroInterpreter::findMacros(const Platform::AttributedString& text) const
+{
+    return findMacrosInStretches(text.string(), LiteralText::unmarkedRanges(text));
+}
+
+QList<FoundMacro> JtSnippetMacroInterpreter::findMacrosInStretches(const QString& text,
+                                                                   const QList<TextRange>& stretches) const
+{
     QList<FoundMacro> found;
-    const bool textHasPlainClipboard = text.contains(QStringLiteral("%clipboard%"));
+    const bool textHasPlainClipboard =
+        std::any_of(stretches.cbegin(), stretches.cend(), [&](const TextRange& stretch) {
+            return QStringView(text).sliced(stretch.location, stretch.length).contains(u"%clipboard%");
+        });
     // Debug mode is read once, and only when a macro is unterminated.
     std::optional<bool> debugMode;
     const auto logUnterminated = [&] {
@@ -113,19 +126,36 @@ QList<FoundMacro> JtSnippetMacroInterpreter::findMacros(const QString& text) con
             Platform::Log::write(QStringLiteral("WARNING: #3ddsdsc string may contain unsupported macros: length ")
                                  + QString::number(text.size()));
     };
-    for (MacroType type : macroTypesInSearchOrder())
-        findMacrosOfType(text, type, textHasPlainClipboard, found, logUnterminated);
+    for (const TextRange& stretch : stretches) {
+        const QStringView view = QStringView(text).sliced(stretch.location, stretch.length);
+        for (MacroType type : macroTypesInSearchOrder())
+            findMacrosOfType(view, stretch.location, type, textHasPlainClipboard, found, logUnterminated);
+    }
     std::sort(found.begin(), found.end(),
               [](const FoundMacro& a, const FoundMacro& b) { return a.range.location > b.range.location; });
     return found;
 }
 
-QList<FoundMacro> JtSnippetMacroInterpreter::findMacrosExceptSnippets(const QString& text) const
+namespace {
+
+QList<FoundMacro> withoutSnippetsFirstToLast(QList<FoundMacro> found)
 {
-    QList<FoundMacro> found = findMacros(text);
     found.removeIf([](const FoundMacro& macro) { return macro.type == MacroType::snippet; });
     std::reverse(found.begin(), found.end());
     return found;
+}
+
+} // namespace
+
+QList<FoundMacro> JtSnippetMacroInterpreter::findMacrosExceptSnippets(const QString& text) const
+{
+    return withoutSnippetsFirstToLast(findMacros(text));
+}
+
+QList<FoundMacro>
+JtSnippetMacroInterpreter::findMacrosExceptSnippets(const Platform::AttributedString& text) const
+{
+    return withoutSnippetsFirstToLast(findMacros(text));
 }
 
 QStringList JtSnippetMacroInterpreter::macroStrings(const QString& text) const

@@ -67,8 +67,12 @@ public:
     // Syntax. Ranges count UTF-16 code units.
     // The macros of `text`, the last one in the text first.
     QList<FoundMacro> findMacros(const QString& text) const;
+    // The same for a rich text, where no macro contains text marked literal (LiteralText):
+    // outside text that was put into a snippet is never read as macro syntax.
+    QList<FoundMacro> findMacros(const Platform::AttributedString& text) const;
     // Without snippet macros, the first one in the text first.
     QList<FoundMacro> findMacrosExceptSnippets(const QString& text) const;
+    QList<FoundMacro> findMacrosExceptSnippets(const Platform::AttributedString& text) const;
     // The macro strings in the order of findMacros.
     QStringList macroStrings(const QString& text) const;
     std::optional<MacroType> macroType(const QString& macroString) const;
@@ -135,6 +139,9 @@ private:
     QList<SnippetMacroStrings> activeSnippetMacroStrings();
     // The macro strings of `type` labeled `label`, in search order.
     QStringList labeledMacroStrings(const QString& label, MacroType type);
+
+    // The macros found in each stretch of `text` on its own.
+    QList<FoundMacro> findMacrosInStretches(const QString& text, const QList<TextRange>& stretches) const;
 
     QString localeIdentifier() const;
     Platform::DateFormatter& dateAndTimeFormatter();

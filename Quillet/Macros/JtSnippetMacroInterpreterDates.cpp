@@ -121,7 +121,8 @@ QString JtSnippetMacroInterpreter::formattedDate(const QString& macroString, con
     } else {
         const std::optional<Platform::DateStyle> style = styleOf(*dateLength);
         if (!style)
-            Platform::Log::write(QStringLiteral("WARNING: #f4rvcev ") + *dateLength);
+            Platform::Log::write(Platform::Log::format(
+                u"WARNING: #f4rvcev %@", {QVariant::fromValue(Platform::Private{*dateLength})}));
         dateAndTimeFormatter().setDateStyle(style.value_or(Platform::DateStyle::none));
     }
 
@@ -137,7 +138,8 @@ QString JtSnippetMacroInterpreter::formattedDate(const QString& macroString, con
     } else {
         const std::optional<Platform::DateStyle> style = styleOf(*timeLength);
         if (!style)
-            Platform::Log::write(QStringLiteral("WARNING: #6hzrt6nn - ") + *timeLength);
+            Platform::Log::write(Platform::Log::format(
+                u"WARNING: #6hzrt6nn - %@", {QVariant::fromValue(Platform::Private{*timeLength})}));
         dateAndTimeFormatter().setTimeStyle(style.value_or(Platform::DateStyle::none));
     }
 
@@ -157,7 +159,8 @@ QDateTime JtSnippetMacroInterpreter::applyingDateMath(const QString& macroString
         return date;
     const std::optional<Platform::CalendarUnit> unit = unitOf(*mathType);
     if (!unit) {
-        Platform::Log::write(QStringLiteral("WARNING: #43fzuewin - ") + *mathType);
+        Platform::Log::write(Platform::Log::format(u"WARNING: #43fzuewin - %@",
+                                                   {QVariant::fromValue(Platform::Private{*mathType})}));
         return date;
     }
     // A shift beyond what the calendar can hold leaves the date as it was.

@@ -1,12 +1,9 @@
 #include "JtSnippetMacroInterpreter.h"
-
-#include "LiteralText.h"
 #include "MacroTextAttachment.h"
 #include "MacroValueText.h"
-#include "SpecialKeyMacroValue.h"
-
 #include "Platform/Dispatch.h"
 #include "Platform/Log.h"
+#include "SpecialKeyMacroValue.h"
 
 #include <algorithm>
 
@@ -36,8 +33,9 @@ public:
 
     MacroProcessingResult run(bool useAttachments)
     {
-        // Text marked literal (answers, clipboard contents) holds no macros.
-        for (const FoundMacro& macro : m_interpreter.findMacros(LiteralText::searchableString(m_text))) {
+        // Text marked literal (answers, clipboard contents, the typed delimiter) is no part of
+        // any macro.
+        for (const FoundMacro& macro : m_interpreter.findMacros(m_text)) {
             // Overlapping macros: one that reaches into a macro already replaced is skipped,
             // so that no token or value swallows part of another.
             if (macro.range.end() > m_replacedFrom) {
@@ -160,7 +158,8 @@ private:
             if (fromRawValue<SpecialKeyMacroValue>(keyValue))
                 record(keyValue, r);
             else
-                Platform::Log::write(Platform::Log::format(u"WARNING: #Udh/3rrhd %@", {keyValue}));
+                Platform::Log::write(Platform::Log::format(
+                    u"WARNING: #Udh/3rrhd %@", {QVariant::fromValue(Platform::Private{keyValue})}));
             return;
         }
         const auto modFlags = MacroValueText::integer(value("modFlags", ms).value_or(QStringLiteral("0")));

@@ -1,5 +1,4 @@
 #include "JtSnippetMacroInterpreter.h"
-#include "LiteralText.h"
 #include "Platform/Log.h"
 #include "SnippetLookup.h"
 
@@ -66,7 +65,7 @@ AttributedString& JtSnippetMacroInterpreter::expandSnippetMacros(AttributedStrin
     QSet<QString> inserted = visited;
     for (;; --depth) {
         const QString string = text.string();
-        const QList<FoundMacro> found = findMacros(LiteralText::searchableString(text));
+        const QList<FoundMacro> found = findMacros(text);
         if (std::none_of(found.begin(), found.end(),
                          [](const FoundMacro& m) { return m.type == MacroType::snippet; }))
             return text;

@@ -66,7 +66,7 @@ Platform::AttributedString LibraryMacroSupport::withSnippetsExpanded(const Platf
 
 std::optional<ReferencedSnippet> LibraryMacroSupport::snippetContent(const QString& abbreviation) const
 {
-    JtSnippet* snippet = m_controller.fetchSnippetWithAbbreviation(abbreviation);
+    JtSnippet* snippet = activeSnippet(abbreviation);
     if (!snippet)
         return std::nullopt;
     return ReferencedSnippet{snippet->attributedStringText(), snippet->formatted()};
@@ -94,20 +94,25 @@ MacroSnippet* LibraryMacroSupport::adapter(JtSnippet* snippet)
     return entry.get();
 }
 
-std::optional<QString> LibraryMacroSupport::snippetTitle(const QString& abbreviation) const
+JtSnippet* LibraryMacroSupport::activeSnippet(const QString& abbreviation) const
 {
     Platform::ManagedObjectContext* context = m_controller.managedObjectContext();
     if (!context || abbreviation.isEmpty())
-        return std::nullopt;
+        return nullptr;
     const auto found = context->fetch(Platform::FetchRequest(
         QStringLiteral("Snippet"),
         Platform::Predicate::format(QStringLiteral("abbreviation == %@ AND ") + activeSnippetsPredicateFormat(),
                                     {abbreviation}),
         {}, 1));
     const auto snippets = objectsOfClass<JtSnippet>(found.valueOr({}));
-    if (snippets.isEmpty())
-        return std::nullopt;
-    return snippets.first()->title();
+    return snippets.isEmpty() ? nullptr : snippets.first();
+}
+
+std::optional<QString> LibraryMacroSupport::snippetTitle(const QString& abbreviation) const
+{
+    if (JtSnippet* snippet = activeSnippet(abbreviation))
+        return snippet->title();
+    return std::nullopt;
 }
 
 void LibraryMacroSupport::install()

@@ -26,9 +26,9 @@ public:
     Platform::AttributedString withMacroStrings(const Platform::AttributedString& text) override;
     Platform::AttributedString withSnippetsExpanded(const Platform::AttributedString& text) override;
 
-    // Among the snippets neither in the trash nor in the public section.
+    // Both among the snippets neither in the trash nor in the public section, so that the
+    // preview and the paste name the same snippet.
     std::optional<QString> snippetTitle(const QString& abbreviation) const override;
-    // Any snippet with exactly that abbreviation, as the fetch by abbreviation finds it.
     std::optional<ReferencedSnippet> snippetContent(const QString& abbreviation) const override;
     // The active snippets, each behind one adapter for as long as it lives.
     QList<MacroSnippet*> activeSnippets() override;
@@ -42,6 +42,7 @@ public:
 private:
     class Snippet;
     MacroSnippet* adapter(JtSnippet* snippet);
+    JtSnippet* activeSnippet(const QString& abbreviation) const;
 
     PersistenceController& m_controller;
     JtSnippetMacroInterpreter& m_interpreter;

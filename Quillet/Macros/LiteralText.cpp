@@ -1,5 +1,7 @@
 #include "LiteralText.h"
 
+#include <algorithm>
+
 namespace Quillet::LiteralText {
 
 void mark(Platform::AttributedString& text, Platform::TextRange range)
@@ -14,16 +16,27 @@ bool isMarked(const Platform::AttributedString& text, qsizetype position)
     return text.attributesAt(position).charFormat().boolProperty(Property);
 }
 
-QString searchableString(const Platform::AttributedString& text)
+void append(Platform::AttributedString& text, const QString& string)
 {
-    QString string = text.string();
+    const qsizetype start = text.length();
+    text.append(string, {});
+    mark(text, {start, text.length() - start});
+}
+
+QList<Platform::TextRange> unmarkedRanges(const Platform::AttributedString& text)
+{
+    QList<Platform::TextRange> ranges;
+    qsizetype start = 0;
     for (const auto& run : text.runs()) {
         if (!run.attributes.charFormat().boolProperty(Property))
             continue;
-        for (qsizetype i = run.range.location; i < run.range.end() && i < string.size(); ++i)
-            string[i] = u' ';
+        if (run.range.location > start)
+            ranges.append({start, run.range.location - start});
+        start = std::max(start, run.range.end());
     }
-    return string;
+    if (text.length() > start)
+        ranges.append({start, text.length() - start});
+    return ranges;
 }
 
 } // namespace Quillet::LiteralText

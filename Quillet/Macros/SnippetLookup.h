@@ -25,8 +25,8 @@ public:
     virtual ~SnippetLookup() = default;
     // The title of the active snippet with that abbreviation; nothing when no snippet has it.
     virtual std::optional<QString> snippetTitle(const QString& abbreviation) const = 0;
-    // The snippet with exactly that abbreviation, as the library's fetch by abbreviation finds
-    // it (one snippet at most, also one in the trash); nothing when there is none.
+    // The content of the active snippet with exactly that abbreviation; nothing when no active
+    // snippet has it (a trashed or public snippet is never pasted through a reference).
     virtual std::optional<ReferencedSnippet> snippetContent(const QString& abbreviation) const = 0;
 };
 

@@ -49,7 +49,9 @@ QList<qint64> Macro::defaultIndexes() const
             indexes.append(*index);
         else
             Platform::Log::write(
-                Platform::Log::format(u"ERROR: #JI4RGUHh - %@ defaultValue: %@", {piece, m_defaultText}));
+                Platform::Log::format(u"ERROR: #JI4RGUHh - %@ defaultValue: %@",
+                                      {QVariant::fromValue(Platform::Private{piece}),
+                                       QVariant::fromValue(Platform::Private{m_defaultText})}));
     }
     return indexes;
 }
@@ -126,8 +128,8 @@ void Macro::setUserDate(const QDateTime& date)
     if (date == m_userDate)
         return;
     m_userDate = date;
-    QTextStream(stdout) << "Neues date: "
-                        << date.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss +0000")) << Qt::endl;
+    // The trace says that the date changed, never which date the user chose.
+    QTextStream(stdout) << "Neues date: <private>" << Qt::endl;
     emit userDateChanged();
 }
 

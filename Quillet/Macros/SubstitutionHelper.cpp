@@ -94,8 +94,7 @@ void SubstitutionHelper::scanSnippetMacros()
     // Macros overlap when the syntax is ambiguous ("%cursor%cursor%"); the first one wins, so
     // that no two answers write into the same characters.
     qsizetype scannedTo = 0;
-    for (const FoundMacro& found :
-         m_interpreter.findMacrosExceptSnippets(LiteralText::searchableString(m_text))) {
+    for (const FoundMacro& found : m_interpreter.findMacrosExceptSnippets(m_text)) {
         const TextRange range = found.range;
         if (range.location < 0 || range.end() > string.size()) {
             Platform::Log::write(

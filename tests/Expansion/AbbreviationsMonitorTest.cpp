@@ -152,6 +152,19 @@ TEST(AbbreviationsMonitor, aPunctuationDelimiterStaysInTheBuffer)
     EXPECT_EQ(f.monitor.potentialAbbreviation(), QStringLiteral("abc."));
 }
 
+TEST(AbbreviationsMonitor, theTypedDelimiterNeverCompletesAMacro)
+{
+    ExpansionFixture f;
+    f.settings->setAbbreviationDelimiterKey(DelimiterKeys(64)); // "%"
+    f.library.add(QStringLiteral("clp"), QStringLiteral("x%clipboard"));
+    f.pasteboard.copyFromOtherApplication(
+        {{Platform::PasteboardType::PlainText, QByteArrayLiteral("copied")}});
+    f.monitor.updateMonitoring();
+    f.document.typeText(QStringLiteral("clp%"));
+    f.settle();
+    EXPECT_EQ(f.document.text(), QStringLiteral("x%clipboard%"));
+}
+
 TEST(AbbreviationsMonitor, triesTheWholeBufferThenEndingsUpTo29Characters)
 {
     const QString long31 = QStringLiteral("abcdefghijklmnopqrstuvwxyz01234");

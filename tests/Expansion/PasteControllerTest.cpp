@@ -1,4 +1,5 @@
 #include "ExpansionFixture.h"
+#include "Quillet/Macros/SubstitutionHelper.h"
 #include "tests/support/StderrCapture.h"
 
 #include <QDir>
@@ -284,6 +285,24 @@ TEST(PasteController, waitsForTheFillInWindow)
         EXPECT_EQ(f.document.text(), pasteNow ? QStringLiteral("Hi AnnNext ") : QStringLiteral("abc Next "));
         EXPECT_EQ(f.library.snippet(hi).useCount, pasteNow ? 1 : 0);
     }
+}
+
+TEST(PasteController, answersStayTextInEveryPass)
+{
+    ExpansionFixture f;
+    const QString text =
+        QStringLiteral("a%specialKey:value=tab:specialKey%%textfield:name=Who:textfield%b%cursor%c");
+    f.paste.paste(request(text));
+    f.settle();
+    ASSERT_EQ(f.fillIn.shown, 1);
+    SubstitutionHelper helper(Platform::AttributedString(text), false, nullptr, {&f.interpreter, {}});
+    for (auto* macro : helper.allReplacementMacros())
+        if (macro->type() == MacroType::textField)
+            macro->setUserText(QStringLiteral("%cursor%%specialKey:value=return:specialKey%"));
+    f.paste.continueWithFilledInText(helper.buildReplacementString(std::nullopt, true));
+    f.settle();
+    EXPECT_EQ(f.document.textWithCursor(),
+              QStringLiteral("a\t%cursor%%specialKey:value=return:specialKey%b|c"));
 }
 
 TEST(PasteController, writesRichTextOnlyForFormattedAndImageSnippets)

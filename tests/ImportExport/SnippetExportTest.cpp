@@ -3,10 +3,12 @@
 #include "Platform/Text/RtfdArchive.h"
 #include "Quillet/ImportExport/SnippetExportFile.h"
 #include "Quillet/ImportExport/SnippetFileRecord.h"
+#include "tests/support/StderrCapture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 using namespace Quillet;
 using namespace QuilletTest;
@@ -158,6 +160,38 @@ TEST_F(SnippetExportTest, filesStayInsideAPrivateFolderAndNeverShareANameOrFollo
     ASSERT_TRUE(target.open(QIODevice::ReadOnly));
     EXPECT_EQ(target.readAll(), "keep");
     target.remove();
+}
+
+TEST_F(SnippetExportTest, withoutAnExportFolderNoFileIsPlacedAndTheFailureIsLogged)
+{
+    // A regular file where the folders would go: no export folder can be made below it.
+    QTemporaryFile blocker;
+    ASSERT_TRUE(blocker.open());
+    const QByteArray unusable = QFile::encodeName(blocker.fileName() + QStringLiteral("/below"));
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray temp = qgetenv("TMPDIR");
+    qputenv("XDG_RUNTIME_DIR", unusable);
+    qputenv("TMPDIR", unusable);
+    JtSnippet* s = snippet(QStringLiteral("Nowhere"));
+    QUrl file;
+    QUrl titled;
+    QString log;
+    {
+        StderrCapture capture;
+        file = SnippetExportFile::fileURL(*s);
+        titled = SnippetExportFile::titledFileURL(*s);
+        log = capture.text();
+    }
+    qputenv("XDG_RUNTIME_DIR", runtime);
+    qputenv("TMPDIR", temp);
+    EXPECT_TRUE(file.isEmpty());
+    EXPECT_TRUE(titled.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/") + s->uuid()));
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/") + s->uuid() + QStringLiteral(".quillet")));
+    EXPECT_TRUE(log.contains(QStringLiteral("ERROR: #rfgjho - No export folder can be used")))
+        << qPrintable(log);
+    EXPECT_TRUE(log.contains(QStringLiteral("ERROR: #dghksz - No export folder can be used")))
+        << qPrintable(log);
 }
 
 TEST(SnippetCodingKeys, exactTextsOnly)

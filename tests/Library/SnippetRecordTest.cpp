@@ -118,6 +118,24 @@ TEST_F(SnippetRecordTest, writingTheTypeAlwaysTouchesTheDateAndToPlainTextDropsF
     EXPECT_EQ(text.attributesAt(0).fontFamily(), QStringLiteral("Helvetica"));
 }
 
+TEST_F(SnippetRecordTest, toPlainTextOrCodeDropsTheAttachmentsFromTheText)
+{
+    const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(8, 'p');
+    for (SnippetType type : {SnippetType::plainText, SnippetType::code}) {
+        JtSnippet* s = snippet(QString(), SnippetType::formatted);
+        Platform::AttributedString content(QStringLiteral("see "));
+        content.append(Platform::AttributedString::fromAttachment(
+            Platform::TextAttachment::image(QStringLiteral("a.png"), png, QStringLiteral("public.png"))));
+        content.append(QStringLiteral(" here"), {});
+        s->setTextFromAttributedString(content);
+        ASSERT_EQ(s->plainText(), QStringLiteral("see \uFFFC here"));
+        s->setFormatted(type);
+        EXPECT_EQ(s->plainText(), QStringLiteral("see  here"));
+        EXPECT_EQ(s->attributedStringText().string(), QStringLiteral("see  here"));
+        EXPECT_FALSE(s->attributedStringText().hasAttachments());
+    }
+}
+
 TEST_F(SnippetRecordTest, aPlainSnippetMadeFormattedKeepsItsText)
 {
     for (SnippetType type : {SnippetType::formatted, SnippetType::image}) {

@@ -93,6 +93,17 @@ TEST_F(LibraryMacroSupportTest, snippetMacrosFindOnlyActiveSnippets)
     EXPECT_EQ(support->snippetTitle(QStringLiteral("old")), std::nullopt);
     EXPECT_EQ(support->snippetTitle(QStringLiteral("team")), std::nullopt);
     EXPECT_EQ(interpreter.previewValue(QStringLiteral("%snippet:abbreviation=sig:snippet%")), QStringLiteral("Signature"));
+
+    // What is pasted agrees with the preview: trashed and public snippets are not found.
+    Platform::AttributedString text(QStringLiteral("[%snippet:abbreviation=sig:snippet%|"
+                                                   "%snippet:abbreviation=old:snippet%|"
+                                                   "%snippet:abbreviation=team:snippet%]"));
+    interpreter.expandSnippetMacros(text, {}, 2, false);
+    EXPECT_EQ(text.string().toStdString(), "[Signature||]");
+    const QString notFound =
+        interpreter.previewValue(QStringLiteral("%snippet:abbreviation=nobody:snippet%"));
+    EXPECT_EQ(interpreter.previewValue(QStringLiteral("%snippet:abbreviation=old:snippet%")), notFound);
+    EXPECT_EQ(interpreter.previewValue(QStringLiteral("%snippet:abbreviation=team:snippet%")), notFound);
 }
 
 } // namespace

@@ -75,9 +75,9 @@ TEST_F(MacroDates, unknownStyleCountsAsNoneWhateverCameBefore)
     english.formattedDate(dateMacro(QStringLiteral("dateLength=full:timeLength=full")), moment, true);
     QuilletTest::StderrCapture capture;
     EXPECT_EQ(english.formattedDate(dateMacro(QStringLiteral("dateLength=huge:timeLength=short")), moment, true), timeOnly);
-    EXPECT_TRUE(capture.text().contains(u"WARNING: #f4rvcev huge"));
+    EXPECT_TRUE(capture.text().contains(u"WARNING: #f4rvcev <private>"));
     EXPECT_EQ(english.formattedDate(dateMacro(QStringLiteral("dateLength=none:timeLength=tiny")), moment, true), QString());
-    EXPECT_TRUE(capture.text().contains(u"WARNING: #6hzrt6nn - tiny"));
+    EXPECT_TRUE(capture.text().contains(u"WARNING: #6hzrt6nn - <private>"));
 }
 
 TEST_F(MacroDates, customFormatWalk)
@@ -124,7 +124,7 @@ TEST_F(MacroDates, dateMath)
 
     QuilletTest::StderrCapture capture;
     EXPECT_EQ(shifted("math=1:mathType=weeks"), moment);
-    EXPECT_TRUE(capture.text().contains(u"WARNING: #43fzuewin - weeks"));
+    EXPECT_TRUE(capture.text().contains(u"WARNING: #43fzuewin - <private>"));
 
     // 31 January plus one month carries into the calendar's last day of February.
     const QDateTime january = QDateTime(QDate(2025, 1, 31), QTime(12, 0), QTimeZone("Australia/Perth"));

@@ -1,7 +1,7 @@
-#include "Quillet/Macros/JtSnippetMacroInterpreter.h"
-#include "Quillet/Macros/MacroTextAttachment.h"
-
 #include "Platform/ManualClock.h"
+#include "Quillet/Macros/JtSnippetMacroInterpreter.h"
+#include "Quillet/Macros/LiteralText.h"
+#include "Quillet/Macros/MacroTextAttachment.h"
 #include "tests/support/StderrCapture.h"
 
 #include <gtest/gtest.h>
@@ -154,7 +154,7 @@ TEST_F(ProcessMacros, unreadableOrUnknownKeysAreRemovedWithoutBeingRecorded)
         EXPECT_TRUE(result.specialKeyTypes.isEmpty()) << text;
         EXPECT_TRUE(result.combiKeys.isEmpty()) << text;
     }
-    EXPECT_TRUE(capture.text().contains(u"WARNING: #Udh/3rrhd f13"));
+    EXPECT_TRUE(capture.text().contains(u"WARNING: #Udh/3rrhd <private>"));
     EXPECT_EQ(capture.text().count(u"WARNING: #kyCmb0ut - Skipped a key combination outside the known keys"), 3);
 }
 
@@ -166,6 +166,45 @@ TEST_F(ProcessMacros, cursorRangeIsTheFirstCursorOfTheText)
     result = expand("abc", {});
     EXPECT_EQ(result.cursorRange, std::nullopt);
     EXPECT_TRUE(result.rangeOfSpecialKeys.isEmpty());
+}
+
+TEST_F(ProcessMacros, outsideTextIsNeverPartOfAMacro)
+{
+    // "{...}" stands for text from outside the snippet (an answer, the clipboard, the typed
+    // delimiter), marked literal.
+    const auto withLiterals = [](const char* pattern) {
+        AttributedString text;
+        for (const QString& piece : QString::fromUtf8(pattern).split(u'{')) {
+            const qsizetype close = piece.indexOf(u'}');
+            if (close >= 0)
+                LiteralText::append(text, piece.left(close));
+            text.append(piece.mid(close + 1), {});
+        }
+        return text;
+    };
+    const struct {
+        const char* text;
+        const char* expanded;
+        QStringList keys;
+        std::optional<TextRange> cursor;
+    } cases[] = {
+        {"%specialKey:value={tab}:specialKey%", "%specialKey:value=tab:specialKey%", {}, {}},
+        {"x%clipboard{%}", "x%clipboard%", {}, {}},
+        {"{%specialKey:value=tab:specialKey%}", "%specialKey:value=tab:specialKey%", {}, {}},
+        {"%textfield:name={Ann}:textfield%", "%textfield:name=Ann:textfield%", {}, {}},
+        {"{%cursor%}", "%cursor%", {}, {}},
+        // Macros beside outside text are still macros.
+        {"%specialKey{ }%specialKey:value=tab:specialKey%", "%specialKey ", {"tab"}, {}},
+        {"{a}%cursor%{b}", "ab", {}, TextRange{1, 8}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        m_text = withLiterals(c.text);
+        const auto result = interpreter.processMacros(m_text, std::nullopt, false, {}, false);
+        EXPECT_EQ(m_text.string(), QString::fromUtf8(c.expanded));
+        EXPECT_EQ(result.specialKeyTypes, c.keys);
+        EXPECT_EQ(result.cursorRange, c.cursor);
+    }
 }
 
 TEST_F(ProcessMacros, tokenModeMakesOneTokenPerMacro)

@@ -110,6 +110,13 @@ TEST_F(SnippetReferences, literalTextIsNeverExpanded)
     LiteralText::mark(text, {0, reference("sig").size()});
     interpreter.expandSnippetMacros(text, {}, 2, false);
     EXPECT_EQ(text.string(), reference("sig") + QStringLiteral("Best"));
+
+    // Nor is an outside abbreviation inside a reference.
+    AttributedString inside(QStringLiteral("%snippet:abbreviation="));
+    LiteralText::append(inside, QStringLiteral("sig"));
+    inside.append(QStringLiteral(":snippet%"), {});
+    interpreter.expandSnippetMacros(inside, {}, 2, false);
+    EXPECT_EQ(inside.string(), reference("sig"));
 }
 
 namespace {

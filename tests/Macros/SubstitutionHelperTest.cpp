@@ -184,6 +184,22 @@ TEST_F(Substitution, answersAndClipboardTextAreNeverReadAsMacros)
     EXPECT_TRUE(again.allReplacementMacros().isEmpty());
 }
 
+TEST_F(Substitution, anAnswerThatLandsInsideAnotherMacroIsNeverItsArgument)
+{
+    // The second key macro shares the first one's last "%", so the fill-in asks for the text
+    // field inside it; once answered, the answer stands where the key's value would.
+    const auto h = helper(QStringLiteral("%specialKey:value=return:specialKey%specialKey:value=") +
+                          QStringLiteral("%textfield:name=Key:textfield%:specialKey%"));
+    ASSERT_EQ(h->allReplacementMacros().size(), 2);
+    Macro* field = h->allReplacementMacros().last();
+    ASSERT_EQ(field->type(), MacroType::textField);
+    field->setUserText(QStringLiteral("tab"));
+    AttributedString assembled = h->buildReplacementString(std::nullopt, true);
+    const MacroProcessingResult result = interpreter.processMacros(assembled, std::nullopt, false, {}, false);
+    EXPECT_EQ(result.specialKeyTypes, QStringList{QStringLiteral("return")});
+    EXPECT_EQ(assembled.string(), QStringLiteral("specialKey:value=tab:specialKey%"));
+}
+
 TEST_F(Substitution, overlappingMacrosNeverBreakTheAssembly)
 {
     const auto h = helper(QStringLiteral("%cursor%cursor%"));

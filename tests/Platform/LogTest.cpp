@@ -46,6 +46,29 @@ TEST(LogWrite, writesTheLineWithTimeAndProcessToStandardError)
     EXPECT_TRUE(text.contains(QStringLiteral("[%1]").arg(::getpid())));
 }
 
+TEST(LogWrite, aValueCannotForgeALineOfItsOwn)
+{
+    const struct {
+        QString value;
+        QString written;
+    } cases[] = {
+        {QStringLiteral("a\n2026-01-01 00:00:00.000 quillet[1] ERROR: #fake"),
+         QStringLiteral("a\\n2026-01-01 00:00:00.000 quillet[1] ERROR: #fake")},
+        {QStringLiteral("a\r\nb"), QStringLiteral("a\\r\\nb")},
+        {QStringLiteral("bell\a esc\x1b[2K"), QStringLiteral("bell\\u0007 esc\\u001b[2K")},
+        {QStringLiteral("a\u2028b\u0085c"), QStringLiteral("a\\u2028b\\u0085c")},
+        {QStringLiteral("tab\tstays, so does \\n typed"), QStringLiteral("tab\tstays, so does \\n typed")},
+    };
+    for (const auto& c : cases) {
+        QuilletTest::StderrCapture capture;
+        Log::write(Log::format(u"WARNING: #abc - %@", {c.value}));
+        const QString text = capture.text();
+        EXPECT_EQ(text.count(u'\n'), 1) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QStringLiteral("] WARNING: #abc - ") + c.written + u'\n'))
+            << text.toStdString();
+    }
+}
+
 TEST(LogRedirect, appendsToAPrivateFileAndRefusesALink)
 {
     QTemporaryDir dir;

@@ -1,33 +1,35 @@
 #include "StderrCapture.h"
 
 #include <QFile>
-
-#include <cstdio>
 #include <unistd.h>
 
 namespace QuilletTest {
 
-StderrCapture::StderrCapture()
+StreamCapture::StreamCapture(std::FILE* stream, int fd) : m_stream(stream), m_fd(fd)
 {
     m_file.open();
-    std::fflush(stderr);
-    m_savedFd = ::dup(STDERR_FILENO);
-    ::dup2(m_file.handle(), STDERR_FILENO);
+    std::fflush(m_stream);
+    m_savedFd = ::dup(m_fd);
+    ::dup2(m_file.handle(), m_fd);
 }
 
-StderrCapture::~StderrCapture()
+StreamCapture::~StreamCapture()
 {
-    std::fflush(stderr);
-    ::dup2(m_savedFd, STDERR_FILENO);
+    std::fflush(m_stream);
+    ::dup2(m_savedFd, m_fd);
     ::close(m_savedFd);
 }
 
-QString StderrCapture::text() const
+QString StreamCapture::text() const
 {
-    std::fflush(stderr);
+    std::fflush(m_stream);
     QFile file(m_file.fileName());
     file.open(QIODevice::ReadOnly);
     return QString::fromUtf8(file.readAll());
 }
+
+StderrCapture::StderrCapture() : StreamCapture(stderr, STDERR_FILENO) {}
+
+StdoutCapture::StdoutCapture() : StreamCapture(stdout, STDOUT_FILENO) {}
 
 } // namespace QuilletTest

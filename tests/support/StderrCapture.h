@@ -2,22 +2,35 @@
 
 #include <QString>
 #include <QTemporaryFile>
+#include <cstdio>
 
 namespace QuilletTest {
 
-// Sends standard error to a file while it lives, and gives what was written.
-class StderrCapture {
+// Sends one standard stream to a file while it lives, and gives what was written.
+class StreamCapture {
 public:
-    StderrCapture();
-    ~StderrCapture();
-    StderrCapture(const StderrCapture&) = delete;
-    StderrCapture& operator=(const StderrCapture&) = delete;
+    StreamCapture(std::FILE* stream, int fd);
+    ~StreamCapture();
+    StreamCapture(const StreamCapture&) = delete;
+    StreamCapture& operator=(const StreamCapture&) = delete;
 
     QString text() const;
 
 private:
     QTemporaryFile m_file;
+    std::FILE* m_stream;
+    int m_fd;
     int m_savedFd = -1;
+};
+
+class StderrCapture : public StreamCapture {
+public:
+    StderrCapture();
+};
+
+class StdoutCapture : public StreamCapture {
+public:
+    StdoutCapture();
 };
 
 } // namespace QuilletTest
