@@ -1,0 +1,127 @@
+#include "Program.h"
+
+#include "AppFailureReporter.h"
+#include "AppLibraryViewModels.h"
+#include "DataRepairs.h"
+#include "ExpansionEngine.h"
+#include "GlobalSubstitutionPreviewModel.h"
+#include "LaunchSequence.h"
+#include "MessageBoxAccessibilityAlert.h"
+#include "MessageBoxPresenter.h"
+#include "NavigationModel.h"
+#include "OpenedFiles.h"
+#include "Platform/Defaults.h"
+#include "Platform/Input/X11/KeyboardServiceFactory.h"
+#include "Platform/Log.h"
+#include "Platform/LoginItem/LoginItem.h"
+#include "Platform/Notifications/FreedesktopNotifier.h"
+#include "Platform/Pasteboard/QtPasteboard.h"
+#include "Platform/Paths.h"
+#include "Platform/Windowing/WindowActivation.h"
+#include "ProgramLaunchSteps.h"
+#include "Quillet/Library/AppSetup.h"
+#include "Quillet/Library/PersistenceController.h"
+#include "Quillet/Library/SettingsController.h"
+#include "Quillet/Macros/LibraryMacroSupport.h"
+#include "QuilletApp.h"
+#include "QuitController.h"
+#include "SheetsModel.h"
+#include "SheetsModel2.h"
+#include "SingleInstance.h"
+#include "SnippetListModel.h"
+#include "TerminationSignals.h"
+#include "WindowsAndViewsManager.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QSessionManager>
+#include <QTimer>
+
+namespace Quillet {
+
+int runProgram(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quillet"));
+    QApplication::setApplicationVersion(QStringLiteral(QUILLET_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("org.quillet.Quillet"));
+    // The program lives in the tray: closing its last window never ends it.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // A second start gives its files (or a reopen) to the running program and ends.
+    const QStringList arguments = OpenedFiles::absolutePaths(app.arguments().mid(1), QDir::currentPath());
+    SingleInstance instance(SingleInstance::defaultSocketPath());
+    if (instance.handOver(arguments))
+        return EXIT_SUCCESS;
+
+    MessageBoxPresenter presenter;
+    Platform::FreedesktopNotifier notifier;
+    AppFailureReporter reporter(presenter, &notifier, Platform::Paths::storeFile());
+    PersistenceController& persistence = PersistenceController::shared();
+    persistence.setFailureReporter(&reporter);
+    // The library opens before anything reads it; a store that cannot be opened was shown to
+    // the user and is left untouched.
+    Platform::ManagedObjectContext* library = persistence.managedObjectContext();
+    if (!library || reporter.storeWasUnavailable())
+        return EXIT_FAILURE;
+    instance.listen();
+    // Snippet content gets its tokens, titles and references from the macro language.
+    LibraryMacroSupport::installShared();
+
+    SettingsController& settings = SettingsController::shared();
+    NavigationModel& navigation = NavigationModel::shared();
+    AppLibraryViewModels viewModels(navigation, SheetsModel::shared(), SnippetListModel::shared(),
+                                    GlobalSubstitutionPreviewModel::shared());
+    LibraryViewModels::install(&viewModels);
+    WindowsAndViewsManager& windows = WindowsAndViewsManager::shared();
+    windows.setActivator(Platform::requestWindowActivation);
+    QuilletApp quilletApp(navigation, windows);
+    quilletApp.setVersion(QApplication::applicationVersion());
+
+    const std::unique_ptr<Platform::KeyboardService> keyboard = Platform::createKeyboardService();
+    Platform::QtPasteboard pasteboard(QGuiApplication::clipboard());
+    MessageBoxAccessibilityAlert alert;
+    ExpansionEngine expansion(*keyboard, pasteboard, notifier, settings, library, &alert);
+
+    Platform::AutostartLoginItem loginItem(QStringLiteral("org.quillet.Quillet"), QStringLiteral("quillet"));
+    DataRepairs repairs(persistence, Platform::Defaults::standard(), &loginItem);
+    ProgramLaunchSteps steps({settings, persistence, &AppSetup::shared(), &expansion, &repairs, &navigation},
+                             {});
+    LaunchSequence launch(steps);
+
+    QuitController quit({persistence,
+                         settings,
+                         navigation,
+                         SheetsModel::shared(),
+                         SheetsModel2::shared(),
+                         presenter,
+                         &reporter,
+                         {}});
+    TerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &TerminationSignals::terminationRequested, &quit,
+                     [&quit](int) { quit.requestQuit(); });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &quit, [&quit](QSessionManager& manager) {
+        if (quit.shouldTerminate() == QuitController::Reply::Cancel && manager.allowsInteraction())
+            manager.cancel();
+    });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &quit, &QuitController::willTerminate);
+
+    QObject::connect(&instance, &SingleInstance::reopenRequested, &quilletApp, &QuilletApp::handleReopen);
+    QObject::connect(
+        &instance, &SingleInstance::filesOpened, &persistence,
+        [&persistence](const QStringList& paths) { persistence.importSnippetFilesAtPaths(paths, false); });
+
+    QTimer::singleShot(0, &launch, [&] {
+        launch.didFinishLaunching();
+        const QStringList opened = OpenedFiles::accepted(arguments);
+        if (!opened.isEmpty())
+            persistence.importSnippetFilesAtPaths(opened, false);
+    });
+    const int status = QApplication::exec();
+    LibraryViewModels::install(nullptr);
+    windows.releaseWindows();
+    return status;
+}
+
+} // namespace Quillet
