@@ -1,14 +1,12 @@
 #include "Quillet/App/AppDelegate.h"
-#include "Quillet/App/ExpansionEngine.h"
 
 #include "Platform/Input/FakeKeyboardService.h"
+#include "Platform/ManualClock.h"
 #include "Platform/Notifications/FakeNotifier.h"
 #include "Platform/Pasteboard/FakePasteboard.h"
-
+#include "Quillet/App/ExpansionEngine.h"
 #include "tests/Library/AppSetupFixture.h"
 #include "tests/Library/SettingsTestSupport.h"
-
-#include "Platform/ManualClock.h"
 #include "tests/support/StderrCapture.h"
 
 #include <gtest/gtest.h>
@@ -29,10 +27,8 @@ struct ExpiryCase {
 TEST(AppDelegate, debugModeSwitchesItselfOffAfter24Hours)
 {
     const ExpiryCase cases[] = {
-        {"23 hours ago", true, 23 * 3600, true},
-        {"exactly 24 hours ago", true, 24 * 3600, true},
-        {"25 hours ago", true, 25 * 3600, false},
-        {"never recorded", true, std::nullopt, false},
+        {"23 hours ago", true, 23 * 3600, true},  {"exactly 24 hours ago", true, 24 * 3600, true},
+        {"25 hours ago", true, 25 * 3600, false}, {"never recorded", true, std::nullopt, false},
         {"off", false, 25 * 3600, false},
     };
     for (const ExpiryCase& c : cases) {
