@@ -1,0 +1,149 @@
+// The program as a user starts it: no window at start, one program per user, and an edit that
+// SIGTERM finds unsaved is in the store afterwards.
+#include "Platform/Defaults.h"
+#include "Platform/Paths.h"
+#include "Platform/Store/ManagedObjectContext.h"
+#include "Quillet/Library/JtSnippet.h"
+#include "Quillet/Library/PersistenceController.h"
+#include "Quillet/Library/PersistenceFailureReporter.h"
+#include "tests/support/XvfbServer.h"
+
+#include <QProcess>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <csignal>
+#include <gtest/gtest.h>
+
+using QuilletTest::XvfbServer;
+
+namespace {
+
+struct QuietReporter final : Quillet::PersistenceFailureReporter {
+    void storeUnavailable(const QString&) override {}
+    void saveFailed(const QString&) override {}
+};
+
+// The managed windows that the window manager lists for a process.
+int windowsOf(const QString& display, qint64 pid)
+{
+    Display* x = XOpenDisplay(display.toLocal8Bit().constData());
+    if (!x)
+        return -1;
+    const Atom clientList = XInternAtom(x, "_NET_CLIENT_LIST", False);
+    const Atom wmPid = XInternAtom(x, "_NET_WM_PID", False);
+    Atom type;
+    int format;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    int found = 0;
+    if (XGetWindowProperty(x, DefaultRootWindow(x), clientList, 0, 4096, False, XA_WINDOW, &type, &format,
+                           &count, &after, &data) == Success &&
+        data) {
+        const auto* windows = reinterpret_cast<const Window*>(data);
+        for (unsigned long i = 0; i < count; ++i) {
+            unsigned char* pidData = nullptr;
+            unsigned long pidCount = 0;
+            if (XGetWindowProperty(x, windows[i], wmPid, 0, 1, False, XA_CARDINAL, &type, &format, &pidCount,
+                                   &after, &pidData) == Success &&
+                pidData && pidCount == 1 && qint64(*reinterpret_cast<const unsigned long*>(pidData)) == pid)
+                ++found;
+            if (pidData)
+                XFree(pidData);
+        }
+        XFree(data);
+    }
+    XCloseDisplay(x);
+    return found;
+}
+
+class ShellEndToEndTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(server.start(&error)) << error.toStdString();
+        // Not a first start: no welcome window.
+        Platform::Defaults(Platform::Paths::standardDefaultsFile())
+            .setBool(QStringLiteral("WelcomeViewHasBeenShown"), true);
+    }
+    void start(QProcess& process)
+    {
+        process.setProcessEnvironment(server.environment());
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QStringLiteral(QUILLET_BINARY), {});
+        ASSERT_TRUE(process.waitForStarted(10000));
+    }
+    // Reads the program's log until a line holds `text`.
+    bool waitForLog(QProcess& process, const QString& text, std::chrono::milliseconds timeout)
+    {
+        return XvfbServer::waitFor(
+            [&] {
+                process.waitForReadyRead(20);
+                log += QString::fromUtf8(process.readAll());
+                return log.contains(text);
+            },
+            timeout);
+    }
+    QStringList snippetTitles()
+    {
+        QuietReporter reporter;
+        Quillet::PersistenceController controller(Quillet::PersistenceController::defaultLocations(),
+                                                  &reporter);
+        QStringList titles;
+        const auto found =
+            controller.managedObjectContext()->fetch(Platform::FetchRequest(QStringLiteral("Snippet")));
+        for (Platform::ManagedObject* object : found.value())
+            titles.append(qobject_cast<Quillet::JtSnippet*>(object)->title());
+        return titles;
+    }
+
+    XvfbServer server;
+    QString log;
+};
+
+TEST_F(ShellEndToEndTest, startsWithoutAWindowHandsASecondStartOverAndSavesAtSigterm)
+{
+    {
+        QuietReporter reporter;
+        Quillet::PersistenceController controller(Quillet::PersistenceController::defaultLocations(),
+                                                  &reporter);
+        Platform::ManagedObjectContext* context = controller.managedObjectContext();
+        ASSERT_TRUE(context);
+        for (const char* title : {"kept", "long in the trash"}) {
+            auto* snippet = context->insertNew<Quillet::JtSnippet>(QStringLiteral("Snippet"));
+            snippet->setTitleIsCustom(true);
+            snippet->setTitle(QString::fromLatin1(title));
+            if (qstrcmp(title, "kept") != 0)
+                snippet->setDeletionDate(QDateTime::currentDateTimeUtc().addDays(-31));
+        }
+        ASSERT_TRUE(controller.save());
+    }
+
+    QProcess running;
+    start(running);
+    ASSERT_TRUE(waitForLog(running, QStringLiteral("Running "), std::chrono::seconds(20)))
+        << log.toStdString();
+    EXPECT_EQ(windowsOf(server.display(), running.processId()), 0);
+
+    QProcess second;
+    start(second);
+    ASSERT_TRUE(second.waitForFinished(10000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(running.state(), QProcess::Running);
+    // The reopen reached the running program, which shows its window.
+    EXPECT_TRUE(XvfbServer::waitFor([&] { return windowsOf(server.display(), running.processId()) == 1; }))
+        << log.toStdString();
+
+    // The purge deletes the old trash 10 s after the launch; the debounced save would write
+    // it 3.5 s later. SIGTERM comes first.
+    ASSERT_TRUE(waitForLog(running, QStringLiteral("Automatically deleting trashed snippet"),
+                           std::chrono::seconds(20)))
+        << log.toStdString();
+    ::kill(pid_t(running.processId()), SIGTERM);
+    ASSERT_TRUE(running.waitForFinished(10000));
+    EXPECT_EQ(running.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(running.exitCode(), 0);
+    EXPECT_EQ(snippetTitles(), QStringList{QStringLiteral("kept")});
+}
+
+} // namespace
