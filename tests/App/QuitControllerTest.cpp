@@ -1,5 +1,6 @@
 #include "Quillet/App/QuitController.h"
 
+#include "AnsweringPresenter.h"
 #include "Quillet/App/AppFailureReporter.h"
 #include "Quillet/App/ShellPresenter.h"
 #include "ShellModelsFixture.h"
@@ -11,20 +12,7 @@ using namespace Quillet;
 
 namespace {
 
-struct AnsweringPresenter final : ShellPresenter {
-    void showStoreUnavailable(const QString& message, const QString& file) override
-    {
-        storeUnavailable.append(message + QStringLiteral(" @ ") + file);
-    }
-    void showSaveFailed(const QString& message) override { saveFailed.append(message); }
-    QuitAnswer askQuitAfterFailedSave(const QString& message) override
-    {
-        asked.append(message);
-        return answer;
-    }
-    QuitAnswer answer = QuitAnswer::Cancel;
-    QStringList storeUnavailable, saveFailed, asked;
-};
+using QuilletTest::AnsweringPresenter;
 
 class QuitControllerTest : public QuilletTest::ShellModelsFixture {
 protected:

@@ -9,10 +9,14 @@
 #include "tests/support/XvfbServer.h"
 
 #include <QProcess>
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 #include <csignal>
 #include <gtest/gtest.h>
+
+// Xlib last: its macros clash with the headers above.
+// clang-format off
+#include <X11/Xlib.h>
+#include <X11/Xatom.h>
+// clang-format on
 
 using QuilletTest::XvfbServer;
 
