@@ -3,7 +3,8 @@
 //   dump         prints every type on the clipboard with its data in base64, then "end"
 //   expand [primary]  saves the clipboard (or the primary selection) through the program's X11
 //                     pasteboard, writes a snippet part, answers "reads N" to "status" (reads by
-//                     the target), and on "restore" puts the saved contents back
+//                     the target), reads the clipboard through Qt on "selfread", and on
+//                     "restore" puts the saved contents back
 //   target       shows a window; on "paste" reads the clipboard as text and prints "pasted TEXT"
 #include "Platform/Pasteboard/X11/X11Pasteboard.h"
 
@@ -82,6 +83,11 @@ int main(int argc, char** argv)
                                                        "e</b>");
             data->setData(QStringLiteral("image/png"), pngImage());
             data->setData(QStringLiteral("application/x-vendor-private"), QByteArray("\0\1\2\377", 4));
+            // Larger than one request: it travels in pieces (INCR).
+            QByteArray large(600 * 1024, '\0');
+            for (qsizetype i = 0; i < large.size(); ++i)
+                large[i] = char(i * 7 % 251);
+            data->setData(QStringLiteral("application/x-vendor-large"), large);
         }
         clipboard->setMimeData(data);
         followStandardInput(&app, [](const QByteArray&) {});
@@ -104,6 +110,8 @@ int main(int argc, char** argv)
         followStandardInput(&app, [&](const QByteArray& line) {
             if (line == "status") {
                 say("reads " + QByteArray::number(reads));
+            } else if (line == "selfread") { // this very process's toolkit reads the clipboard
+                say("self " + clipboard->text().toUtf8());
             } else if (line == "restore") {
                 const Status status = pasteboard->restore(saved, writtenAt);
                 say(status.ok ? QByteArray("restored") : "refused: " + status.error.toUtf8());

@@ -118,8 +118,9 @@ TEST_F(ClipboardTest, aSnippetIsOfferedUnderEveryTextTargetAndTheRichContentsCom
     ASSERT_EQ(waitForLine(*owner, "ready"), QByteArrayLiteral("ready"));
     const QStringList targetsBefore = targets();
     const auto before = contents();
-    ASSERT_GE(before.size(), 4);
+    ASSERT_GE(before.size(), 5);
     ASSERT_TRUE(targetsBefore.contains(QStringLiteral("image/png")));
+    ASSERT_EQ(read(QStringLiteral("application/x-vendor-large")).size(), 600 * 1024);
 
     const std::unique_ptr<HelperProcess> expander = startHelper({QStringLiteral("expand")});
     ASSERT_TRUE(waitForLine(*expander, "written").startsWith("written"));
@@ -188,6 +189,9 @@ TEST_F(ClipboardTest, onlyAReadByTheWindowInFrontCountsAsTheTargetsRead)
 
     // A clipboard manager reads every change; it is another client.
     ASSERT_EQ(read(QStringLiteral("UTF8_STRING")), QByteArrayLiteral("snippet"));
+    EXPECT_EQ(ask(*expander, "status", "reads"), QByteArrayLiteral("reads 0"));
+    // Nor is this program itself, whose own toolkit is served while its main thread waits.
+    EXPECT_EQ(ask(*expander, "selfread", "self"), QByteArrayLiteral("self snippet"));
     EXPECT_EQ(ask(*expander, "status", "reads"), QByteArrayLiteral("reads 0"));
 
     EXPECT_EQ(ask(*target, "paste", "pasted"), QByteArrayLiteral("pasted snippet"));
