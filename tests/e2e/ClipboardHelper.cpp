@@ -1,7 +1,7 @@
 // A small program of the clipboard end-to-end tests, run on the test's X server:
 //   own [other]  copies rich contents (or other contents) and keeps them until stdin closes
 //   dump         prints every type on the clipboard with its data in base64, then "end"
-//   expand [primary]  saves the clipboard (or the primary selection) through the program's X11
+//   expand [primary|copied-here]  saves the clipboard (or the primary selection) through the program's X11
 //                     pasteboard, writes a snippet part, answers "reads N" to "status" (reads by
 //                     the target), reads the clipboard through Qt on "selfread", and on
 //                     "restore" puts the saved contents back
@@ -95,8 +95,11 @@ int main(int argc, char** argv)
         return app.exec();
     }
     if (command == "expand") {
-        const std::unique_ptr<X11Pasteboard> pasteboard =
-            X11Pasteboard::open(argc > 2 ? PasteboardSelection::Primary : PasteboardSelection::Clipboard);
+        const QByteArray option = argc > 2 ? QByteArray(argv[2]) : QByteArray();
+        if (option == "copied-here") // something copied in this very program before
+            clipboard->setText(QStringLiteral("copied here"));
+        const std::unique_ptr<X11Pasteboard> pasteboard = X11Pasteboard::open(
+            option == "primary" ? PasteboardSelection::Primary : PasteboardSelection::Clipboard);
         if (!pasteboard)
             return 3;
         const PasteboardItem saved = pasteboard->contents();

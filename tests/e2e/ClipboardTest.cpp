@@ -154,6 +154,16 @@ TEST_F(ClipboardTest, anOwnerOfferingOneTargetGetsExactlyThatBack)
                                                                      "e"));
 }
 
+TEST_F(ClipboardTest, whatWasCopiedInThisProgramItselfIsSavedToo)
+{
+    const std::unique_ptr<HelperProcess> expander =
+        startHelper({QStringLiteral("expand"), QStringLiteral("copied-here")});
+    ASSERT_TRUE(waitForLine(*expander, "written").startsWith("written"));
+    EXPECT_EQ(ask(*expander, "restore", "restored"), QByteArrayLiteral("restored"));
+    for (const char* target : {"UTF8_STRING", "text/plain", "STRING"})
+        EXPECT_EQ(read(QLatin1String(target)), QByteArrayLiteral("copied here")) << target;
+}
+
 TEST_F(ClipboardTest, anEmptyClipboardIsGivenBackEmpty)
 {
     ASSERT_TRUE(targets().isEmpty());

@@ -1,8 +1,12 @@
 #include "X11Pasteboard.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QHash>
 #include <QLoggingCategory>
+#include <QMimeData>
+#include <QtGui/qguiapplication_platform.h>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -127,6 +131,8 @@ struct X11Pasteboard::Private {
     xcb_window_t currentOwner();
     xcb_timestamp_t serverTime();
     uint32_t clientOfWindowInFront();
+    bool isOurToolkitsWindow(xcb_window_t window) const;
+    PasteboardItem contentsOfOurToolkit() const;
     xcb_generic_event_t* waitForEvent(const std::function<bool(const xcb_generic_event_t*)>& matches);
     Conversion convert(xcb_atom_t target, qsizetype budget);
     std::optional<QByteArray> takeProperty(qsizetype budget, xcb_atom_t* type);
@@ -306,6 +312,38 @@ uint32_t X11Pasteboard::Private::clientOfWindowInFront()
             window = focus->focus;
     }
     return window == XCB_WINDOW_NONE ? 0 : (window & clientMask);
+}
+
+bool X11Pasteboard::Private::isOurToolkitsWindow(xcb_window_t window) const
+{
+    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* toolkit = x11 ? x11->connection() : nullptr;
+    return toolkit && (window & clientMask) == (xcb_get_setup(toolkit)->resource_id_base & clientMask);
+}
+
+PasteboardItem X11Pasteboard::Private::contentsOfOurToolkit() const
+{
+    // Qt answers other clients on the main thread, which would be waiting here; its contents
+    // are taken from it directly, under the names it offers them as.
+    PasteboardItem item;
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData(
+        which == PasteboardSelection::Primary ? QClipboard::Selection : QClipboard::Clipboard);
+    if (!data)
+        return item;
+    for (const QString& type : data->formats()) {
+        if (isProtocolType(type))
+            continue;
+        if (type == PasteboardType::TextPlain) {
+            PasteboardItem text;
+            text.setText(data->text());
+            for (const QString& name : {PasteboardType::TextPlain, PasteboardType::Utf8String,
+                                        PasteboardType::String, PasteboardType::Text})
+                item.setData(name, text.data(name));
+        } else {
+            item.setData(type, data->data(type));
+        }
+    }
+    return item;
 }
 
 std::optional<QByteArray> X11Pasteboard::Private::takeProperty(qsizetype budget, xcb_atom_t* type)
@@ -567,6 +605,10 @@ PasteboardItem X11Pasteboard::contents() const
         const std::lock_guard lock(d->mutex);
         if (d->offer)
             return d->written;
+    }
+    if (d->isOurToolkitsWindow(currentOwner)) {
+        d->lastRead = {};
+        return d->contentsOfOurToolkit();
     }
     const Conversion targets = d->convert(d->atoms.targets, 64 * 1024);
     if (targets.result != Conversion::Result::Data) {
