@@ -3,10 +3,17 @@
 #include "tests/e2e/HelperProcess.h"
 #include "tests/support/XvfbServer.h"
 
+#include <QElapsedTimer>
 #include <QMap>
 #include <QProcess>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
+
+// X11 headers last: their macros clash with Qt.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 using QuilletTest::XvfbServer;
 
@@ -17,6 +24,77 @@ using QuilletTest::HelperProcess;
 struct XclipAnswer {
     int exitCode = -1;
     QByteArray output;
+};
+
+// A clipboard manager as desktops run one: asked to save the clipboard (SAVE_TARGETS), it reads
+// the text from the owner and then answers.
+class FakeClipboardManager {
+public:
+    explicit FakeClipboardManager(const QString& display)
+        : m_display(XOpenDisplay(display.toLocal8Bit().constData()))
+    {
+        m_window = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 1, 1, 0, 0, 0);
+        XSetSelectionOwner(m_display, atom("CLIPBOARD_MANAGER"), m_window, CurrentTime);
+        XSync(m_display, False);
+    }
+    ~FakeClipboardManager()
+    {
+        XDestroyWindow(m_display, m_window);
+        XCloseDisplay(m_display);
+    }
+    bool ownsItsSelection() { return XGetSelectionOwner(m_display, atom("CLIPBOARD_MANAGER")) == m_window; }
+
+    // Serves the next request to save; answers the text it saved, or nothing in time.
+    std::optional<QByteArray> serveSaveRequest()
+    {
+        XEvent request;
+        if (!next(SelectionRequest, &request) || request.xselectionrequest.target != atom("SAVE_TARGETS"))
+            return std::nullopt;
+        XConvertSelection(m_display, atom("CLIPBOARD"), atom("UTF8_STRING"), atom("SAVED"), m_window,
+                          CurrentTime);
+        XEvent converted;
+        if (!next(SelectionNotify, &converted) || converted.xselection.property == None)
+            return std::nullopt;
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long after = 0;
+        unsigned char* value = nullptr;
+        XGetWindowProperty(m_display, m_window, atom("SAVED"), 0, 1 << 20, True, AnyPropertyType, &type,
+                           &format, &items, &after, &value);
+        const QByteArray saved(reinterpret_cast<const char*>(value), value ? int(items) : 0);
+        XFree(value);
+        XEvent answer{};
+        answer.xselection.type = SelectionNotify;
+        answer.xselection.requestor = request.xselectionrequest.requestor;
+        answer.xselection.selection = request.xselectionrequest.selection;
+        answer.xselection.target = request.xselectionrequest.target;
+        answer.xselection.property = request.xselectionrequest.property;
+        answer.xselection.time = request.xselectionrequest.time;
+        XSendEvent(m_display, answer.xselection.requestor, False, NoEventMask, &answer);
+        XFlush(m_display);
+        return saved;
+    }
+
+private:
+    Atom atom(const char* name) { return XInternAtom(m_display, name, False); }
+    bool next(int type, XEvent* event)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 10000) {
+            while (XPending(m_display)) {
+                XNextEvent(m_display, event);
+                if (event->type == type)
+                    return true;
+            }
+            QThread::msleep(5);
+        }
+        return false;
+    }
+
+    Display* m_display;
+    Window m_window = 0;
 };
 
 class ClipboardTest : public testing::Test {
@@ -162,6 +240,19 @@ TEST_F(ClipboardTest, whatWasCopiedInThisProgramItselfIsSavedToo)
     EXPECT_EQ(ask(*expander, "restore", "restored"), QByteArrayLiteral("restored"));
     for (const char* target : {"UTF8_STRING", "text/plain", "STRING"})
         EXPECT_EQ(read(QLatin1String(target)), QByteArrayLiteral("copied here")) << target;
+}
+
+TEST_F(ClipboardTest, theUsersContentsPassToTheClipboardManagerWhenTheProgramQuits)
+{
+    const std::unique_ptr<HelperProcess> owner = ownWithXclip("kept", QStringLiteral("clipboard"));
+    const std::unique_ptr<HelperProcess> expander = startHelper({QStringLiteral("expand")});
+    ASSERT_TRUE(waitForLine(*expander, "written").startsWith("written"));
+    ASSERT_EQ(ask(*expander, "restore", "restored"), QByteArrayLiteral("restored"));
+    FakeClipboardManager manager(server.display());
+    ASSERT_TRUE(manager.ownsItsSelection());
+    expander->closeWriteChannel(); // the program quits
+    EXPECT_EQ(manager.serveSaveRequest(), std::optional<QByteArray>(QByteArrayLiteral("kept")));
+    EXPECT_TRUE(expander->waitForFinished(10000));
 }
 
 TEST_F(ClipboardTest, anEmptyClipboardIsGivenBackEmpty)

@@ -37,6 +37,8 @@ template <typename T> using Reply = std::unique_ptr<T, FreeReply>;
 constexpr int kAnswerTimeoutMs = 1000;
 // What is saved of the user's clipboard at most; larger contents are not kept.
 constexpr qsizetype kMaxContentsBytes = qsizetype(64) << 20;
+// A clipboard manager taking over the contents when we quit may need a while to read them all.
+constexpr int kHandOverTimeoutMs = 3000;
 // A reader that stops fetching the pieces of a large answer is forgotten after this.
 constexpr qint64 kTransferLifetimeMs = 10000;
 
@@ -133,7 +135,9 @@ struct X11Pasteboard::Private {
     uint32_t clientOfWindowInFront();
     bool isOurToolkitsWindow(xcb_window_t window) const;
     PasteboardItem contentsOfOurToolkit() const;
-    xcb_generic_event_t* waitForEvent(const std::function<bool(const xcb_generic_event_t*)>& matches);
+    xcb_generic_event_t* waitForEvent(const std::function<bool(const xcb_generic_event_t*)>& matches,
+                                      int timeoutMs = kAnswerTimeoutMs);
+    void handOverToClipboardManager();
     Conversion convert(xcb_atom_t target, qsizetype budget);
     std::optional<QByteArray> takeProperty(qsizetype budget, xcb_atom_t* type);
     Conversion readIncrementally(qsizetype budget);
@@ -148,9 +152,40 @@ struct X11Pasteboard::Private {
     void reportReadByTarget();
 };
 
+void X11Pasteboard::Private::handOverToClipboardManager()
+{
+    // The user's contents would go with this program; a clipboard manager keeps them. Snippet
+    // parts are not handed over: they were meant for one paste.
+    {
+        const std::lock_guard lock(mutex);
+        if (which != PasteboardSelection::Clipboard || !offer ||
+            std::any_of(offer->targets.cbegin(), offer->targets.cend(),
+                        [](const OfferedTarget& target) { return target.isMarker; }))
+            return;
+    }
+    const std::vector<xcb_atom_t> manager =
+        intern({QStringLiteral("CLIPBOARD_MANAGER"), QStringLiteral("SAVE_TARGETS")});
+    const Reply<xcb_get_selection_owner_reply_t> managerOwner(
+        xcb_get_selection_owner_reply(reader, xcb_get_selection_owner(reader, manager[0]), nullptr));
+    if (!managerOwner || managerOwner->owner == XCB_WINDOW_NONE || currentOwner() != ownerWindow)
+        return;
+    // The manager reads the contents from the serving thread, then answers this request.
+    xcb_convert_selection(reader, readerWindow, manager[0], manager[1], atoms.property, XCB_CURRENT_TIME);
+    const Reply<xcb_generic_event_t> answer(waitForEvent(
+        [&](const xcb_generic_event_t* e) {
+            const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(e);
+            return (e->response_type & 0x7f) == XCB_SELECTION_NOTIFY && notify->requestor == readerWindow &&
+                   notify->selection == manager[0];
+        },
+        kHandOverTimeoutMs));
+    if (!answer)
+        qCWarning(lcPlatformPasteboard) << "the clipboard manager did not take the contents";
+}
+
 X11Pasteboard::Private::~Private()
 {
     if (worker.joinable()) {
+        handOverToClipboardManager();
         stopping = true;
         wakeWorker();
         worker.join();
@@ -263,10 +298,11 @@ xcb_window_t X11Pasteboard::Private::currentOwner()
 }
 
 xcb_generic_event_t*
-X11Pasteboard::Private::waitForEvent(const std::function<bool(const xcb_generic_event_t*)>& matches)
+X11Pasteboard::Private::waitForEvent(const std::function<bool(const xcb_generic_event_t*)>& matches,
+                                     int timeoutMs)
 {
     // Only events about our reader window arrive on this connection; others are dropped.
-    const qint64 deadline = nowMs() + kAnswerTimeoutMs;
+    const qint64 deadline = nowMs() + timeoutMs;
     for (;;) {
         xcb_flush(reader);
         while (xcb_generic_event_t* event = xcb_poll_for_event(reader)) {
