@@ -15,7 +15,7 @@
 #include "Platform/Log.h"
 #include "Platform/LoginItem/LoginItem.h"
 #include "Platform/Notifications/FreedesktopNotifier.h"
-#include "Platform/Pasteboard/QtPasteboard.h"
+#include "Platform/Pasteboard/X11/PasteboardFactory.h"
 #include "Platform/Paths.h"
 #include "Platform/Windowing/WindowActivation.h"
 #include "ProgramLaunchSteps.h"
@@ -33,7 +33,6 @@
 #include "WindowsAndViewsManager.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QDir>
 #include <QSessionManager>
 #include <QTimer>
@@ -80,9 +79,12 @@ int runProgram(int argc, char* argv[])
     quilletApp.setVersion(QApplication::applicationVersion());
 
     const std::unique_ptr<Platform::KeyboardService> keyboard = Platform::createKeyboardService();
-    Platform::QtPasteboard pasteboard(QGuiApplication::clipboard());
+    const std::unique_ptr<Platform::Pasteboard> pasteboard =
+        Platform::createPasteboard(Platform::PasteboardSelection::Clipboard);
+    const std::unique_ptr<Platform::Pasteboard> primarySelection =
+        Platform::createPasteboard(Platform::PasteboardSelection::Primary);
     MessageBoxAccessibilityAlert alert;
-    ExpansionEngine expansion(*keyboard, pasteboard, notifier, settings, library, &alert);
+    ExpansionEngine expansion(*keyboard, *pasteboard, notifier, settings, library, &alert, primarySelection.get());
 
     Platform::AutostartLoginItem loginItem(QStringLiteral("org.quillet.Quillet"), QStringLiteral("quillet"));
     DataRepairs repairs(persistence, Platform::Defaults::standard(), &loginItem);

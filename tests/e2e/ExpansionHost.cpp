@@ -7,7 +7,7 @@
 #include "Platform/Defaults.h"
 #include "Platform/Input/X11/KeyboardServiceFactory.h"
 #include "Platform/Notifications/FakeNotifier.h"
-#include "Platform/Pasteboard/QtPasteboard.h"
+#include "Platform/Pasteboard/X11/PasteboardFactory.h"
 #include "Quillet/Expansion/AbbreviationsMonitor.h"
 #include "Quillet/Expansion/AccessibilityManager.h"
 #include "Quillet/Expansion/FillInPresenter.h"
@@ -108,11 +108,15 @@ int main(int argc, char** argv)
     }
 
     const std::unique_ptr<Platform::KeyboardService> keyboard = Platform::createKeyboardService();
-    Platform::QtPasteboard pasteboard(QGuiApplication::clipboard());
+    const std::unique_ptr<Platform::Pasteboard> pasteboard =
+        Platform::createPasteboard(Platform::PasteboardSelection::Clipboard);
+    const std::unique_ptr<Platform::Pasteboard> primarySelection =
+        Platform::createPasteboard(Platform::PasteboardSelection::Primary);
     Platform::FakeNotifier notifier;
     CancellingFillInPresenter fillIn;
     JtSnippetMacroInterpreter interpreter;
-    PasteController paste(*keyboard, pasteboard, notifier, settings, interpreter, fillIn);
+    PasteController paste(*keyboard, *pasteboard, notifier, settings, interpreter, fillIn,
+                          primarySelection.get());
     AccessibilityManager accessibility(*keyboard, settings, nullptr, {});
     AbbreviationsMonitor monitor(*keyboard, library, paste, settings, accessibility);
 
