@@ -52,6 +52,30 @@ NavigationModel::NavigationModel(Services services, QObject* parent)
 {
     if (!m_services.expandedText)
         m_services.expandedText = expandedSnippetText;
+    if (Platform::ManagedObjectContext* context = m_services.persistence.managedObjectContext())
+        connect(context, &Platform::ManagedObjectContext::objectsDidChange, this,
+                &NavigationModel::libraryChanged);
+}
+
+void NavigationModel::libraryChanged(const Platform::ObjectsDidChange& changes)
+{
+    bool categoryGone = false;
+    bool snippetsGone = false;
+    for (Platform::ManagedObject* object : changes.deleted) {
+        if (m_selectedCategory && m_selectedCategory.data() == object) {
+            m_selectedCategory = nullptr;
+            categoryGone = true;
+        }
+        snippetsGone |=
+            m_selectedSnippets.removeIf([object](const QPointer<JtSnippet>& s) { return s == object; }) > 0;
+    }
+    if (categoryGone)
+        emit selectedCategoryChanged();
+    if (snippetsGone)
+        emit selectedSnippetsChanged();
+    for (const auto& [object, keys] : changes.updated)
+        if (auto* snippet = qobject_cast<JtSnippet*>(object); snippet && m_selectedSnippets.contains(snippet))
+            emit selectedSnippetUpdated(snippet, keys);
 }
 
 NavigationModel::~NavigationModel() = default;

@@ -10,7 +10,8 @@
 
 namespace Platform {
 class AttributedString;
-}
+struct ObjectsDidChange;
+} // namespace Platform
 
 namespace Quillet {
 
@@ -89,9 +90,15 @@ signals:
     void showCategoryDeletionAlertChanged(bool show);
     void textAttachmentBeingDraggedChanged();
     void isInitiatingChanged(bool initiating);
+    // A selected snippet changed in the library (row by row, with the changed keys), so views
+    // redraw that row alone.
+    void selectedSnippetUpdated(Quillet::JtSnippet* snippet, const QSet<QString>& keys);
 
 private:
     void deleteEmptyCategory(JtCategory* category);
+    // Deleted objects leave the selection with an announcement; updates of selected snippets
+    // are passed on.
+    void libraryChanged(const Platform::ObjectsDidChange& changes);
 
     Services m_services;
     bool m_openEditorWindow = false;

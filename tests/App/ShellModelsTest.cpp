@@ -109,14 +109,27 @@ TEST_F(NavigationModelTest, deletedObjectsLeaveTheSelectionSoLaterStepsNeverTouc
     JtCategory* work = folder(QStringLiteral("Work"));
     JtSnippet* gone = snippet(QStringLiteral("gone"));
     JtSnippet* kept = snippet(QStringLiteral("kept"));
+    ASSERT_TRUE(controller->save());
+    context->processPendingChanges();
     navigation->setSelectedCategory(work);
     navigation->setSelectedSnippets({gone, kept});
     sheets.setSnippetBeingEdited(gone);
     snippetList.setScrollToNextSelection(gone);
 
+    QSignalSpy snippetsChanged(navigation.get(), &NavigationModel::selectedSnippetsChanged);
+    QSignalSpy categoryChanged(navigation.get(), &NavigationModel::selectedCategoryChanged);
+    QList<JtSnippet*> rowChanged;
+    QObject::connect(navigation.get(), &NavigationModel::selectedSnippetUpdated,
+                     [&](JtSnippet* s, const QSet<QString>&) { rowChanged.append(s); });
     context->deleteObject(gone);
     context->deleteObject(work);
+    kept->setTitle(QStringLiteral("renamed"));
     EXPECT_EQ(navigation->selectedSnippets(), QSet<JtSnippet*>{kept});
+    context->processPendingChanges(); // the library announces its changes
+    EXPECT_EQ(snippetsChanged.size(), 1);
+    EXPECT_EQ(categoryChanged.size(), 1);
+    ASSERT_GE(rowChanged.size(), 1);
+    EXPECT_EQ(rowChanged.first(), kept);
     EXPECT_EQ(navigation->selectedCategory(), nullptr);
     EXPECT_EQ(sheets.snippetBeingEdited(), nullptr);
     EXPECT_EQ(snippetList.scrollToNextSelection(), nullptr);
