@@ -51,6 +51,13 @@ QWidget* WindowsAndViewsManager::window(Scene scene)
     if (!slot) {
         const WindowFactory& factory = m_factories[index(scene)];
         slot = factory ? factory() : makeDefaultWindow(scene);
+        if (!slot)
+            return nullptr;
+        if (scene == Scene::Welcome) {
+            // The welcome pages have a fixed size and no title bar.
+            slot->setWindowFlag(Qt::FramelessWindowHint);
+            slot->setFixedSize(600, 620);
+        }
         // Kept after closing: reopening shows the same window.
         slot->setAttribute(Qt::WA_DeleteOnClose, false);
         slot->installEventFilter(this);
@@ -60,6 +67,10 @@ QWidget* WindowsAndViewsManager::window(Scene scene)
 
 QWidget* WindowsAndViewsManager::makeDefaultWindow(Scene scene) const
 {
+    // The welcome pages come with their own issue; an empty frameless window could not even be
+    // closed, so until then nothing opens.
+    if (scene == Scene::Welcome)
+        return nullptr;
     auto* window = new QWidget(nullptr, Qt::Window);
     switch (scene) {
     case Scene::Editor:
@@ -72,10 +83,6 @@ QWidget* WindowsAndViewsManager::makeDefaultWindow(Scene scene) const
         window->setObjectName(QStringLiteral("Settings"));
         break;
     case Scene::Welcome:
-        window->setWindowTitle(tr("Welcome"));
-        window->setObjectName(QStringLiteral("Welcome"));
-        window->setWindowFlag(Qt::FramelessWindowHint);
-        window->setFixedSize(600, 620);
         break;
     }
     window->setAccessibleName(window->windowTitle());
@@ -85,6 +92,8 @@ QWidget* WindowsAndViewsManager::makeDefaultWindow(Scene scene) const
 QWidget* WindowsAndViewsManager::showWindow(Scene scene)
 {
     QWidget* shown = window(scene);
+    if (!shown)
+        return nullptr;
     if (scene != Scene::Editor && !shown->isVisible() && !shown->property("quilletPlaced").toBool()) {
         // The settings and welcome windows open centred the first time.
         QScreen* screen = QGuiApplication::screenAt(QCursor::pos());

@@ -38,9 +38,9 @@ public:
     QWidget* appkitEditorWindow() const { return existingWindow(Scene::Editor); }
     QWidget* appkitSettingsWindow() const { return existingWindow(Scene::Settings); }
     bool isVisible(Scene scene) const;
-    // Makes the window when needed.
+    // Makes the window when needed; null for the welcome window while no factory is installed.
     QWidget* window(Scene scene);
-    // Makes, shows and brings the window to the front.
+    // Makes, shows and brings the window to the front; null when there is none to show.
     QWidget* showWindow(Scene scene);
     // Shows and raises the window and asks the window manager to activate it; when that
     // request fails, the window is activated directly, so it never stays behind others.

@@ -82,11 +82,15 @@ TEST_F(WindowsTest, closingTheEditorClosesTheOthersButClosingAllCountsNothing)
 
 TEST_F(WindowsTest, aFailedActivationFallsBackToDirectActivation)
 {
+    EXPECT_EQ(windows->showWindow(Scene::Welcome), nullptr); // until the welcome pages are installed
+    windows->setWindowFactory(Scene::Welcome, [] { return new QWidget; });
     activatorWorks = false;
     QWidget* welcome = windows->showWindow(Scene::Welcome);
+    ASSERT_TRUE(welcome);
     EXPECT_EQ(activations, 1);
     EXPECT_TRUE(welcome->isVisible());
     EXPECT_EQ(welcome->size(), QSize(600, 620));
+    EXPECT_TRUE(welcome->windowFlags().testFlag(Qt::FramelessWindowHint));
     // Offscreen, the direct activation makes it the active window.
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == welcome; }, 1000));
 }
