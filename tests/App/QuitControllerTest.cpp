@@ -3,9 +3,11 @@
 #include "AnsweringPresenter.h"
 #include "Quillet/App/AppFailureReporter.h"
 #include "Quillet/App/ShellPresenter.h"
+#include "Quillet/App/TerminationSignals.h"
 #include "ShellModelsFixture.h"
 #include "tests/support/StderrCapture.h"
 
+#include <csignal>
 #include <sqlite3.h>
 
 using namespace Quillet;
@@ -138,3 +140,15 @@ TEST_F(QuitControllerTest, aFailedSaveReachesTheUserOncePerStreak)
 }
 
 } // namespace
+
+TEST(TerminationSignals, sigintAndSigtermArriveAsAQuitRequestInTheEventLoop)
+{
+    TerminationSignals selfPipe;
+    ASSERT_TRUE(selfPipe.isInstalled());
+    QSignalSpy requested(&selfPipe, &TerminationSignals::terminationRequested);
+    for (const int signalNumber : {SIGINT, SIGTERM}) {
+        ::raise(signalNumber);
+        ASSERT_TRUE(requested.wait(2000));
+        EXPECT_EQ(requested.takeFirst().first().toInt(), signalNumber);
+    }
+}

@@ -27,6 +27,34 @@ struct QuietReporter final : Quillet::PersistenceFailureReporter {
     void saveFailed(const QString&) override {}
 };
 
+qint64 pidOfWindow(Display* x, Window window)
+{
+    const Atom wmPid = XInternAtom(x, "_NET_WM_PID", False);
+    Atom type;
+    int format;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    qint64 pid = -1;
+    if (XGetWindowProperty(x, window, wmPid, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                           &data) == Success &&
+        data && count == 1)
+        pid = qint64(*reinterpret_cast<const unsigned long*>(data));
+    if (data)
+        XFree(data);
+    return pid;
+}
+
+// The process whose window the window manager calls active.
+qint64 activeProcess(const QString& display, unsigned long activeWindow)
+{
+    Display* x = XOpenDisplay(display.toLocal8Bit().constData());
+    if (!x)
+        return -1;
+    const qint64 pid = activeWindow ? pidOfWindow(x, Window(activeWindow)) : -1;
+    XCloseDisplay(x);
+    return pid;
+}
+
 // The managed windows that the window manager lists for a process.
 int windowsOf(const QString& display, qint64 pid)
 {
@@ -34,7 +62,6 @@ int windowsOf(const QString& display, qint64 pid)
     if (!x)
         return -1;
     const Atom clientList = XInternAtom(x, "_NET_CLIENT_LIST", False);
-    const Atom wmPid = XInternAtom(x, "_NET_WM_PID", False);
     Atom type;
     int format;
     unsigned long count = 0, after = 0;
@@ -44,16 +71,8 @@ int windowsOf(const QString& display, qint64 pid)
                            &count, &after, &data) == Success &&
         data) {
         const auto* windows = reinterpret_cast<const Window*>(data);
-        for (unsigned long i = 0; i < count; ++i) {
-            unsigned char* pidData = nullptr;
-            unsigned long pidCount = 0;
-            if (XGetWindowProperty(x, windows[i], wmPid, 0, 1, False, XA_CARDINAL, &type, &format, &pidCount,
-                                   &after, &pidData) == Success &&
-                pidData && pidCount == 1 && qint64(*reinterpret_cast<const unsigned long*>(pidData)) == pid)
-                ++found;
-            if (pidData)
-                XFree(pidData);
-        }
+        for (unsigned long i = 0; i < count; ++i)
+            found += pidOfWindow(x, windows[i]) == pid ? 1 : 0;
         XFree(data);
     }
     XCloseDisplay(x);
@@ -137,6 +156,9 @@ TEST_F(ShellEndToEndTest, startsWithoutAWindowHandsASecondStartOverAndSavesAtSig
     // The reopen reached the running program, which shows its window.
     EXPECT_TRUE(XvfbServer::waitFor([&] { return windowsOf(server.display(), running.processId()) == 1; }))
         << log.toStdString();
+    // Brought to the front past focus-stealing prevention.
+    EXPECT_TRUE(XvfbServer::waitFor(
+        [&] { return activeProcess(server.display(), server.activeWindow()) == running.processId(); }));
 
     // The purge deletes the old trash 10 s after the launch; the debounced save would write
     // it 3.5 s later. SIGTERM comes first.
