@@ -70,7 +70,8 @@ void DataRepairs::migrateToVersion23()
     const QList<JtSnippet*> snippets = objectsOf<JtSnippet>(*found);
     write(QStringLiteral("Found %1 snippets with wrong empty abbreviation").arg(snippets.size()));
     for (JtSnippet* snippet : snippets) {
-        write(QStringLiteral("Automatically fixing ") + snippet->title());
+        // Snippets are named by their uuid: titles come from the snippet's text.
+        write(QStringLiteral("Automatically fixing ") + snippet->uuid());
         snippet->setValue(u"abbreviation", QVariant());
     }
     m_userDefaults.setBool(emptyAbbreviationsFlag, true);
@@ -121,7 +122,7 @@ void DataRepairs::migrateToVersion300()
     write(QStringLiteral("Found %1 snippets without category").arg(snippets.size()));
     JtCategory* allSnippets = m_persistence.fetchOrCreateCategory(CategoryType::AllSnippets);
     for (JtSnippet* snippet : snippets) {
-        write(quoted(snippet->title()) + QStringLiteral(" has no category. Moving to All Snippets."));
+        write(quoted(snippet->uuid()) + QStringLiteral(" has no category. Moving to All Snippets."));
         if (allSnippets)
             snippet->setCategory(allSnippets);
     }
@@ -144,7 +145,7 @@ void DataRepairs::purgeTrash()
         return;
     }
     for (JtSnippet* snippet : objectsOf<JtSnippet>(*found)) {
-        write(QStringLiteral("Automatically deleting trashed snippet with the name '") + snippet->title() +
+        write(QStringLiteral("Automatically deleting trashed snippet with the name '") + snippet->uuid() +
               QStringLiteral("' after 30 days."));
         context->deleteObject(snippet);
     }

@@ -73,7 +73,8 @@ TEST_F(DataRepairsTest, anOlderLibraryIsRepairedOnceAndTheTrashStaysTheTrash)
     const QString text = log.text();
     EXPECT_TRUE(text.contains(QStringLiteral("Found 1 snippets with wrong empty abbreviation")))
         << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("Automatically fixing empty abbreviation 100%")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Automatically fixing ") + empty->uuid()));
+    EXPECT_FALSE(text.contains(QStringLiteral("empty abbreviation 100%"))); // no snippet text in the log
     EXPECT_TRUE(text.contains(QStringLiteral("snippets without category")));
     EXPECT_TRUE(text.contains(QStringLiteral(" has no category. Moving to All Snippets.")));
     EXPECT_EQ(defaults->boolValue(DataRepairs::emptyAbbreviationsFlag), true);
@@ -112,17 +113,19 @@ TEST_F(DataRepairsTest, launchAtLoginFollowsOnlyAStoredOlderSwitch)
 
 TEST_F(DataRepairsTest, thePurgeDeletesWhatLayThirtyDaysInTheTrashAndKeepsTheYounger)
 {
-    trashed(QStringLiteral("thirty days"), now().addDays(-30));
+    JtSnippet* old = trashed(QStringLiteral("thirty days"), now().addDays(-30));
+    const QString oldUuid = old->uuid();
     JtSnippet* younger = trashed(QStringLiteral("29 days 23 hours"), now().addDays(-30).addSecs(3600));
     JtSnippet* active = snippet(QStringLiteral("active"));
     ASSERT_TRUE(controller->save());
 
     QuilletTest::StderrCapture log;
     repairs->purgeTrash();
-    EXPECT_TRUE(log.text().contains(
-        QStringLiteral("Automatically deleting trashed snippet with the name 'thirty days' after 30 days.")))
+    EXPECT_TRUE(log.text().contains(QStringLiteral("Automatically deleting trashed snippet with the name '") +
+                                    oldUuid + QStringLiteral("' after 30 days.")))
         << log.text().toStdString();
-    EXPECT_FALSE(log.text().contains(QStringLiteral("29 days 23 hours")));
+    EXPECT_EQ(log.text().count(QStringLiteral("Automatically deleting")), 1);
+    EXPECT_FALSE(old->isAlive());
     EXPECT_TRUE(younger->isAlive());
     EXPECT_TRUE(active->isAlive());
     EXPECT_TRUE(context->hasChanges()); // the debounced save writes it
