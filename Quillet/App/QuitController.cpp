@@ -63,7 +63,8 @@ QuitController::Reply QuitController::shouldTerminate()
 {
     for (const std::function<bool()>& commit : m_committers) {
         if (!commit()) {
-            Platform::Log::write(QStringLiteral("AppDelegate unable to commit editing to terminate"));
+            Platform::Log::write(QString::fromLatin1(metaObject()->className()) +
+                                 QStringLiteral(" unable to commit editing to terminate"));
             return Reply::Cancel;
         }
     }
