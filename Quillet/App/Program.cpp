@@ -84,7 +84,8 @@ int runProgram(int argc, char* argv[])
     const std::unique_ptr<Platform::Pasteboard> primarySelection =
         Platform::createPasteboard(Platform::PasteboardSelection::Primary);
     MessageBoxAccessibilityAlert alert;
-    ExpansionEngine expansion(*keyboard, *pasteboard, notifier, settings, library, &alert, primarySelection.get());
+    ExpansionEngine expansion(*keyboard, *pasteboard, notifier, settings, library, &alert,
+                              primarySelection.get());
 
     Platform::AutostartLoginItem loginItem(QStringLiteral("org.quillet.Quillet"), QStringLiteral("quillet"));
     DataRepairs repairs(persistence, Platform::Defaults::standard(), &loginItem);
@@ -104,7 +105,7 @@ int runProgram(int argc, char* argv[])
     QObject::connect(&terminationSignals, &TerminationSignals::terminationRequested, &quit,
                      [&quit](int) { quit.requestQuit(); });
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &quit, [&quit](QSessionManager& manager) {
-        if (quit.shouldTerminate() == QuitController::Reply::Cancel && manager.allowsInteraction())
+        if (quit.commitDataForSession(manager.allowsInteraction()))
             manager.cancel();
     });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &quit, &QuitController::willTerminate);

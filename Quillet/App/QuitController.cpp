@@ -86,6 +86,18 @@ QuitController::Reply QuitController::shouldTerminate()
     return Reply::TerminateNow;
 }
 
+bool QuitController::commitDataForSession(bool allowsInteraction)
+{
+    if (!allowsInteraction) {
+        // No question may be asked: save what can be saved and let the session end.
+        for (const std::function<bool()>& commit : m_committers)
+            commit();
+        m_services.persistence.save();
+        return false;
+    }
+    return shouldTerminate() == Reply::Cancel;
+}
+
 void QuitController::willTerminate()
 {
     if (m_terminated)

@@ -42,6 +42,9 @@ public:
     // The quit decision, and the end of the program when it says so.
     void requestQuit();
     Reply shouldTerminate();
+    // The session manager asks before logging out: commits and saves like a quit. True when
+    // the logout should be cancelled (the user chose to keep the program running).
+    bool commitDataForSession(bool allowsInteraction);
     // Stores the selection for the next launch; the library is saved too, unless the user
     // chose to quit without the changes.
     void willTerminate();

@@ -1,6 +1,7 @@
 #include "WindowsAndViewsManager.h"
 
 #include "FillInPlacement.h"
+#include "Platform/Dispatch.h"
 #include "Quillet/Library/PreviewWindowPosition.h"
 #include "Quillet/Library/SettingsController.h"
 
@@ -11,6 +12,12 @@
 #include <QWindow>
 
 namespace Quillet {
+
+namespace {
+
+constexpr double activationCheckDelay = 0.2;
+
+} // namespace
 
 WindowsAndViewsManager::WindowsAndViewsManager(SettingsController& settings, QObject* parent)
     : QObject(parent), m_settings(settings)
@@ -113,8 +120,17 @@ void WindowsAndViewsManager::bringToFront(QWidget* window)
         return;
     window->show();
     window->raise();
-    if (!m_activator || !m_activator(window->windowHandle()))
+    if (!m_activator || !m_activator(window->windowHandle())) {
         window->activateWindow();
+        return;
+    }
+    // A window manager may still refuse the request; the window then comes forward directly.
+    Platform::Dispatch::mainAfter(activationCheckDelay, window, [window] {
+        if (window->isVisible() && !window->isActiveWindow()) {
+            window->raise();
+            window->activateWindow();
+        }
+    });
 }
 
 void WindowsAndViewsManager::closeTextReplacementWindow()

@@ -104,6 +104,22 @@ TEST_F(QuitControllerTest, quitAnywayEndsWithoutAnotherSaveAndStillStoresTheSele
     EXPECT_TRUE(presenter.saveFailed.isEmpty());
 }
 
+TEST_F(QuitControllerTest, theSessionManagersRequestSavesAndOnlyAnAnswerCanCancelTheLogout)
+{
+    editedSnippet();
+    EXPECT_FALSE(quit->commitDataForSession(true));
+    EXPECT_FALSE(context->hasChanges());
+
+    editedSnippet();
+    refuseWrites();
+    presenter.answer = ShellPresenter::QuitAnswer::Cancel;
+    EXPECT_FALSE(quit->commitDataForSession(false)); // no question may be asked
+    EXPECT_TRUE(presenter.asked.isEmpty());
+    EXPECT_TRUE(quit->commitDataForSession(true));
+    EXPECT_EQ(presenter.asked.size(), 1);
+    EXPECT_EQ(quits, 0);
+}
+
 TEST_F(QuitControllerTest, anEditorThatCannotCommitCancelsTheQuit)
 {
     quit->addEditingCommitter([] { return false; });

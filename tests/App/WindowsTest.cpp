@@ -95,6 +95,19 @@ TEST_F(WindowsTest, aFailedActivationFallsBackToDirectActivation)
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == welcome; }, 1000));
 }
 
+TEST_F(WindowsTest, aRequestTheWindowManagerIgnoresStillBringsTheWindowForward)
+{
+    QWidget other;
+    other.show();
+    navigation->setOpenEditorWindow(true); // the activator answers yes and does nothing
+    QWidget* editor = windows->appkitEditorWindow();
+    // The window manager keeps the focus where it was.
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &other; }, 1000));
+    clock->advance(0.2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == editor; }, 1000));
+}
+
 TEST_F(WindowsTest, aReopenShowsTheSnippetMenuOnlyWithoutAVisibleEditorOrSettingsWindow)
 {
     int menus = 0;
