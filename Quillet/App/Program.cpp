@@ -62,8 +62,10 @@ int runProgram(int argc, char* argv[])
     // The library opens before anything reads it; a store that cannot be opened was shown to
     // the user and is left untouched.
     Platform::ManagedObjectContext* library = persistence.managedObjectContext();
-    if (!library || reporter.storeWasUnavailable())
+    if (!library || reporter.storeWasUnavailable()) {
+        persistence.setFailureReporter(nullptr);
         return EXIT_FAILURE;
+    }
     instance.listen();
     // Snippet content gets its tokens, titles and references from the macro language.
     LibraryMacroSupport::installShared();
@@ -122,7 +124,9 @@ int runProgram(int argc, char* argv[])
             persistence.importSnippetFilesAtPaths(opened, false);
     });
     const int status = QApplication::exec();
+    // The shared objects outlive this function; nothing of it may stay installed in them.
     LibraryViewModels::install(nullptr);
+    persistence.setFailureReporter(nullptr);
     windows.releaseWindows();
     return status;
 }
