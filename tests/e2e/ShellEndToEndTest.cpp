@@ -8,6 +8,7 @@
 #include "Quillet/Library/PersistenceFailureReporter.h"
 #include "tests/support/XvfbServer.h"
 
+#include <QFile>
 #include <QProcess>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -170,6 +171,37 @@ TEST_F(ShellEndToEndTest, startsWithoutAWindowHandsASecondStartOverAndSavesAtSig
     EXPECT_EQ(running.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(running.exitCode(), 0);
     EXPECT_EQ(snippetTitles(), QStringList{QStringLiteral("kept")});
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ShellEndToEndTest, aLibraryThatCannotBeOpenedIsShownLeftAsItIsAndTheProgramStops)
+{
+    const QString store = Platform::Paths::storeFile();
+    const QByteArray garbage("not a library, but maybe the user's only copy");
+    {
+        QFile file(store);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(garbage);
+    }
+    QProcess running;
+    start(running);
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return windowsOf(server.display(), running.processId()) == 1; },
+                                    std::chrono::seconds(20)))
+        << log.toStdString();
+    EXPECT_TRUE(XvfbServer::waitFor(
+        [&] { return activeProcess(server.display(), server.activeWindow()) == running.processId(); }));
+    QProcess key;
+    key.setProcessEnvironment(server.environment());
+    key.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    ASSERT_TRUE(key.waitForFinished(10000));
+    ASSERT_TRUE(running.waitForFinished(10000));
+    EXPECT_EQ(running.exitCode(), EXIT_FAILURE);
+    QFile file(store);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), garbage);
 }
 
 } // namespace
