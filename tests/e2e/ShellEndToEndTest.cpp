@@ -28,6 +28,18 @@ struct QuietReporter final : Quillet::PersistenceFailureReporter {
     void saveFailed(const QString&) override {}
 };
 
+// Windows come and go while the test looks at them; a vanished one is simply not counted.
+int ignoreXErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+Display* openDisplay(const QString& display)
+{
+    XSetErrorHandler(ignoreXErrors);
+    return XOpenDisplay(display.toLocal8Bit().constData());
+}
+
 qint64 pidOfWindow(Display* x, Window window)
 {
     const Atom wmPid = XInternAtom(x, "_NET_WM_PID", False);
@@ -48,7 +60,7 @@ qint64 pidOfWindow(Display* x, Window window)
 // The process whose window the window manager calls active.
 qint64 activeProcess(const QString& display, unsigned long activeWindow)
 {
-    Display* x = XOpenDisplay(display.toLocal8Bit().constData());
+    Display* x = openDisplay(display);
     if (!x)
         return -1;
     const qint64 pid = activeWindow ? pidOfWindow(x, Window(activeWindow)) : -1;
@@ -59,7 +71,7 @@ qint64 activeProcess(const QString& display, unsigned long activeWindow)
 // The managed windows that the window manager lists for a process.
 int windowsOf(const QString& display, qint64 pid)
 {
-    Display* x = XOpenDisplay(display.toLocal8Bit().constData());
+    Display* x = openDisplay(display);
     if (!x)
         return -1;
     const Atom clientList = XInternAtom(x, "_NET_CLIENT_LIST", False);
