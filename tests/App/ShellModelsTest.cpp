@@ -1,3 +1,4 @@
+#include "Quillet/App/AppLibraryViewModels.h"
 #include "Quillet/Macros/MacroTextAttachment.h"
 #include "ShellModelsFixture.h"
 
@@ -202,6 +203,20 @@ TEST_F(SheetsModelsTest, clearingTheMacroStringIsIgnoredOnlyWhileLabeledMacrosAr
     QSignalSpy changed(&sheets2, &SheetsModel2::macroStringBeingEditedChanged);
     sheets2.setMacroStringBeingEdited(std::nullopt); // already none
     EXPECT_EQ(changed.size(), 0);
+}
+
+TEST_F(SheetsModelsTest, aNewFolderOpensItsSheetAlreadyMarkedNew)
+{
+    AppLibraryViewModels models(*navigation, sheets, snippetList, preview);
+    LibraryViewModels::install(&models);
+    std::optional<bool> isNewWhenOpened;
+    QObject::connect(&sheets, &SheetsModel::categoryBeingEditedChanged,
+                     [&] { isNewWhenOpened = sheets.categoryBeingEditedIsNew(); });
+    JtCategory* created = controller->addFolder({});
+    LibraryViewModels::install(&this->models);
+    EXPECT_EQ(sheets.categoryBeingEdited(), created);
+    EXPECT_EQ(isNewWhenOpened, true);
+    EXPECT_EQ(navigation->selectedCategory(), created);
 }
 
 } // namespace
