@@ -1,18 +1,25 @@
 #include "Platform/Text/HtmlConversion.h"
 
 #include "Platform/Text/AttributedTextDocument.h"
+#include "Platform/Text/HtmlConversionSource.h"
 #include "Platform/Text/HtmlShape.h"
 #include "Platform/Text/RtfWriter.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextImageFormat>
-
 #include <optional>
 
 namespace Platform {
 
 namespace {
+
+// HTML sizes images in CSS pixels, 96 to the inch; attachments in points.
+constexpr qreal PointsPerPixel = 72.0 / 96.0;
 
 struct DataUrl {
     QString mimeType;
@@ -72,13 +79,60 @@ QString withListItemsAsParagraphs(QString html)
 TextAttributes withoutImage(const TextAttributes& attributes)
 {
     QTextCharFormat character = attributes.charFormat();
-    for (const int property : {int(QTextFormat::ObjectType), int(QTextFormat::ImageName), int(QTextFormat::ImageWidth),
-                               int(QTextFormat::ImageHeight), int(QTextFormat::ImageTitle),
-                               int(QTextFormat::ImageAltText), int(QTextFormat::ImageQuality)})
+    for (const int property :
+         {int(QTextFormat::ObjectType), int(QTextFormat::ImageName), int(QTextFormat::ImageWidth),
+          int(QTextFormat::ImageHeight), int(QTextFormat::ImageTitle), int(QTextFormat::ImageAltText),
+          int(QTextFormat::ImageQuality)})
         character.clearProperty(property);
     QTextCharFormat plain;
     plain.merge(character);
     return TextAttributes(plain, attributes.blockFormat());
+}
+
+// The size in points that an image's width and height give; one of them alone keeps the
+// picture's proportions.
+QSizeF displaySize(const QTextImageFormat& image, const QByteArray& bytes)
+{
+    const qreal width = image.width();
+    const qreal height = image.height();
+    if (width > 0 && height > 0)
+        return QSizeF(width, height) * PointsPerPixel;
+    if (width <= 0 && height <= 0)
+        return {};
+    QBuffer buffer;
+    buffer.setData(bytes);
+    const QSize natural = QImageReader(&buffer).size();
+    if (natural.isEmpty())
+        return {};
+    const qreal scale = width > 0 ? width / natural.width() : height / natural.height();
+    return QSizeF(natural) * scale * PointsPerPixel;
+}
+
+// The importer keeps what ordinary HTML does not show: the spaces that end a paragraph, and
+// a <br> that ends one (which alone makes an empty paragraph, not a line break).
+void removeInvisibleParagraphEnds(QTextDocument& document)
+{
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block.blockFormat().nonBreakableLines())
+            continue;
+        const QString text = block.text();
+        qsizetype end = text.size();
+        while (end > 0 && text.at(end - 1) == u' ')
+            --end;
+        if (end > 0 && text.at(end - 1) == QChar::LineSeparator) {
+            --end;
+            while (end > 0 && text.at(end - 1) == u' ')
+                --end;
+        }
+        if (end == text.size())
+            continue;
+        cursor.setPosition(block.position() + int(end));
+        cursor.setPosition(block.position() + int(text.size()), QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    }
+    cursor.endEditBlock();
 }
 
 // Turns the images of an imported document into attachments, from the last to the first.
@@ -99,10 +153,12 @@ void resolveImages(AttributedString& text)
                 continue;
             }
             const QString extension = data->mimeType.mid(6);
-            const QSizeF size = image.width() > 0 && image.height() > 0 ? QSizeF(image.width(), image.height()) : QSizeF();
-            const TextAttachment attachment = TextAttachment::image(
-                QStringLiteral("image.") + extension, data->bytes, TextAttachment::fileTypeForExtension(extension), size);
-            text.replace({position, 1}, AttributedString::fromAttachment(attachment, withoutImage(run->attributes)));
+            const QSizeF size = displaySize(image, data->bytes);
+            const TextAttachment attachment =
+                TextAttachment::image(QStringLiteral("image.") + extension, data->bytes,
+                                      TextAttachment::fileTypeForExtension(extension), size);
+            text.replace({position, 1},
+                         AttributedString::fromAttachment(attachment, withoutImage(run->attributes)));
         }
     }
 }
@@ -119,13 +175,16 @@ Outcome<AttributedString> HtmlConversion::read(const QString& html)
             QStringLiteral("The HTML text nests elements deeper than %1 levels.").arg(MaximumDepth));
     // A document that would stall the import is read as best it can be: without its style
     // sheets, and with the items of a very long list as paragraphs.
-    QString source = html;
+    const HtmlConversionSource prepared = HtmlConversionSource::of(html);
+    QString source = prepared.html;
     if (shape.styleRules * shape.elements > MaximumStyleWork)
         source = withoutStyleSheets(source);
     if (shape.listItems > MaximumListItems)
         source = withListItemsAsParagraphs(source);
     AttributedTextDocument document;
     document.setHtml(source);
+    if (prepared.collapsesWhiteSpace)
+        removeInvisibleParagraphEnds(document);
     AttributedString text = AttributedString::fromTextDocument(document);
     resolveImages(text);
     return text;
@@ -156,12 +215,13 @@ QString HtmlConversion::write(const AttributedString& text)
         attributes.clearAttachment();
         QTextImageFormat image;
         image.merge(attributes.charFormat());
-        image.setName(QStringLiteral("data:image/%1;base64,").arg(extension == u"jpg" ? QStringLiteral("jpeg") : extension)
-                      + QString::fromLatin1(attachment.contents().toBase64()));
+        image.setName(QStringLiteral("data:image/%1;base64,")
+                          .arg(extension == u"jpg" ? QStringLiteral("jpeg") : extension) +
+                      QString::fromLatin1(attachment.contents().toBase64()));
         const QSizeF size = RtfWriter::displaySize(attachment);
         if (!size.isEmpty()) {
-            image.setWidth(size.width());
-            image.setHeight(size.height());
+            image.setWidth(size.width() / PointsPerPixel);
+            image.setHeight(size.height() / PointsPerPixel);
         }
         copy.replace({found->position, 1},
                      AttributedString::fromRuns({{QString(QChar::ObjectReplacementCharacter),
@@ -175,8 +235,8 @@ bool HtmlConversion::looksLikeHtml(QByteArrayView data)
     QByteArray start = data.first(std::min<qsizetype>(data.size(), 1024)).toByteArray().trimmed().toLower();
     if (start.startsWith("\xef\xbb\xbf"))
         start = start.mid(3).trimmed();
-    return start.startsWith("<!doctype html") || start.startsWith("<html") || start.contains("<html")
-        || start.contains("<body") || (start.startsWith("<meta") && start.contains("charset"));
+    return start.startsWith("<!doctype html") || start.startsWith("<html") || start.contains("<html") ||
+           start.contains("<body") || (start.startsWith("<meta") && start.contains("charset"));
 }
 
 } // namespace Platform
