@@ -322,10 +322,18 @@ QString pixelAttribute(QLatin1StringView name, double pixels)
 HtmlConversionSource HtmlConversionSource::of(const QString& html)
 {
     HtmlConversionSource result;
-    // The HTML of text documents keeps its white space.
-    bool keepsWhiteSpace = html.contains(QLatin1StringView("qrichtext"), Qt::CaseInsensitive);
+    // The HTML that text documents write keeps its white space and names every list's marker.
+    const bool ofATextDocument = html.contains(QLatin1StringView("qrichtext"), Qt::CaseInsensitive);
+    bool keepsWhiteSpace = ofATextDocument;
     QString& out = result.html;
     out.reserve(html.size() + html.size() / 16);
+    // Browsers mark a bullet list in another list with circles, and deeper ones with squares;
+    // the importer would use discs throughout. The document's own rules come later and win.
+    if (!ofATextDocument) {
+        out +=
+            QLatin1StringView("<style>ul ul, ol ul { list-style-type: circle } "
+                              "ul ul ul, ul ol ul, ol ul ul, ol ol ul { list-style-type: square }</style>");
+    }
     const qsizetype size = html.size();
     qsizetype from = 0;
     while (true) {

@@ -138,7 +138,8 @@ TEST(HtmlConversion, readsWhatWordProcessorsWrite)
                         QStringLiteral("Also half an inch"), QStringLiteral("Half an inch again"),
                         QStringLiteral("In a div"),
                         QStringLiteral("Justified in a div, long enough to wrap over more than one line."),
-                        QString(), QStringLiteral("\uFFFC")}));
+                        QStringLiteral("First item"), QStringLiteral("Nested item"),
+                        QStringLiteral("Second item"), QString(), QStringLiteral("\uFFFC")}));
     EXPECT_TRUE(paragraphStarting(text, QStringLiteral("struck")).strikeThrough());
     EXPECT_FALSE(paragraphStarting(text, QStringLiteral(" text.")).strikeThrough());
     // The body's margin and padding place the page; they indent no paragraph.
@@ -152,6 +153,15 @@ TEST(HtmlConversion, readsWhatWordProcessorsWrite)
     EXPECT_NEAR(paragraphStarting(text, QStringLiteral("In a div")).leftIndent(), 56.7, 1);
     EXPECT_EQ(paragraphStarting(text, QStringLiteral("Justified")).alignment(),
               TextAttributes::Alignment::Justified);
+    const TextAttributes first = paragraphStarting(text, QStringLiteral("First item"));
+    EXPECT_EQ(first.listStyle(), TextAttributes::ListStyle::Decimal);
+    EXPECT_EQ(first.listLevel(), 1);
+    const TextAttributes nested = paragraphStarting(text, QStringLiteral("Nested item"));
+    EXPECT_EQ(nested.listStyle(), TextAttributes::ListStyle::Circle);
+    EXPECT_EQ(nested.listLevel(), 2);
+    EXPECT_EQ(paragraphStarting(text, QStringLiteral("Second item")).listStyle(),
+              TextAttributes::ListStyle::Decimal);
+    EXPECT_EQ(paragraphStarting(text, QStringLiteral("\uFFFC")).listStyle(), TextAttributes::ListStyle::None);
     // 57 pixels of 96 to the inch.
     const auto attachments = text.attachments();
     ASSERT_EQ(attachments.size(), 1);
@@ -170,6 +180,12 @@ TEST(HtmlConversion, readsWhatDocumentConvertersWrite)
         EXPECT_FALSE(paragraph.endsWith(u' ')) << paragraph.toStdString();
     // body { padding-left: 50px } is the page's.
     EXPECT_EQ(paragraphStarting(text, QStringLiteral("Plain")).leftIndent(), 0);
+    EXPECT_EQ(paragraphStarting(text, QStringLiteral("First item")).listStyle(),
+              TextAttributes::ListStyle::Disc);
+    EXPECT_EQ(paragraphStarting(text, QStringLiteral("Second item")).listStyle(),
+              TextAttributes::ListStyle::Disc);
+    EXPECT_EQ(paragraphStarting(text, QStringLiteral("Two")).listStyle(), TextAttributes::ListStyle::Decimal);
+    EXPECT_EQ(paragraphStarting(text, QStringLiteral("Plain")).listStyle(), TextAttributes::ListStyle::None);
     // width: 1.5cm, and the square picture's height to match.
     const auto attachments = text.attachments();
     ASSERT_EQ(attachments.size(), 1);
@@ -284,4 +300,49 @@ TEST(HtmlConversion, showsNoSpaceOrBreakThatHtmlDoesNotShow)
     // What this program writes comes back as it was.
     const AttributedString own(QStringLiteral("First item \n\nLast\u2028"));
     EXPECT_EQ(HtmlConversion::read(HtmlConversion::write(own))->string(), own.string());
+}
+
+TEST(HtmlConversion, readsListsWithTheirMarkersAndLevelsAndWritesThemBack)
+{
+    using Style = TextAttributes::ListStyle;
+    const QString html =
+        QStringLiteral("<html><head><style>ul.keep { list-style-type: disc }</style></head><body><p>Intro</p>"
+                       "<ul><li>disc<ul><li>circle<ul><li>square</li></ul></li></ul></li></ul>"
+                       "<ol><li>decimal<ul class=\"keep\"><li>own disc</li></ul></li></ol>"
+                       "<ol type=\"a\"><li>lower alpha</li></ol><ol type=\"I\"><li>upper roman</li></ol>"
+                       "<ol style=\"list-style-type: lower-roman\"><li>lower roman</li></ol>"
+                       "<ul type=\"square\"><li>own square</li></ul><p>After</p></body></html>");
+    const struct {
+        const char* paragraph;
+        Style style;
+        int level;
+    } expected[] = {
+        {"Intro", Style::None, 0},
+        {"disc", Style::Disc, 1},
+        {"circle", Style::Circle, 2},
+        {"square", Style::Square, 3},
+        {"decimal", Style::Decimal, 1},
+        {"own disc", Style::Disc, 2},
+        {"lower alpha", Style::LowerAlpha, 1},
+        {"upper roman", Style::UpperRoman, 1},
+        {"lower roman", Style::LowerRoman, 1},
+        {"own square", Style::Square, 1},
+        {"After", Style::None, 0},
+    };
+    const auto read = HtmlConversion::read(html);
+    ASSERT_TRUE(read.ok());
+    const auto again = HtmlConversion::read(HtmlConversion::write(read.value()));
+    ASSERT_TRUE(again.ok());
+    for (const AttributedString* text : {&read.value(), &again.value()}) {
+        ASSERT_EQ(paragraphsOf(*text).size(), std::size(expected));
+        qsizetype position = 0;
+        for (const auto& item : expected) {
+            const QString paragraph = QString::fromUtf8(item.paragraph);
+            EXPECT_EQ(text->string().mid(position, paragraph.size()), paragraph);
+            const TextAttributes attributes = text->attributesAt(position);
+            EXPECT_EQ(attributes.listStyle(), item.style) << item.paragraph;
+            EXPECT_EQ(attributes.listLevel(), item.level) << item.paragraph;
+            position += paragraph.size() + 1;
+        }
+    }
 }
