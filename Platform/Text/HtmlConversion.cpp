@@ -139,6 +139,8 @@ void removeInvisibleParagraphEnds(QTextDocument& document)
 void resolveImages(AttributedString& text)
 {
     const QString string = text.string();
+    if (!string.contains(QChar::ObjectReplacementCharacter))
+        return;
     const auto runs = text.runs();
     for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
         if (!run->attributes.charFormat().isImageFormat())
@@ -169,7 +171,7 @@ Outcome<AttributedString> HtmlConversion::read(const QString& html)
 {
     if (html.size() > MaximumSize)
         return Outcome<AttributedString>::failure(QStringLiteral("The HTML text is larger than 32 MiB."));
-    const HtmlShape shape = HtmlShape::of(html.toUtf8(), MaximumDepth);
+    const HtmlShape shape = HtmlShape::of(html, MaximumDepth);
     if (shape.tooDeep)
         return Outcome<AttributedString>::failure(
             QStringLiteral("The HTML text nests elements deeper than %1 levels.").arg(MaximumDepth));

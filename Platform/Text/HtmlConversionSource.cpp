@@ -68,9 +68,8 @@ std::optional<double> lengthInPoints(QStringView token)
 
 // The importer reads a px length as points and drops other units: each other absolute length
 // becomes the px that stand for its points there.
-QString withLengthsAsPoints(QStringView value)
+void appendWithLengthsAsPoints(QString& out, QStringView value)
 {
-    QString result;
     qsizetype i = 0;
     while (i < value.size()) {
         qsizetype end = i;
@@ -80,31 +79,32 @@ QString withLengthsAsPoints(QStringView value)
         const auto length = lengthOf(token);
         const bool pixels = length && equals(length->unit, QLatin1StringView("px"));
         const auto points = pixels ? std::nullopt : lengthInPoints(token);
-        if (points)
-            result += QString::number(*points, 'g', 6) + QLatin1StringView("px");
-        else
-            result += token;
+        if (points) {
+            out += QString::number(*points, 'g', 6);
+            out += QLatin1StringView("px");
+        } else {
+            out += token;
+        }
         while (end < value.size() && isSpace(value.at(end)))
-            result += value.at(end++);
+            out += value.at(end++);
         i = end;
     }
-    return result;
 }
 
 enum class Owner { Element, Body, Image };
 
 struct Declarations {
-    QString text;
-    bool justify = false;
+    // Whether text-align asks for justified lines; nothing without text-align.
+    std::optional<bool> justify;
     bool keepsWhiteSpace = false;
     std::optional<double> widthPixels;
     std::optional<double> heightPixels;
 };
 
-// Splits at the semicolons that are not in quotes or parentheses (data: URLs have some).
-QList<QStringView> declarationsOf(QStringView css)
+// Visits the declarations between the semicolons that are not in quotes or parentheses
+// (data: URLs have some).
+template <typename Visitor> void forEachDeclaration(QStringView css, Visitor&& visit)
 {
-    QList<QStringView> result;
     qsizetype start = 0;
     int parentheses = 0;
     QChar quote;
@@ -120,32 +120,35 @@ QList<QStringView> declarationsOf(QStringView css)
         } else if (c == u')') {
             parentheses = std::max(0, parentheses - 1);
         } else if (c == u';' && parentheses == 0) {
-            result.append(css.sliced(start, i - start));
+            visit(css.sliced(start, i - start), start == 0);
             start = i + 1;
         }
     }
-    result.append(css.sliced(start));
-    return result;
+    visit(css.sliced(start), start == 0);
 }
 
-Declarations rewriteDeclarations(QStringView css, Owner owner)
+// Appends the declarations as the importer should read them, and tells what they ask for
+// beyond that.
+Declarations rewriteDeclarations(QString& out, QStringView css, Owner owner)
 {
     Declarations result;
-    const QList<QStringView> declarations = declarationsOf(css);
-    for (qsizetype index = 0; index < declarations.size(); ++index) {
-        const QStringView declaration = declarations.at(index);
+    forEachDeclaration(css, [&](QStringView declaration, bool first) {
         const qsizetype colon = declaration.indexOf(u':');
         const QStringView property = colon < 0 ? QStringView() : declaration.first(colon).trimmed();
         const QStringView value = colon < 0 ? QStringView() : declaration.sliced(colon + 1).trimmed();
         const bool margin = property.startsWith(QLatin1StringView("margin"), Qt::CaseInsensitive);
         const bool padding = property.startsWith(QLatin1StringView("padding"), Qt::CaseInsensitive);
-        QString rewritten = declaration.toString();
-        if (owner == Owner::Body && (margin || padding)) {
-            rewritten.clear();
-        } else if (margin || padding || equals(property, QLatin1StringView("text-indent"))) {
-            rewritten =
-                declaration.first(colon + 1).toString() + withLengthsAsPoints(declaration.sliced(colon + 1));
-        } else if (equals(property, QLatin1StringView("text-align"))) {
+        if (!first)
+            out += u';';
+        if (owner == Owner::Body && (margin || padding))
+            return;
+        if (margin || padding || equals(property, QLatin1StringView("text-indent"))) {
+            out += declaration.first(colon + 1);
+            appendWithLengthsAsPoints(out, declaration.sliced(colon + 1));
+            return;
+        }
+        out += declaration;
+        if (equals(property, QLatin1StringView("text-align"))) {
             result.justify = value.startsWith(QLatin1StringView("justify"), Qt::CaseInsensitive);
         } else if (equals(property, QLatin1StringView("white-space"))) {
             result.keepsWhiteSpace = value.startsWith(QLatin1StringView("pre"), Qt::CaseInsensitive) ||
@@ -155,10 +158,7 @@ Declarations rewriteDeclarations(QStringView css, Owner owner)
             if (const auto points = lengthInPoints(value))
                 (property.size() == 5 ? result.widthPixels : result.heightPixels) = *points * PixelsPerPoint;
         }
-        if (index > 0)
-            result.text += u';';
-        result.text += rewritten;
-    }
+    });
     return result;
 }
 
@@ -194,6 +194,52 @@ bool selectsInlineCode(QStringView selectors)
     return true;
 }
 
+// The alignment that a simple rule of a style sheet (p, .c, p.c) gives. The importer takes
+// every alignment from style sheets but justify, which is left to the align attribute.
+struct AlignmentRule {
+    QString element;   // empty: any
+    QString className; // empty: any
+    int specificity = 0;
+    bool justify = false;
+};
+
+bool isNameCharacter(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'-' || c == u'_';
+}
+
+void collectAlignmentRules(QStringView selectors, bool justify, QList<AlignmentRule>& rules)
+{
+    for (const QStringView selector : selectors.split(u',')) {
+        const QStringView trimmed = selector.trimmed();
+        const qsizetype dot = trimmed.indexOf(u'.');
+        const QStringView element = dot < 0 ? trimmed : trimmed.first(dot);
+        const QStringView className = dot < 0 ? QStringView() : trimmed.sliced(dot + 1);
+        if ((element.isEmpty() && className.isEmpty()) || (dot >= 0 && className.isEmpty()) ||
+            !std::all_of(element.begin(), element.end(), [](QChar c) { return c.isLetterOrNumber(); }) ||
+            !std::all_of(className.begin(), className.end(), isNameCharacter))
+            continue;
+        const int specificity = (className.isEmpty() ? 0 : 10) + (element.isEmpty() ? 0 : 1);
+        rules.append({element.toString(), className.toString(), specificity, justify});
+    }
+}
+
+// Whether the rules justify an element: the most specific of those that match, the last of equals.
+bool justifiedByRules(const QList<AlignmentRule>& rules, QStringView element, QStringView classes)
+{
+    const AlignmentRule* chosen = nullptr;
+    for (const AlignmentRule& rule : rules) {
+        if (!rule.element.isEmpty() && element.compare(rule.element, Qt::CaseInsensitive) != 0)
+            continue;
+        if (!rule.className.isEmpty() &&
+            !classes.split(u' ', Qt::SkipEmptyParts).contains(QStringView(rule.className)))
+            continue;
+        if (!chosen || rule.specificity >= chosen->specificity)
+            chosen = &rule;
+    }
+    return chosen && chosen->justify;
+}
+
 QString withoutComments(QStringView css)
 {
     QString result;
@@ -212,10 +258,13 @@ QString withoutComments(QStringView css)
     return result;
 }
 
-QString rewriteStyleSheet(QStringView source, bool& keepsWhiteSpace)
+void appendStyleSheet(QString& out, QStringView source, bool& keepsWhiteSpace,
+                      QList<AlignmentRule>& alignments)
 {
-    const QString css = withoutComments(source);
-    QString result;
+    QString uncommented;
+    if (source.contains(QLatin1StringView("/*")))
+        uncommented = withoutComments(source);
+    const QStringView css = uncommented.isNull() ? source : QStringView(uncommented);
     qsizetype from = 0;
     while (true) {
         const qsizetype open = css.indexOf(u'{', from);
@@ -224,8 +273,8 @@ QString rewriteStyleSheet(QStringView source, bool& keepsWhiteSpace)
         qsizetype preludeStart = open;
         while (preludeStart > from && css.at(preludeStart - 1) != u'}' && css.at(preludeStart - 1) != u';')
             --preludeStart;
-        const QStringView prelude = QStringView(css).sliced(preludeStart, open - preludeStart);
-        result += QStringView(css).sliced(from, open + 1 - from);
+        const QStringView prelude = css.sliced(preludeStart, open - preludeStart);
+        out += css.sliced(from, open + 1 - from);
         from = open + 1;
         // The rules of @media and the like follow as they are.
         if (prelude.trimmed().startsWith(u'@'))
@@ -233,21 +282,33 @@ QString rewriteStyleSheet(QStringView source, bool& keepsWhiteSpace)
         qsizetype close = css.indexOf(u'}', from);
         if (close < 0)
             close = css.size();
-        const Declarations declarations =
-            rewriteDeclarations(QStringView(css).sliced(from, close - from),
-                                selectsTheBody(prelude) ? Owner::Body : Owner::Element);
+        const Declarations declarations = rewriteDeclarations(
+            out, css.sliced(from, close - from), selectsTheBody(prelude) ? Owner::Body : Owner::Element);
         keepsWhiteSpace = keepsWhiteSpace || (declarations.keepsWhiteSpace && !selectsInlineCode(prelude));
-        result += declarations.text;
+        if (declarations.justify)
+            collectAlignmentRules(prelude, *declarations.justify, alignments);
         from = close;
     }
-    result += QStringView(css).sliced(from);
-    return result;
+    out += css.sliced(from);
+}
+
+// Where the closing tag of an element starts, else the end of the text.
+qsizetype closingTagOf(QStringView html, QStringView name, qsizetype from)
+{
+    while ((from = html.indexOf(QLatin1StringView("</"), from)) >= 0) {
+        if (html.sliced(from + 2).startsWith(name, Qt::CaseInsensitive))
+            return from;
+        from += 2;
+    }
+    return html.size();
 }
 
 // Where the parts of one start or end tag are, from the end of its name.
 struct Tag {
     qsizetype styleStart = -1;
     qsizetype styleEnd = -1;
+    qsizetype classStart = -1;
+    qsizetype classEnd = -1;
     qsizetype insertAt = 0; // before '>' or "/>"
     qsizetype end = 0;      // after '>'
 };
@@ -280,8 +341,9 @@ Tag scanTag(const QString& html, qsizetype from)
             ++i;
             continue;
         }
-        const bool style =
-            equals(QStringView(html).sliced(nameStart, i - nameStart), QLatin1StringView("style"));
+        const QStringView attribute = QStringView(html).sliced(nameStart, i - nameStart);
+        const bool style = equals(attribute, QLatin1StringView("style"));
+        const bool className = equals(attribute, QLatin1StringView("class"));
         while (i < size && isSpace(html.at(i)))
             ++i;
         if (i >= size || html.at(i) != u'=')
@@ -305,6 +367,9 @@ Tag scanTag(const QString& html, qsizetype from)
         if (style) {
             tag.styleStart = valueStart;
             tag.styleEnd = valueEnd;
+        } else if (className) {
+            tag.classStart = valueStart;
+            tag.classEnd = valueEnd;
         }
     }
     tag.insertAt = size;
@@ -323,19 +388,14 @@ HtmlConversionSource HtmlConversionSource::of(const QString& html)
 {
     HtmlConversionSource result;
     // The HTML that text documents write keeps its white space and names every list's marker.
-    const bool ofATextDocument = html.contains(QLatin1StringView("qrichtext"), Qt::CaseInsensitive);
+    const bool ofATextDocument = html.contains(QLatin1StringView("qrichtext"));
     bool keepsWhiteSpace = ofATextDocument;
     QString& out = result.html;
     out.reserve(html.size() + html.size() / 16);
-    // Browsers mark a bullet list in another list with circles, and deeper ones with squares;
-    // the importer would use discs throughout. The document's own rules come later and win.
-    if (!ofATextDocument) {
-        out +=
-            QLatin1StringView("<style>ul ul, ol ul { list-style-type: circle } "
-                              "ul ul ul, ul ol ul, ol ul ul, ol ol ul { list-style-type: square }</style>");
-    }
     const qsizetype size = html.size();
     qsizetype from = 0;
+    qsizetype lists = 0;
+    QList<AlignmentRule> alignments;
     while (true) {
         const qsizetype start = html.indexOf(u'<', from);
         if (start < 0)
@@ -363,44 +423,55 @@ HtmlConversionSource HtmlConversionSource::of(const QString& html)
         const bool struckOut =
             equals(name, QLatin1StringView("strike")) || equals(name, QLatin1StringView("del"));
         out += struckOut ? QStringView(u"s") : name;
+        const bool image = equals(name, QLatin1StringView("img"));
+        Declarations style;
         if (!closing && tag.styleStart >= 0) {
             const bool body =
                 equals(name, QLatin1StringView("body")) || equals(name, QLatin1StringView("html"));
-            const bool image = equals(name, QLatin1StringView("img"));
-            const Declarations style =
-                rewriteDeclarations(QStringView(html).sliced(tag.styleStart, tag.styleEnd - tag.styleStart),
-                                    body    ? Owner::Body
-                                    : image ? Owner::Image
-                                            : Owner::Element);
-            keepsWhiteSpace = keepsWhiteSpace || style.keepsWhiteSpace;
+            const Owner owner = body ? Owner::Body : image ? Owner::Image : Owner::Element;
             out += QStringView(html).sliced(nameEnd, tag.styleStart - nameEnd);
-            out += style.text;
+            style = rewriteDeclarations(
+                out, QStringView(html).sliced(tag.styleStart, tag.styleEnd - tag.styleStart), owner);
+            keepsWhiteSpace = keepsWhiteSpace || style.keepsWhiteSpace;
             out += QStringView(html).sliced(tag.styleEnd, tag.insertAt - tag.styleEnd);
-            if (style.justify && !image)
-                out += QLatin1StringView(" align=\"justify\"");
-            if (style.widthPixels)
-                out += pixelAttribute(QLatin1StringView("width"), *style.widthPixels);
-            if (style.heightPixels)
-                out += pixelAttribute(QLatin1StringView("height"), *style.heightPixels);
-            out += QStringView(html).sliced(tag.insertAt, tag.end - tag.insertAt);
         } else {
-            out += QStringView(html).sliced(nameEnd, tag.end - nameEnd);
+            out += QStringView(html).sliced(nameEnd, tag.insertAt - nameEnd);
         }
+        if (!closing && !style.justify && !alignments.isEmpty()) {
+            const QStringView classes =
+                tag.classStart < 0 ? QStringView()
+                                   : QStringView(html).sliced(tag.classStart, tag.classEnd - tag.classStart);
+            style.justify = justifiedByRules(alignments, name, classes);
+        }
+        if (style.justify.value_or(false) && !image)
+            out += QLatin1StringView(" align=\"justify\"");
+        if (style.widthPixels)
+            out += pixelAttribute(QLatin1StringView("width"), *style.widthPixels);
+        if (style.heightPixels)
+            out += pixelAttribute(QLatin1StringView("height"), *style.heightPixels);
+        out += QStringView(html).sliced(tag.insertAt, tag.end - tag.insertAt);
         from = tag.end;
+        if (!closing && (equals(name, QLatin1StringView("ul")) || equals(name, QLatin1StringView("ol"))))
+            ++lists;
         const bool styleSheet = equals(name, QLatin1StringView("style"));
         if (closing || (!styleSheet && !equals(name, QLatin1StringView("script"))))
             continue;
-        qsizetype close = html.indexOf(QStringLiteral("</") + name.toString(), from, Qt::CaseInsensitive);
-        if (close < 0)
-            close = size;
+        const qsizetype close = closingTagOf(html, name, from);
         const QStringView content = QStringView(html).sliced(from, close - from);
         if (styleSheet)
-            out += rewriteStyleSheet(content, keepsWhiteSpace);
+            appendStyleSheet(out, content, keepsWhiteSpace, alignments);
         else
             out += content;
         from = close;
     }
     out += QStringView(html).sliced(from);
+    // Browsers mark a bullet list in another list with circles, and deeper ones with squares;
+    // the importer would use discs throughout. The document's own rules come later and win.
+    if (!ofATextDocument && lists > 1) {
+        out.prepend(
+            QLatin1StringView("<style>ul ul, ol ul { list-style-type: circle } "
+                              "ul ul ul, ul ol ul, ol ul ul, ol ol ul { list-style-type: square }</style>"));
+    }
     result.collapsesWhiteSpace = !keepsWhiteSpace;
     return result;
 }

@@ -239,13 +239,30 @@ TEST(HtmlConversion, readsIndentsInEveryAbsoluteUnit)
 
 TEST(HtmlConversion, keepsJustifiedAlignmentFromStyles)
 {
-    for (const char* html :
-         {"<div style=\"text-align: justify\"><p>x</p></div>", "<p style=\"text-align:justify;\">x</p>",
-          "<p align=\"justify\">x</p>", "<div style='color: red; text-align: justify'>x</div>"}) {
-        const auto read =
-            HtmlConversion::read(QStringLiteral("<html><body>%1</body></html>").arg(QLatin1StringView(html)));
+    using Alignment = TextAttributes::Alignment;
+    const struct {
+        const char* html;
+        Alignment alignment;
+    } cases[] = {
+        {"<div style=\"text-align: justify\"><p>x</p></div>", Alignment::Justified},
+        {"<p style=\"text-align:justify;\">x</p>", Alignment::Justified},
+        {"<p align=\"justify\">x</p>", Alignment::Justified},
+        {"<div style='color: red; text-align: justify'>x</div>", Alignment::Justified},
+        // Style sheet rules as word processors write them, the most specific one winning.
+        {"<style>p.p1 {margin: 0.0px; text-align: justify; font: 12.0px Helvetica}</style><p "
+         "class=\"p1\">x</p>",
+         Alignment::Justified},
+        {"<style>.j { text-align: justify }</style><div class=\"a j\">x</div>", Alignment::Justified},
+        {"<style>p { text-align: justify } p.c { text-align: center }</style><p class=\"c\">x</p>",
+         Alignment::Center},
+        {"<style>.j { text-align: justify }</style><p class=\"j\" style=\"text-align: right\">x</p>",
+         Alignment::Right},
+    };
+    for (const auto& c : cases) {
+        const auto read = HtmlConversion::read(
+            QStringLiteral("<html><body>%1</body></html>").arg(QLatin1StringView(c.html)));
         ASSERT_TRUE(read.ok());
-        EXPECT_EQ(read->attributesAt(0).alignment(), TextAttributes::Alignment::Justified) << html;
+        EXPECT_EQ(read->attributesAt(0).alignment(), c.alignment) << c.html;
     }
 }
 
