@@ -90,8 +90,9 @@ TextAttributes withoutImage(const TextAttributes& attributes)
 }
 
 // The size in points that an image's width and height give; one of them alone keeps the
-// picture's proportions.
-QSizeF displaySize(const QTextImageFormat& image, const QByteArray& bytes)
+// picture's proportions, read from the header of a common raster format (never a vector
+// format, whose reader would load what the picture names).
+QSizeF displaySize(const QTextImageFormat& image, const DataUrl& data)
 {
     const qreal width = image.width();
     const qreal height = image.height();
@@ -99,9 +100,15 @@ QSizeF displaySize(const QTextImageFormat& image, const QByteArray& bytes)
         return QSizeF(width, height) * PointsPerPixel;
     if (width <= 0 && height <= 0)
         return {};
+    static const QStringList rasterTypes = {QStringLiteral("image/png"), QStringLiteral("image/jpeg"),
+                                            QStringLiteral("image/gif"), QStringLiteral("image/bmp")};
+    if (!rasterTypes.contains(data.mimeType))
+        return {};
     QBuffer buffer;
-    buffer.setData(bytes);
-    const QSize natural = QImageReader(&buffer).size();
+    buffer.setData(data.bytes);
+    QImageReader reader(&buffer, data.mimeType.mid(6).toLatin1());
+    reader.setAutoDetectImageFormat(false);
+    const QSize natural = reader.size();
     if (natural.isEmpty())
         return {};
     const qreal scale = width > 0 ? width / natural.width() : height / natural.height();
@@ -155,7 +162,7 @@ void resolveImages(AttributedString& text)
                 continue;
             }
             const QString extension = data->mimeType.mid(6);
-            const QSizeF size = displaySize(image, data->bytes);
+            const QSizeF size = displaySize(image, *data);
             const TextAttachment attachment =
                 TextAttachment::image(QStringLiteral("image.") + extension, data->bytes,
                                       TextAttachment::fileTypeForExtension(extension), size);
