@@ -19,7 +19,7 @@ bool isSpace(QChar c)
 
 bool equals(QStringView text, QLatin1StringView word)
 {
-    return text.compare(word, Qt::CaseInsensitive) == 0;
+    return text.size() == word.size() && text.compare(word, Qt::CaseInsensitive) == 0;
 }
 
 // The points in one unit of an absolute CSS length.
@@ -227,12 +227,12 @@ void collectAlignmentRules(QStringView selectors, bool justify, QList<AlignmentR
 // Whether the rules justify an element: the most specific of those that match, the last of equals.
 bool justifiedByRules(const QList<AlignmentRule>& rules, QStringView element, QStringView classes)
 {
+    const QList<QStringView> names = classes.split(u' ', Qt::SkipEmptyParts);
     const AlignmentRule* chosen = nullptr;
     for (const AlignmentRule& rule : rules) {
         if (!rule.element.isEmpty() && element.compare(rule.element, Qt::CaseInsensitive) != 0)
             continue;
-        if (!rule.className.isEmpty() &&
-            !classes.split(u' ', Qt::SkipEmptyParts).contains(QStringView(rule.className)))
+        if (!rule.className.isEmpty() && !names.contains(QStringView(rule.className)))
             continue;
         if (!chosen || rule.specificity >= chosen->specificity)
             chosen = &rule;
