@@ -213,10 +213,13 @@ TEST(HtmlConversion, readsIndentsInEveryAbsoluteUnit)
         qreal left;
         qreal firstLine;
     } cases[] = {
-        {"margin-left: 1in", 72, 0},        {"margin-left: 2.54cm", 72, 0},
-        {"margin-left: 25.4mm", 72, 0},     {"margin-left: 72pt; text-indent: -18pt", 72, -18},
+        {"margin-left: 1in", 72, 0},
+        {"margin-left: 2.54cm", 72, 0},
+        {"margin-left: 25.4mm", 72, 0},
+        {"margin-left: 72pt; text-indent: -18pt", 72, -18},
         {"margin-left: 6pc", 72, 0},
-        {"margin-left:.5in;text-indent:-.25in", 36, -18},        {"margin: 0in 0in 0in 0.5in", 36, 0},
+        {"margin-left:.5in;text-indent:-.25in", 36, -18},
+        {"margin: 0in 0in 0in 0.5in", 36, 0},
         {"margin-left: 72px", 72, 0}, // what this program writes: points
         {"margin-left: 1e30in", 100000, 0},
     };
