@@ -1,6 +1,5 @@
 // Merging saves of other contexts and reading the persistent history.
 #include "ContextState.h"
-
 #include "SqliteConnection.h"
 #include "StoreCoordinator.h"
 #include "StoreSchema.h"
@@ -27,16 +26,18 @@ QString selectColumns(const EntityDescription& entity)
 }
 
 // The stored partner keys of one many-to-many relationship.
-StoreResult<QList<QUuid>> joinedKeys(SqliteConnection& connection, const EntityDescription& entity, int relationship,
-                                     const QUuid& key)
+StoreResult<QList<QUuid>> joinedKeys(SqliteConnection& connection, const EntityDescription& entity,
+                                     int relationship, const QUuid& key)
 {
     const bool owns = StoreSchema::ownsJoinTable(entity, relationship);
     const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY rowid")
                             .arg(owns ? u"target" : u"source", StoreSchema::joinTable(entity, relationship),
                                  owns ? u"source" : u"target");
     QList<QUuid> keys;
-    if (auto failure = connection.query(sql, {key.toString(QUuid::WithoutBraces)},
-                                        [&](const QVariantList& row) { keys.append(QUuid::fromString(row[0].toString())); }))
+    if (auto failure =
+            connection.query(sql, {key.toString(QUuid::WithoutBraces)}, [&](const QVariantList& row) {
+                keys.append(QUuid::fromString(row[0].toString()));
+            }))
         return *failure;
     return keys;
 }
@@ -51,7 +52,8 @@ public:
         if (key == u"author")
             out.scalar = m_transaction.author.isNull() ? QVariant() : QVariant(m_transaction.author);
         else if (key == u"contextName")
-            out.scalar = m_transaction.contextName.isNull() ? QVariant() : QVariant(m_transaction.contextName);
+            out.scalar =
+                m_transaction.contextName.isNull() ? QVariant() : QVariant(m_transaction.contextName);
         else if (key == u"timestamp")
             out.scalar = m_transaction.timestamp;
         else
@@ -66,15 +68,16 @@ private:
 
 } // namespace
 
-StoreStatus ContextState::readRow(const EntityDescription& entity, const QUuid& key, QVariantList& row, bool& found)
+StoreStatus ContextState::readRow(const EntityDescription& entity, const QUuid& key, QVariantList& row,
+                                  bool& found)
 {
     found = false;
-    return m_connection->query(
-        QStringLiteral("SELECT %1 FROM %2 WHERE Z_PK = ?").arg(selectColumns(entity), StoreSchema::table(entity)),
-        {key.toString(QUuid::WithoutBraces)}, [&](const QVariantList& values) {
-            row = values;
-            found = true;
-        });
+    return m_connection->query(QStringLiteral("SELECT %1 FROM %2 WHERE Z_PK = ?")
+                                   .arg(selectColumns(entity), StoreSchema::table(entity)),
+                               {key.toString(QUuid::WithoutBraces)}, [&](const QVariantList& values) {
+                                   row = values;
+                                   found = true;
+                               });
 }
 
 ManagedObject* ContextState::partner(const EntityDescription& entity, const QUuid& key, int depth)
@@ -92,28 +95,43 @@ ManagedObject* ContextState::partner(const EntityDescription& entity, const QUui
     ManagedObject* object = create(entity, key);
     registerObject(object);
     QSet<QString> keys;
-    applyStored(object, row, keys, depth + 1);
+    applyStored(object, row, keys, nullptr, depth + 1);
     m_noticeInserted.append(object);
     object->awakeFromFetch();
     return object;
 }
 
-StoreStatus ContextState::applyStored(ManagedObject* object, const QVariantList& row, QSet<QString>& changedKeys,
-                                      int depth)
+StoreStatus ContextState::applyStored(ManagedObject* object, const QVariantList& row,
+                                      QSet<QString>& changedKeys, const QStringList* reported, int depth)
 {
     const EntityDescription& entity = object->entity();
     const auto& attributes = entity.attributes();
     const int attributeCount = int(attributes.size());
-    auto untouched = [&](int property) { return !object->m_originals || !object->m_originals->contains(property); };
+    auto untouched = [&](int property) {
+        return !object->m_originals || !object->m_originals->contains(property);
+    };
+    if (!object->m_filled && !reported) {
+        // A new object of the merge: its small values come with the row.
+        object->m_values.resize(attributeCount);
+        for (int a = 0; a < attributeCount; ++a)
+            if (!attributes[a].large)
+                object->m_values[a] = StoreSchema::fromStored(row[a], attributes[a].type);
+        object->m_filled = true;
+    }
     for (int a = 0; a < attributeCount; ++a) {
+        if (!object->holdsValue(a)) {
+            // A value not read here is read fresh when asked for; the save names it.
+            if (reported && reported->contains(attributes[a].name)) {
+                emit object->willChange(attributes[a].name);
+                emit object->didChange(attributes[a].name);
+                changedKeys.insert(attributes[a].name);
+            }
+            continue;
+        }
         const QVariant stored = StoreSchema::fromStored(row[a], attributes[a].type);
         if (!untouched(a) || sameValue(stored, object->m_values[a]))
             continue;
         emit object->willChange(attributes[a].name);
-        if (attributes[a].indexed) {
-            index(object, a, object->m_values[a], false);
-            index(object, a, stored, true);
-        }
         object->m_values[a] = stored;
         emit object->didChange(attributes[a].name);
         changedKeys.insert(attributes[a].name);
@@ -122,7 +140,8 @@ StoreStatus ContextState::applyStored(ManagedObject* object, const QVariantList&
     for (int r = 0; r < entity.relationships().size(); ++r) {
         const RelationshipDescription& relationship = entity.relationships()[r];
         if (!relationship.toMany) {
-            ManagedObject* target = partner(*entity.destination(r), QUuid::fromString(row[column++].toString()), depth);
+            ManagedObject* target =
+                partner(*entity.destination(r), QUuid::fromString(row[column++].toString()), depth);
             if (untouched(attributeCount + r) && object->m_relations[r].one != target) {
                 emit object->willChange(relationship.name);
                 object->assignToOne(r, target, false);
@@ -162,6 +181,7 @@ StoreStatus ContextState::merge(const HistoryTransaction& transaction)
         ManagedObject* object;
         QVariantList row;
         bool isNew;
+        const QStringList* reported;
     };
     QList<Pending> pending;
     QList<ManagedObject*> gone;
@@ -187,12 +207,12 @@ StoreStatus ContextState::merge(const HistoryTransaction& transaction)
                     object = create(*entity, change.objectID.key());
                     registerObject(object);
                 }
-                pending.append({object, row, isNew});
+                pending.append({object, row, isNew, isNew ? nullptr : &change.updatedProperties});
             }
             // Many-to-many partners are read inside the same snapshot.
             for (const Pending& item : std::as_const(pending)) {
                 QSet<QString> keys;
-                if (auto failure = applyStored(item.object, item.row, keys))
+                if (auto failure = applyStored(item.object, item.row, keys, item.reported))
                     return failure;
                 if (item.isNew) {
                     m_noticeInserted.append(item.object);
@@ -234,12 +254,14 @@ StoreResult<QList<HistoryTransaction>> ContextState::history(const HistoryReques
     if (auto failure = connect())
         return *failure;
     QList<HistoryTransaction> transactions;
-    const qint64 after = request.after.isValid() ? request.after.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+    const qint64 after =
+        request.after.isValid() ? request.after.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
     const StoreStatus status = m_connection->transaction(
         [&]() -> StoreStatus {
             if (auto failure = m_connection->query(
-                    QStringLiteral("SELECT Z_PK, timestamp, author, contextName FROM Z_HISTORYTRANSACTION WHERE "
-                                   "timestamp > ? AND Z_PK > ? ORDER BY timestamp, Z_PK"),
+                    QStringLiteral(
+                        "SELECT Z_PK, timestamp, author, contextName FROM Z_HISTORYTRANSACTION WHERE "
+                        "timestamp > ? AND Z_PK > ? ORDER BY timestamp, Z_PK"),
                     {after, request.afterNumber}, [&](const QVariantList& row) {
                         HistoryTransaction transaction;
                         transaction.number = row[0].toLongLong();
@@ -252,8 +274,9 @@ StoreResult<QList<HistoryTransaction>> ContextState::history(const HistoryReques
                 return failure;
             for (HistoryTransaction& transaction : transactions) {
                 if (auto failure = m_connection->query(
-                        QStringLiteral("SELECT entity, objectKey, changeType, updatedProperties FROM Z_HISTORYCHANGE "
-                                       "WHERE transactionID = ? ORDER BY Z_PK"),
+                        QStringLiteral(
+                            "SELECT entity, objectKey, changeType, updatedProperties FROM Z_HISTORYCHANGE "
+                            "WHERE transactionID = ? ORDER BY Z_PK"),
                         {transaction.number}, [&](const QVariantList& row) {
                             ObjectChange change;
                             change.objectID = ObjectID(storeIdentifier(), row[0].toString(),

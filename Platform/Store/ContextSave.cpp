@@ -1,6 +1,5 @@
 // Saving and rolling back the pending changes of a context.
 #include "ContextState.h"
-
 #include "Platform/Dispatch.h"
 #include "SqliteConnection.h"
 #include "StoreCoordinator.h"
@@ -44,15 +43,17 @@ StoreStatus ContextState::writeObject(ManagedObject* object, ChangeType type)
     const QString table = StoreSchema::table(entity);
     const int attributeCount = int(entity.attributes().size());
     if (type == ChangeType::Delete) {
-        if (auto failure = m_connection->run(QStringLiteral("DELETE FROM %1 WHERE Z_PK = ?").arg(table), {keyText(object)}))
+        if (auto failure = m_connection->run(QStringLiteral("DELETE FROM %1 WHERE Z_PK = ?").arg(table),
+                                             {keyText(object)}))
             return failure;
         for (int r = 0; r < entity.relationships().size(); ++r) {
             if (!StoreSchema::isManyToMany(entity, r))
                 continue;
-            const QString column = StoreSchema::ownsJoinTable(entity, r) ? QStringLiteral("source") : QStringLiteral("target");
-            if (auto failure = m_connection->run(
-                    QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(StoreSchema::joinTable(entity, r), column),
-                    {keyText(object)}))
+            const QString column =
+                StoreSchema::ownsJoinTable(entity, r) ? QStringLiteral("source") : QStringLiteral("target");
+            if (auto failure = m_connection->run(QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
+                                                     .arg(StoreSchema::joinTable(entity, r), column),
+                                                 {keyText(object)}))
                 return failure;
         }
         return {};
@@ -65,8 +66,9 @@ StoreStatus ContextState::writeObject(ManagedObject* object, ChangeType type)
             continue;
         if (type == ChangeType::Update && !object->m_originals->contains(property))
             continue;
-        columns.append(StoreSchema::quoted(isAttribute ? entity.attributes()[property].name
-                                                       : entity.relationships()[property - attributeCount].name));
+        columns.append(StoreSchema::quoted(isAttribute
+                                               ? entity.attributes()[property].name
+                                               : entity.relationships()[property - attributeCount].name));
         values.append(isAttribute ? object->m_values[property]
                                   : keyText(object->m_relations[property - attributeCount].one));
     }
@@ -75,12 +77,14 @@ StoreStatus ContextState::writeObject(ManagedObject* object, ChangeType type)
         values.prepend(keyText(object));
         const QString marks = QStringList(columns.size(), QStringLiteral("?")).join(u", ");
         if (auto failure = m_connection->run(
-                QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(u", "), marks), values))
+                QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(u", "), marks),
+                values))
             return failure;
     } else if (!columns.isEmpty()) {
         values.append(keyText(object));
         if (auto failure = m_connection->run(
-                QStringLiteral("UPDATE %1 SET %2 = ? WHERE Z_PK = ?").arg(table, columns.join(u" = ?, ")), values))
+                QStringLiteral("UPDATE %1 SET %2 = ? WHERE Z_PK = ?").arg(table, columns.join(u" = ?, ")),
+                values))
             return failure;
     }
     return writeJoins(object, type == ChangeType::Insert);
@@ -91,10 +95,12 @@ StoreStatus ContextState::writeJoins(ManagedObject* object, bool all)
     const EntityDescription& entity = object->entity();
     const int attributeCount = int(entity.attributes().size());
     for (int r = 0; r < entity.relationships().size(); ++r) {
-        if (!StoreSchema::ownsJoinTable(entity, r) || (!all && !object->m_originals->contains(attributeCount + r)))
+        if (!StoreSchema::ownsJoinTable(entity, r) ||
+            (!all && !object->m_originals->contains(attributeCount + r)))
             continue;
         const QString join = StoreSchema::joinTable(entity, r);
-        if (auto failure = m_connection->run(QStringLiteral("DELETE FROM %1 WHERE source = ?").arg(join), {keyText(object)}))
+        if (auto failure = m_connection->run(QStringLiteral("DELETE FROM %1 WHERE source = ?").arg(join),
+                                             {keyText(object)}))
             return failure;
         for (ManagedObject* target : std::as_const(object->m_relations[r].many))
             if (auto failure = m_connection->run(
@@ -118,7 +124,8 @@ StoreStatus ContextState::writeHistory(HistoryTransaction& transaction)
     if (!m_coordinator->historyTracking)
         return {};
     if (auto failure = m_connection->run(
-            QStringLiteral("INSERT INTO Z_HISTORYTRANSACTION (timestamp, author, contextName) VALUES (?, ?, ?)"),
+            QStringLiteral(
+                "INSERT INTO Z_HISTORYTRANSACTION (timestamp, author, contextName) VALUES (?, ?, ?)"),
             {stamp, transaction.author.isNull() ? QVariant() : QVariant(transaction.author),
              transaction.contextName.isNull() ? QVariant() : QVariant(transaction.contextName)}))
         return failure;
@@ -130,9 +137,10 @@ StoreStatus ContextState::writeHistory(HistoryTransaction& transaction)
         if (auto failure = m_connection->run(
                 QStringLiteral("INSERT INTO Z_HISTORYCHANGE (transactionID, entity, objectKey, changeType, "
                                "updatedProperties) VALUES (?, ?, ?, ?, ?)"),
-                {transaction.number, change.objectID.entityName(), change.objectID.key().toString(QUuid::WithoutBraces),
-                 int(change.changeType),
-                 change.updatedProperties.isEmpty() ? QVariant() : QVariant(change.updatedProperties.join(u','))}))
+                {transaction.number, change.objectID.entityName(),
+                 change.objectID.key().toString(QUuid::WithoutBraces), int(change.changeType),
+                 change.updatedProperties.isEmpty() ? QVariant()
+                                                    : QVariant(change.updatedProperties.join(u','))}))
             return failure;
     }
     return {};
@@ -193,10 +201,6 @@ void ContextState::rollback()
             const int property = it.key();
             emit object->willChange(names[property]);
             if (property < attributeCount) {
-                if (attributes[property].indexed) {
-                    index(object, property, object->m_values[property], false);
-                    index(object, property, it->attribute, true);
-                }
                 object->m_values[property] = it->attribute;
             } else {
                 object->m_relations[property - attributeCount] = it->relation;

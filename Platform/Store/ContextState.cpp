@@ -1,11 +1,15 @@
 #include "ContextState.h"
 
+#include "PredicateNode.h"
 #include "SqliteConnection.h"
 #include "StoreCoordinator.h"
 #include "StoreSchema.h"
 #include "ValueComparison.h"
 
+#include <QLoggingCategory>
 #include <algorithm>
+
+Q_DECLARE_LOGGING_CATEGORY(lcStore)
 
 namespace Platform {
 
@@ -16,7 +20,10 @@ ContextState::ContextState(ManagedObjectContext* owner, std::shared_ptr<StoreCoo
 
 ContextState::~ContextState() = default;
 
-const QString& ContextState::storeIdentifier() const { return m_coordinator->storeIdentifier; }
+const QString& ContextState::storeIdentifier() const
+{
+    return m_coordinator->storeIdentifier;
+}
 
 StoreStatus ContextState::connect()
 {
@@ -43,7 +50,8 @@ StoreStatus ContextState::ensureLoaded()
 
 ManagedObject* ContextState::create(const EntityDescription& entity, const QUuid& key)
 {
-    ManagedObject* object = entity.factory() ? entity.factory()(entity, m_owner) : new ManagedObject(entity, m_owner);
+    ManagedObject* object =
+        entity.factory() ? entity.factory()(entity, m_owner) : new ManagedObject(entity, m_owner);
     object->m_key = key;
     m_owned.emplace_back(object);
     return object;
@@ -60,7 +68,8 @@ void ContextState::registerObject(ManagedObject* object)
 void ContextState::unregister(ManagedObject* object)
 {
     EntityObjects& objects = m_objects[&object->entity()];
-    if (object->m_slot >= 0 && object->m_slot < objects.members.size() && objects.members[object->m_slot] == object) {
+    if (object->m_slot >= 0 && object->m_slot < objects.members.size() &&
+        objects.members[object->m_slot] == object) {
         objects.members[object->m_slot] = nullptr;
         ++objects.holes;
     }
@@ -72,10 +81,7 @@ void ContextState::unregister(ManagedObject* object)
             objects.members[i]->m_slot = i;
     }
     m_identity.remove(object->m_key);
-    const auto& attributes = object->entity().attributes();
-    for (int a = 0; a < attributes.size(); ++a)
-        if (attributes[a].indexed)
-            index(object, a, object->m_values[a], false);
+    object->m_batch.reset();
     m_inserted.remove(object);
     m_insertOrder.removeAll(object);
     m_deleted.remove(object);
@@ -84,20 +90,12 @@ void ContextState::unregister(ManagedObject* object)
     object->m_context = nullptr;
 }
 
-void ContextState::index(ManagedObject* object, int attribute, const QVariant& value, bool add)
-{
-    if (value.metaType().id() != QMetaType::QString)
-        return;
-    ValueIndex& values = m_indexes[&object->entity()][attribute];
-    if (add)
-        values.insert(value.toString(), object);
-    else
-        values.remove(value.toString(), object);
-}
-
 ManagedObject* ContextState::insert(const EntityDescription& entity)
 {
     ManagedObject* object = create(entity, QUuid::createUuid());
+    object->m_values.resize(entity.attributes().size());
+    object->m_filled = true;
+    object->m_largeLoaded = ~quint64(0);
     registerObject(object);
     object->m_inserted = true;
     m_inserted.insert(object);
@@ -118,13 +116,8 @@ void ContextState::remove(ManagedObject* object)
     unregister(object);
 }
 
-void ContextState::changed(ManagedObject* object, int property, const QVariant& old)
+void ContextState::changed(ManagedObject* object, int property)
 {
-    const int attributes = int(object->entity().attributes().size());
-    if (property < attributes && object->entity().attributes()[property].indexed) {
-        index(object, property, old, false);
-        index(object, property, object->m_values[property], true);
-    }
     if (object->m_inserted)
         return;
     auto found = m_noticeUpdated.find(object);
@@ -160,7 +153,7 @@ QList<ManagedObject*> ContextState::updated() const
     return out;
 }
 
-// Loading
+// Loading: one object per row with its relationships; the values stay in the store until asked for.
 
 StoreStatus ContextState::load()
 {
@@ -195,23 +188,21 @@ StoreStatus ContextState::load()
                 target->m_relations[inverse].one = object;
         }
     }
-    for (const auto& owned : m_owned)
-        owned->awakeFromFetch();
     return {};
 }
 
-StoreStatus ContextState::loadEntity(const EntityDescription& entity, QList<ManagedObject*>& linked, QList<QUuid>& keys)
+StoreStatus ContextState::loadEntity(const EntityDescription& entity, QList<ManagedObject*>& linked,
+                                     QList<QUuid>& keys)
 {
     QStringList columns{QStringLiteral("Z_PK")};
-    for (const auto& attribute : entity.attributes())
-        columns.append(StoreSchema::quoted(attribute.name));
     int toOne = 0;
     for (const auto& relationship : entity.relationships())
         if (!relationship.toMany) {
             columns.append(StoreSchema::quoted(relationship.name));
             ++toOne;
         }
-    auto rows = m_connection->scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(StoreSchema::table(entity)));
+    auto rows =
+        m_connection->scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(StoreSchema::table(entity)));
     if (!rows)
         return StoreError{rows.error()};
     const qsizetype expected = rows->toLongLong();
@@ -222,35 +213,196 @@ StoreStatus ContextState::loadEntity(const EntityDescription& entity, QList<Mana
         linked.reserve(linked.size() + expected);
         keys.reserve(keys.size() + expected * toOne);
     }
-    const auto& attributes = entity.attributes();
-    const int attributeCount = int(attributes.size());
-    // The entity's indexes, looked up once for all rows.
-    QList<ValueIndex*> indexes(attributeCount, nullptr);
-    for (int a = 0; a < attributeCount; ++a)
-        if (attributes[a].indexed)
-            m_indexes[&entity][a].reserve(expected);
-    for (int a = 0; a < attributeCount; ++a)
-        if (attributes[a].indexed)
-            indexes[a] = &m_indexes[&entity][a];
-    const QString sql = QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(columns.join(u", "), StoreSchema::table(entity));
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
+                            .arg(columns.join(u", "), StoreSchema::table(entity));
     return m_connection->query(sql, {}, [&](QVariantList& row) {
         const QUuid key = QUuid::fromString(row[0].toString());
         if (key.isNull() || m_identity.contains(key))
             return;
         ManagedObject* object = create(entity, key);
-        for (int a = 0; a < attributeCount; ++a) {
-            QVariant& value = object->m_values[a];
-            value = StoreSchema::fromStored(std::move(row[1 + a]), attributes[a].type);
-            if (indexes[a] && value.metaType().id() == QMetaType::QString)
-                indexes[a]->insert(*static_cast<const QString*>(value.constData()), object);
-        }
         registerObject(object);
         if (toOne > 0) {
             linked.append(object);
             for (int k = 0; k < toOne; ++k)
-                keys.append(QUuid::fromString(row[1 + attributeCount + k].toString()));
+                keys.append(QUuid::fromString(row[1 + k].toString()));
         }
     });
+}
+
+// Faults
+
+namespace {
+
+constexpr qsizetype pageSize = 256;
+
+bool isLarge(const EntityDescription& entity, int attribute)
+{
+    return entity.attributes()[attribute].large;
+}
+
+QList<int> smallAttributes(const EntityDescription& entity)
+{
+    QList<int> out;
+    for (int a = 0; a < entity.attributes().size(); ++a)
+        if (!isLarge(entity, a))
+            out.append(a);
+    return out;
+}
+
+QString columnList(const EntityDescription& entity, const QList<int>& attributes)
+{
+    QStringList columns{QStringLiteral("Z_PK")};
+    for (int a : attributes)
+        columns.append(StoreSchema::quoted(entity.attributes()[a].name));
+    return columns.join(u", ");
+}
+
+// Keys are our own UUID texts, safe to write into a JSON array that is bound as one value.
+QString keyArray(const QList<ManagedObject*>& objects)
+{
+    QString json = QStringLiteral("[");
+    for (const ManagedObject* object : objects) {
+        if (json.size() > 1)
+            json += u',';
+        json += u'"' + object->objectID().key().toString(QUuid::WithoutBraces) + u'"';
+    }
+    return json + u']';
+}
+
+} // namespace
+
+void ContextState::fillFrom(ManagedObject* object, const QVariantList& row, const QList<int>& small,
+                            const QList<int>& large)
+{
+    const auto& attributes = object->entity().attributes();
+    qsizetype column = 1;
+    if (!object->m_filled) {
+        object->m_values.resize(attributes.size());
+        for (int a : small)
+            object->m_values[a] = StoreSchema::fromStored(row[column++], attributes[a].type);
+        object->m_filled = true;
+        object->m_batch.reset();
+    } else {
+        column += small.size();
+    }
+    for (int a : large) {
+        const quint64 bit = quint64(1) << a;
+        if (!(object->m_largeLoaded & bit)) {
+            object->m_values[a] = StoreSchema::fromStored(row[column], attributes[a].type);
+            object->m_largeLoaded |= bit;
+        }
+        ++column;
+    }
+}
+
+void ContextState::read(ManagedObject* object, int attribute)
+{
+    if (!m_connection || object->m_context != m_owner)
+        return;
+    if (!object->m_filled)
+        fillPage(object);
+    if (object->m_filled && attribute >= 0 && isLarge(object->entity(), attribute) &&
+        !(object->m_largeLoaded & (quint64(1) << attribute)))
+        loadLarge(object, attribute);
+}
+
+void ContextState::fillPage(ManagedObject* object)
+{
+    const EntityDescription& entity = object->entity();
+    const QList<ManagedObject*>& members =
+        object->m_batch ? object->m_batch->members : m_objects[&entity].members;
+    const qsizetype at = object->m_batch ? object->m_batchIndex : object->m_slot;
+    QList<ManagedObject*> page;
+    if (at >= 0 && at < members.size() && members[at] == object) {
+        const qsizetype start = at - at % pageSize;
+        for (qsizetype i = start; i < std::min(members.size(), start + pageSize); ++i) {
+            ManagedObject* member = members[i];
+            if (member && !member->m_filled && member->m_context == m_owner && &member->entity() == &entity)
+                page.append(member);
+        }
+    } else {
+        page.append(object);
+    }
+    const QList<int> small = smallAttributes(entity);
+    QList<ManagedObject*> filled;
+    filled.reserve(page.size());
+    const StoreStatus status =
+        m_connection->query(QStringLiteral("SELECT %1 FROM %2 WHERE Z_PK IN (SELECT value FROM json_each(?))")
+                                .arg(columnList(entity, small), StoreSchema::table(entity)),
+                            {keyArray(page)}, [&](const QVariantList& row) {
+                                ManagedObject* member =
+                                    m_identity.value(QUuid::fromString(row[0].toString()));
+                                if (member && !member->m_filled && &member->entity() == &entity) {
+                                    fillFrom(member, row, small, {});
+                                    filled.append(member);
+                                }
+                            });
+    if (status) {
+        qCWarning(lcStore) << "could not read the values of" << entity.name() << status->message;
+        return;
+    }
+    // A row that is gone (deleted elsewhere, not merged yet) reads as missing values.
+    for (ManagedObject* member : std::as_const(page)) {
+        if (!member->m_filled) {
+            member->m_values.resize(entity.attributes().size());
+            member->m_filled = true;
+            member->m_largeLoaded = ~quint64(0);
+            member->m_batch.reset();
+        }
+    }
+    for (ManagedObject* member : std::as_const(filled))
+        member->awakeFromFetch();
+}
+
+void ContextState::loadLarge(ManagedObject* object, int attribute)
+{
+    const AttributeDescription& description = object->entity().attributes()[attribute];
+    QVariant value;
+    const StoreStatus status = m_connection->query(
+        QStringLiteral("SELECT %1 FROM %2 WHERE Z_PK = ?")
+            .arg(StoreSchema::quoted(description.name), StoreSchema::table(object->entity())),
+        {object->m_key.toString(QUuid::WithoutBraces)},
+        [&](QVariantList& row) { value = StoreSchema::fromStored(std::move(row[0]), description.type); });
+    if (status) {
+        qCWarning(lcStore) << "could not read" << description.name << "of" << object->entity().name()
+                           << status->message;
+        return;
+    }
+    object->m_values[attribute] = std::move(value);
+    object->m_largeLoaded |= quint64(1) << attribute;
+}
+
+StoreStatus ContextState::fillAll(const EntityDescription& entity, const QList<int>& large)
+{
+    const QList<int> small = smallAttributes(entity);
+    QList<int> columns = small;
+    columns.append(large);
+    QList<ManagedObject*> filled;
+    if (auto failure = m_connection->query(
+            QStringLiteral("SELECT %1 FROM %2").arg(columnList(entity, columns), StoreSchema::table(entity)),
+            {}, [&](const QVariantList& row) {
+                ManagedObject* object = m_identity.value(QUuid::fromString(row[0].toString()));
+                if (!object || &object->entity() != &entity || object->m_inserted)
+                    return;
+                if (!object->m_filled)
+                    filled.append(object);
+                fillFrom(object, row, small, large);
+            }))
+        return failure;
+    for (ManagedObject* object : std::as_const(filled))
+        object->awakeFromFetch();
+    return {};
+}
+
+bool ContextState::refresh(ManagedObject* object)
+{
+    if (object->hasChanges())
+        return false;
+    object->m_values = QList<QVariant>();
+    object->m_filled = false;
+    object->m_largeLoaded = 0;
+    object->m_batch.reset();
+    return true;
 }
 
 StoreStatus ContextState::loadJoinTables()
@@ -259,12 +411,13 @@ StoreStatus ContextState::loadJoinTables()
         for (int r = 0; r < entity.relationships().size(); ++r) {
             if (!StoreSchema::ownsJoinTable(entity, r))
                 continue;
-            const QString sql = QStringLiteral("SELECT source, target FROM %1 ORDER BY rowid").arg(StoreSchema::joinTable(entity, r));
+            const QString sql = QStringLiteral("SELECT source, target FROM %1 ORDER BY rowid")
+                                    .arg(StoreSchema::joinTable(entity, r));
             if (auto failure = m_connection->query(sql, {}, [&](const QVariantList& row) {
                     ManagedObject* source = m_identity.value(QUuid::fromString(row[0].toString()));
                     ManagedObject* target = m_identity.value(QUuid::fromString(row[1].toString()));
-                    if (source && target && &source->entity() == &entity
-                        && &target->entity() == entity.destination(r))
+                    if (source && target && &source->entity() == &entity &&
+                        &target->entity() == entity.destination(r))
                         source->insertIntoMany(r, target, false);
                 }))
                 return failure;
@@ -283,11 +436,13 @@ StoreStatus ContextState::validate(const FetchRequest& request, const EntityDesc
         const EntityDescription* current = &entity;
         for (qsizetype i = 0; i < path.size(); ++i) {
             if (!current || current->propertyIndex(path[i]) < 0)
-                return StoreError{QStringLiteral("keypath %1 not found in entity %2").arg(path.join(u'.'), entity.name())};
+                return StoreError{
+                    QStringLiteral("keypath %1 not found in entity %2").arg(path.join(u'.'), entity.name())};
             const int relationship = current->relationshipIndex(path[i]);
             current = relationship >= 0 ? current->destination(relationship) : nullptr;
             if (!current && i + 1 < path.size())
-                return StoreError{QStringLiteral("keypath %1 not found in entity %2").arg(path.join(u'.'), entity.name())};
+                return StoreError{
+                    QStringLiteral("keypath %1 not found in entity %2").arg(path.join(u'.'), entity.name())};
         }
         return {};
     };
@@ -300,23 +455,103 @@ StoreStatus ContextState::validate(const FetchRequest& request, const EntityDesc
     return {};
 }
 
-QList<ManagedObject*> ContextState::candidates(const FetchRequest& request, const EntityDescription& entity)
+QList<ManagedObject*> ContextState::pendingCandidates(const EntityDescription& entity,
+                                                      const Predicate& predicate) const
 {
-    const auto indexes = m_indexes.constFind(&entity);
-    if (indexes != m_indexes.cend()) {
-        for (const auto& [key, value] : request.predicate.requiredEqualities()) {
-            const int attribute = entity.attributeIndex(key);
-            if (attribute < 0 || !entity.attributes()[attribute].indexed || value.metaType().id() != QMetaType::QString)
-                continue;
-            const ValueIndex values = indexes->value(attribute);
-            QList<ManagedObject*> found = values.values(value.toString());
-            // The index hands out the latest first; keep the order of the store.
-            std::sort(found.begin(), found.end(), [](auto* a, auto* b) { return a->m_slot < b->m_slot; });
-            return found;
+    QList<ManagedObject*> out;
+    QSet<ManagedObject*> seen;
+    auto add = [&](ManagedObject* object) {
+        if (object && &object->entity() == &entity && !seen.contains(object)) {
+            seen.insert(object);
+            out.append(object);
+        }
+    };
+    for (ManagedObject* object : m_insertOrder)
+        add(object);
+    for (ManagedObject* object : m_changed)
+        add(object);
+    bool throughRelationships = false;
+    for (const QStringList& path : predicate.keyPaths())
+        throughRelationships = throughRelationships || path.size() > 1;
+    if (!throughRelationships)
+        return out;
+    // A partner's change decides the match of an object whose own row is unchanged.
+    for (const QSet<ManagedObject*>* changes : {&m_inserted, &m_changed}) {
+        for (ManagedObject* object : *changes) {
+            const auto& relationships = object->entity().relationships();
+            for (int r = 0; r < relationships.size(); ++r) {
+                if (object->entity().destination(r) != &entity)
+                    continue;
+                add(object->m_relations[r].one);
+                for (ManagedObject* partner : object->m_relations[r].many)
+                    add(partner);
+            }
         }
     }
-    return m_objects.value(&entity).members;
+    return out;
 }
+
+StoreStatus ContextState::fetchFromStore(const FetchRequest& request, const EntityDescription& entity,
+                                         const SqlPredicate::Translation& sql, bool countOnly,
+                                         QList<ManagedObject*>& matches, qsizetype& matched)
+{
+    const QList<ManagedObject*> pending = pendingCandidates(entity, request.predicate);
+    QList<ManagedObject*> decidedHere = pending;
+    for (ManagedObject* object : m_deleted)
+        if (&object->entity() == &entity)
+            decidedHere.append(object);
+    const QString from =
+        QStringLiteral("FROM %1 t0%2 WHERE %3").arg(StoreSchema::table(entity), sql.joins, sql.condition);
+    if (countOnly) {
+        QVariantList bindings = sql.bindings;
+        bindings.append(keyArray(decidedHere));
+        auto counted = m_connection->scalar(
+            QStringLiteral("SELECT COUNT(*) %1 AND t0.Z_PK NOT IN (SELECT value FROM json_each(?))")
+                .arg(from),
+            bindings);
+        if (!counted)
+            return StoreError{counted.error()};
+        matched = counted->toLongLong();
+    } else {
+        const QSet<ManagedObject*> skip(decidedHere.cbegin(), decidedHere.cend());
+        if (auto failure = m_connection->query(
+                QStringLiteral("SELECT t0.Z_PK ") + from, sql.bindings, [&](const QVariantList& row) {
+                    // A row whose insertion was not merged here stays unseen.
+                    ManagedObject* object = m_identity.value(QUuid::fromString(row[0].toString()));
+                    if (object && &object->entity() == &entity && !skip.contains(object))
+                        matches.append(object);
+                }))
+            return failure;
+    }
+    for (ManagedObject* object : pending) {
+        if (object->m_deleted || object->m_context != m_owner || !request.predicate.evaluate(*object))
+            continue;
+        if (countOnly)
+            ++matched;
+        else
+            matches.append(object);
+    }
+    if (!countOnly) {
+        std::sort(matches.begin(), matches.end(), [](auto* a, auto* b) { return a->m_slot < b->m_slot; });
+        matched = matches.size();
+    }
+    return {};
+}
+
+namespace {
+
+QList<int> largeAttributesNamed(const EntityDescription& entity, const Predicate& predicate)
+{
+    QList<int> out;
+    for (const QStringList& path : predicate.keyPaths()) {
+        const int attribute = path.size() == 1 ? entity.attributeIndex(path.front()) : -1;
+        if (attribute >= 0 && entity.attributes()[attribute].large && !out.contains(attribute))
+            out.append(attribute);
+    }
+    return out;
+}
+
+} // namespace
 
 namespace {
 
@@ -337,7 +572,8 @@ int compareForSort(const QVariant& a, const QVariant& b)
 
 } // namespace
 
-StoreResult<QList<ManagedObject*>> ContextState::fetch(const FetchRequest& request, bool countOnly, qsizetype* count)
+StoreResult<QList<ManagedObject*>> ContextState::fetch(const FetchRequest& request, bool countOnly,
+                                                       qsizetype* count)
 {
     const EntityDescription* entity = m_coordinator->model->entity(request.entityName);
     if (!entity)
@@ -349,19 +585,45 @@ StoreResult<QList<ManagedObject*>> ContextState::fetch(const FetchRequest& reque
     const bool limitWhileScanning = request.sortDescriptors.isEmpty() && request.fetchLimit > 0;
     QList<ManagedObject*> matches;
     qsizetype matched = 0;
-    for (ManagedObject* object : candidates(request, *entity)) {
-        if (!object || object->m_deleted || !request.predicate.evaluate(*object))
-            continue;
-        ++matched;
-        if (!countOnly)
-            matches.append(object);
-        if (limitWhileScanning && matched >= request.fetchLimit)
-            break;
+    const bool everything =
+        request.predicate.isValid() && request.predicate.node().kind == PredicateNode::Kind::True;
+    std::optional<SqlPredicate::Translation> sql;
+    if (!everything)
+        sql = SqlPredicate::translate(request.predicate, *entity);
+    if (sql) {
+        if (auto failure = fetchFromStore(request, *entity, *sql, countOnly, matches, matched))
+            return *failure;
+    } else {
+        // What SQL cannot decide is decided here, on values read in one pass.
+        if (!everything)
+            if (auto failure = fillAll(*entity, largeAttributesNamed(*entity, request.predicate)))
+                return *failure;
+        const QList<ManagedObject*> members = m_objects.value(entity).members;
+        for (ManagedObject* object : members) {
+            if (!object || object->m_deleted || (!everything && !request.predicate.evaluate(*object)))
+                continue;
+            ++matched;
+            if (!countOnly)
+                matches.append(object);
+            if (limitWhileScanning && matched >= request.fetchLimit)
+                break;
+        }
     }
     if (count)
         *count = request.fetchLimit > 0 ? std::min(matched, request.fetchLimit) : matched;
     if (countOnly)
         return matches;
+    // The faults of this fetch fill together, a page at a time.
+    std::shared_ptr<FaultBatch> batch;
+    for (ManagedObject* object : std::as_const(matches)) {
+        if (object->m_filled)
+            continue;
+        if (!batch)
+            batch = std::make_shared<FaultBatch>();
+        object->m_batch = batch;
+        object->m_batchIndex = batch->members.size();
+        batch->members.append(object);
+    }
     if (!request.sortDescriptors.isEmpty()) {
         QList<QStringList> paths;
         for (const SortDescriptor& descriptor : request.sortDescriptors)

@@ -14,7 +14,6 @@ namespace Platform {
 ManagedObject::ManagedObject(const EntityDescription& entity, ManagedObjectContext* context)
     : m_entity(&entity), m_context(context)
 {
-    m_values.resize(entity.attributes().size());
     m_relations.resize(entity.relationships().size());
 }
 
@@ -49,9 +48,9 @@ void ManagedObject::recordOriginal(int property)
         m_originals = std::make_unique<QHash<int, Original>>();
     if (!m_originals->contains(property)) {
         Original original;
-        const int attributes = int(m_values.size());
+        const int attributes = int(m_entity->attributes().size());
         if (property < attributes)
-            original.attribute = m_values[property];
+            original.attribute = attributeValue(property);
         else
             original.relation = m_relations[property - attributes];
         m_originals->insert(property, original);
@@ -59,11 +58,24 @@ void ManagedObject::recordOriginal(int property)
     m_context->m_state->markChanged(this);
 }
 
+bool ManagedObject::holdsValue(int attribute) const
+{
+    return m_filled &&
+           (!m_entity->attributes()[attribute].large || (m_largeLoaded & (quint64(1) << attribute)));
+}
+
+const QVariant& ManagedObject::attributeValue(int attribute) const
+{
+    static const QVariant missing;
+    if (!holdsValue(attribute) && m_context)
+        m_context->m_state->read(const_cast<ManagedObject*>(this), attribute);
+    return holdsValue(attribute) ? m_values[attribute] : missing;
+}
 
 QVariant ManagedObject::primitiveValue(QStringView key) const
 {
     const int index = m_entity->attributeIndex(key);
-    return index < 0 ? QVariant() : m_values[index];
+    return index < 0 ? QVariant() : attributeValue(index);
 }
 
 void ManagedObject::setPrimitiveValue(QStringView key, const QVariant& value)
@@ -73,13 +85,19 @@ void ManagedObject::setPrimitiveValue(QStringView key, const QVariant& value)
         qCWarning(lcStore) << "no attribute" << key << "in" << m_entity->name();
         return;
     }
-    const QVariant old = m_values[index];
+    const QVariant old = attributeValue(index);
+    if (!holdsValue(index)) {
+        // The stored value could not be read: a change now could not be undone.
+        qCWarning(lcStore) << "cannot change" << key << "of" << m_entity->name()
+                           << "whose values cannot be read";
+        return;
+    }
     if (old.metaType() == value.metaType() && old == value)
         return;
     recordOriginal(index);
     m_values[index] = value;
     if (m_context)
-        m_context->objectChanged(this, index, old);
+        m_context->objectChanged(this, index);
 }
 
 int ManagedObject::relationshipOrWarn(QStringView key) const
@@ -97,7 +115,8 @@ bool ManagedObject::canRelate(int relationship, const ManagedObject* target) con
     // Objects of two contexts never point at each other; the saved rows would name a partner
     // this context does not hold.
     if (target->m_context != m_context || &target->entity() != m_entity->destination(relationship)) {
-        qCWarning(lcStore) << "refusing to relate" << m_entity->name() << "to an object of another context or entity";
+        qCWarning(lcStore) << "refusing to relate" << m_entity->name()
+                           << "to an object of another context or entity";
         return false;
     }
     return true;
@@ -156,12 +175,12 @@ void ManagedObject::assignToOne(int relationship, ManagedObject* target, bool re
     ManagedObject* old = relation.one;
     if (old == target)
         return;
-    const int property = int(m_values.size()) + relationship;
+    const int property = int(m_entity->attributes().size()) + relationship;
     if (record)
         recordOriginal(property);
     relation.one = target;
     if (record && m_context)
-        m_context->objectChanged(this, property, {});
+        m_context->objectChanged(this, property);
     const int inverse = m_entity->inverseIndex(relationship);
     if (old)
         old->unlinkInverse(inverse, this, record);
@@ -174,12 +193,12 @@ void ManagedObject::insertIntoMany(int relationship, ManagedObject* target, bool
     Relation& relation = m_relations[relationship];
     if (relation.many.contains(target))
         return;
-    const int property = int(m_values.size()) + relationship;
+    const int property = int(m_entity->attributes().size()) + relationship;
     if (record)
         recordOriginal(property);
     relation.many.append(target);
     if (record && m_context)
-        m_context->objectChanged(this, property, {});
+        m_context->objectChanged(this, property);
     target->linkInverse(m_entity->inverseIndex(relationship), this, record);
 }
 
@@ -188,12 +207,12 @@ void ManagedObject::eraseFromMany(int relationship, ManagedObject* target, bool 
     Relation& relation = m_relations[relationship];
     if (!relation.many.contains(target))
         return;
-    const int property = int(m_values.size()) + relationship;
+    const int property = int(m_entity->attributes().size()) + relationship;
     if (record)
         recordOriginal(property);
     relation.many.removeAll(target);
     if (record && m_context)
-        m_context->objectChanged(this, property, {});
+        m_context->objectChanged(this, property);
     target->unlinkInverse(m_entity->inverseIndex(relationship), this, record);
 }
 
@@ -203,7 +222,7 @@ void ManagedObject::linkInverse(int relationship, ManagedObject* partner, bool r
         return;
     Relation& relation = m_relations[relationship];
     const QString& name = m_entity->relationships()[relationship].name;
-    const int property = int(m_values.size()) + relationship;
+    const int property = int(m_entity->attributes().size()) + relationship;
     if (m_entity->relationships()[relationship].toMany) {
         if (relation.many.contains(partner))
             return;
@@ -223,7 +242,7 @@ void ManagedObject::linkInverse(int relationship, ManagedObject* partner, bool r
             old->unlinkInverse(m_entity->inverseIndex(relationship), this, record);
     }
     if (record && m_context)
-        m_context->objectChanged(this, property, {});
+        m_context->objectChanged(this, property);
     emit didChange(name);
 }
 
@@ -236,7 +255,7 @@ void ManagedObject::unlinkInverse(int relationship, ManagedObject* partner, bool
     if (toMany ? !relation.many.contains(partner) : relation.one != partner)
         return;
     const QString& name = m_entity->relationships()[relationship].name;
-    const int property = int(m_values.size()) + relationship;
+    const int property = int(m_entity->attributes().size()) + relationship;
     emit willChange(name);
     if (record)
         recordOriginal(property);
@@ -245,7 +264,7 @@ void ManagedObject::unlinkInverse(int relationship, ManagedObject* partner, bool
     else
         relation.one = nullptr;
     if (record && m_context)
-        m_context->objectChanged(this, property, {});
+        m_context->objectChanged(this, property);
     emit didChange(name);
 }
 
@@ -253,7 +272,7 @@ QVariant ManagedObject::value(QStringView key) const
 {
     const int attribute = m_entity->attributeIndex(key);
     if (attribute >= 0)
-        return m_values[attribute];
+        return attributeValue(attribute);
     const int relationship = m_entity->relationshipIndex(key);
     if (relationship < 0)
         return {};
@@ -297,7 +316,8 @@ std::optional<qint64> ManagedObject::integerValue(QStringView key) const
 std::optional<double> ManagedObject::doubleValue(QStringView key) const
 {
     const QVariant value = primitiveValue(key);
-    if (isIntegerKind(value) || value.metaType().id() == QMetaType::Double || value.metaType().id() == QMetaType::Float)
+    if (isIntegerKind(value) || value.metaType().id() == QMetaType::Double ||
+        value.metaType().id() == QMetaType::Float)
         return value.toDouble();
     return std::nullopt;
 }
@@ -331,7 +351,7 @@ bool ManagedObject::valueForKey(QStringView key, KeyValue& out) const
     const int attribute = m_entity->attributeIndex(key);
     if (attribute >= 0) {
         out.kind = KeyValue::Kind::Scalar;
-        out.scalar = m_values[attribute];
+        out.scalar = attributeValue(attribute);
         return true;
     }
     const int relationship = m_entity->relationshipIndex(key);
@@ -350,6 +370,9 @@ bool ManagedObject::valueForKey(QStringView key, KeyValue& out) const
     return true;
 }
 
-QVariant ManagedObject::identity() const { return QVariant::fromValue(objectID()); }
+QVariant ManagedObject::identity() const
+{
+    return QVariant::fromValue(objectID());
+}
 
 } // namespace Platform

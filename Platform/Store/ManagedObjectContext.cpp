@@ -6,7 +6,8 @@
 
 namespace Platform {
 
-ManagedObjectContext::ManagedObjectContext(ConcurrencyType type, std::shared_ptr<StoreCoordinator> coordinator)
+ManagedObjectContext::ManagedObjectContext(ConcurrencyType type,
+                                           std::shared_ptr<StoreCoordinator> coordinator)
     : m_type(type), m_coordinator(std::move(coordinator)),
       m_queue(std::make_unique<ContextQueue>(type == ConcurrencyType::MainQueue))
 {
@@ -24,11 +25,20 @@ ManagedObjectContext::~ManagedObjectContext()
     m_state.reset();
 }
 
-void ManagedObjectContext::perform(std::function<void()> work) { m_queue->perform(this, std::move(work)); }
+void ManagedObjectContext::perform(std::function<void()> work)
+{
+    m_queue->perform(this, std::move(work));
+}
 
-void ManagedObjectContext::performAndWait(const std::function<void()>& work) { m_queue->performAndWait(work); }
+void ManagedObjectContext::performAndWait(const std::function<void()>& work)
+{
+    m_queue->performAndWait(work);
+}
 
-QString ManagedObjectContext::storeIdentifier() const { return m_state->storeIdentifier(); }
+QString ManagedObjectContext::storeIdentifier() const
+{
+    return m_state->storeIdentifier();
+}
 
 ManagedObject* ManagedObjectContext::insertNewObject(const QString& entityName)
 {
@@ -45,6 +55,8 @@ void ManagedObjectContext::deleteObject(ManagedObject* object)
 {
     if (!object || object->m_context != this || object->m_deleted)
         return;
+    // Its values stay readable once the deletion is saved and the row is gone.
+    m_state->read(object, -1);
     const auto& relationships = object->entity().relationships();
     for (int r = 0; r < relationships.size(); ++r) {
         if (relationships[r].toMany)
@@ -94,10 +106,27 @@ StoreResult<qsizetype> ManagedObjectContext::count(const FetchRequest& request)
     return count;
 }
 
-bool ManagedObjectContext::hasChanges() const { return m_state->hasChanges(); }
-QList<ManagedObject*> ManagedObjectContext::insertedObjects() const { return m_state->inserted(); }
-QList<ManagedObject*> ManagedObjectContext::updatedObjects() const { return m_state->updated(); }
-QList<ManagedObject*> ManagedObjectContext::deletedObjects() const { return m_state->deleted(); }
+bool ManagedObjectContext::refreshObject(ManagedObject* object)
+{
+    return object && object->m_context == this && m_state->refresh(object);
+}
+
+bool ManagedObjectContext::hasChanges() const
+{
+    return m_state->hasChanges();
+}
+QList<ManagedObject*> ManagedObjectContext::insertedObjects() const
+{
+    return m_state->inserted();
+}
+QList<ManagedObject*> ManagedObjectContext::updatedObjects() const
+{
+    return m_state->updated();
+}
+QList<ManagedObject*> ManagedObjectContext::deletedObjects() const
+{
+    return m_state->deleted();
+}
 
 StoreStatus ManagedObjectContext::save()
 {
@@ -130,9 +159,9 @@ void ManagedObjectContext::scheduleNotification()
     });
 }
 
-void ManagedObjectContext::objectChanged(ManagedObject* object, int property, const QVariant& old)
+void ManagedObjectContext::objectChanged(ManagedObject* object, int property)
 {
-    m_state->changed(object, property, old);
+    m_state->changed(object, property);
     scheduleNotification();
 }
 
@@ -149,7 +178,6 @@ StoreResult<QList<HistoryTransaction>> ManagedObjectContext::fetchHistory(const 
 }
 
 // The coordinator
-
 
 void StoreCoordinator::registerContext(ManagedObjectContext* context)
 {
