@@ -22,24 +22,8 @@ QString selectColumns(const EntityDescription& entity)
     for (const auto& relationship : entity.relationships())
         if (!relationship.toMany)
             columns.append(StoreSchema::quoted(relationship.name));
-    return columns.isEmpty() ? QStringLiteral("Z_PK") : columns.join(u", ");
-}
-
-// The stored partner keys of one many-to-many relationship.
-StoreResult<QList<QUuid>> joinedKeys(SqliteConnection& connection, const EntityDescription& entity,
-                                     int relationship, const QUuid& key)
-{
-    const bool owns = StoreSchema::ownsJoinTable(entity, relationship);
-    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY rowid")
-                            .arg(owns ? u"target" : u"source", StoreSchema::joinTable(entity, relationship),
-                                 owns ? u"source" : u"target");
-    QList<QUuid> keys;
-    if (auto failure =
-            connection.query(sql, {key.toString(QUuid::WithoutBraces)}, [&](const QVariantList& row) {
-                keys.append(QUuid::fromString(row[0].toString()));
-            }))
-        return *failure;
-    return keys;
+    columns.append(QStringLiteral("rowid"));
+    return columns.join(u", ");
 }
 
 // A history transaction as predicates see it.
@@ -80,29 +64,14 @@ StoreStatus ContextState::readRow(const EntityDescription& entity, const QUuid& 
                                });
 }
 
-ManagedObject* ContextState::partner(const EntityDescription& entity, const QUuid& key, int depth)
+ManagedObject* ContextState::partner(const EntityDescription& entity, const QUuid& key)
 {
-    if (key.isNull())
-        return nullptr;
-    if (ManagedObject* known = m_identity.value(key))
-        return &known->entity() == &entity ? known : nullptr;
-    // A partner this context has not seen yet (its insertion came in a save not merged here):
-    // read it too, a few links deep at most.
-    QVariantList row;
-    bool found = false;
-    if (depth > 3 || readRow(entity, key, row, found) || !found)
-        return nullptr;
-    ManagedObject* object = create(entity, key);
-    registerObject(object);
-    QSet<QString> keys;
-    applyStored(object, row, keys, nullptr, depth + 1);
-    m_noticeInserted.append(object);
-    object->awakeFromFetch();
-    return object;
+    // A partner this context has not made yet comes as a fault, when its row is there.
+    return key.isNull() ? nullptr : storedObject(entity, key);
 }
 
 StoreStatus ContextState::applyStored(ManagedObject* object, const QVariantList& row,
-                                      QSet<QString>& changedKeys, const QStringList* reported, int depth)
+                                      QSet<QString>& changedKeys, const QStringList* reported)
 {
     const EntityDescription& entity = object->entity();
     const auto& attributes = entity.attributes();
@@ -110,8 +79,15 @@ StoreStatus ContextState::applyStored(ManagedObject* object, const QVariantList&
     auto untouched = [&](int property) {
         return !object->m_originals || !object->m_originals->contains(property);
     };
-    if (!object->m_filled && !reported) {
-        // A new object of the merge: its small values come with the row.
+    auto announce = [&](const QString& key) {
+        emit object->willChange(key);
+        emit object->didChange(key);
+        changedKeys.insert(key);
+    };
+    // A new object of the merge takes its small values and to-one partners from the row; what
+    // is not in memory otherwise is read fresh when asked for, and announced when the save names it.
+    const bool fresh = !reported;
+    if (fresh && !object->m_filled) {
         object->m_values.resize(attributeCount);
         for (int a = 0; a < attributeCount; ++a)
             if (!attributes[a].large)
@@ -120,12 +96,8 @@ StoreStatus ContextState::applyStored(ManagedObject* object, const QVariantList&
     }
     for (int a = 0; a < attributeCount; ++a) {
         if (!object->holdsValue(a)) {
-            // A value not read here is read fresh when asked for; the save names it.
-            if (reported && reported->contains(attributes[a].name)) {
-                emit object->willChange(attributes[a].name);
-                emit object->didChange(attributes[a].name);
-                changedKeys.insert(attributes[a].name);
-            }
+            if (reported && reported->contains(attributes[a].name))
+                announce(attributes[a].name);
             continue;
         }
         const QVariant stored = StoreSchema::fromStored(row[a], attributes[a].type);
@@ -139,34 +111,43 @@ StoreStatus ContextState::applyStored(ManagedObject* object, const QVariantList&
     int column = attributeCount;
     for (int r = 0; r < entity.relationships().size(); ++r) {
         const RelationshipDescription& relationship = entity.relationships()[r];
+        ManagedObject::Relation& relation = object->m_relations[r];
+        const bool named = reported && reported->contains(relationship.name);
         if (!relationship.toMany) {
-            ManagedObject* target =
-                partner(*entity.destination(r), QUuid::fromString(row[column++].toString()), depth);
-            if (untouched(attributeCount + r) && object->m_relations[r].one != target) {
+            const QUuid key = QUuid::fromString(row[column++].toString());
+            if (!relation.loaded && !fresh) {
+                if (named)
+                    announce(relationship.name);
+                continue;
+            }
+            relation.loaded = true;
+            ManagedObject* target = partner(*entity.destination(r), key);
+            if (untouched(attributeCount + r) && relation.one != target) {
                 emit object->willChange(relationship.name);
                 object->assignToOne(r, target, false);
                 emit object->didChange(relationship.name);
                 changedKeys.insert(relationship.name);
             }
-        } else if (StoreSchema::isManyToMany(entity, r) && untouched(attributeCount + r)) {
-            auto keys = joinedKeys(*m_connection, entity, r, object->m_key);
-            if (!keys)
-                return StoreError{keys.error()};
-            QList<ManagedObject*> stored;
-            for (const QUuid& key : *keys)
-                if (ManagedObject* target = partner(*entity.destination(r), key, depth))
-                    stored.append(target);
-            if (stored == object->m_relations[r].many)
-                continue;
-            emit object->willChange(relationship.name);
-            for (ManagedObject* current : QList<ManagedObject*>(object->m_relations[r].many))
-                if (!stored.contains(current))
-                    object->eraseFromMany(r, current, false);
-            for (ManagedObject* target : stored)
-                object->insertIntoMany(r, target, false);
-            emit object->didChange(relationship.name);
-            changedKeys.insert(relationship.name);
+            continue;
         }
+        if (!relation.loaded) {
+            if (named)
+                announce(relationship.name);
+            continue;
+        }
+        if (!named || !untouched(attributeCount + r))
+            continue;
+        StoreStatus status;
+        QList<ManagedObject*> stored = storedPartners(object, r, status);
+        if (status)
+            return status;
+        if (stored == relation.many)
+            continue;
+        // Partners whose side is in memory agree already: storedPartners follows them.
+        emit object->willChange(relationship.name);
+        relation.many = std::move(stored);
+        emit object->didChange(relationship.name);
+        changedKeys.insert(relationship.name);
     }
     return {};
 }
@@ -192,6 +173,11 @@ StoreStatus ContextState::merge(const HistoryTransaction& transaction)
                 if (!entity)
                     continue;
                 ManagedObject* object = m_identity.value(change.objectID.key());
+                if (object && &object->entity() != entity)
+                    continue;
+                // An object not in memory is read fresh when it is asked for; only new ones appear.
+                if (!object && change.changeType != ChangeType::Insert)
+                    continue;
                 QVariantList row;
                 bool found = false;
                 if (change.changeType != ChangeType::Delete)
@@ -203,10 +189,8 @@ StoreStatus ContextState::merge(const HistoryTransaction& transaction)
                     continue;
                 }
                 const bool isNew = !object;
-                if (isNew) {
-                    object = create(*entity, change.objectID.key());
-                    registerObject(object);
-                }
+                if (isNew)
+                    object = objectFor(*entity, change.objectID.key(), row.last().toLongLong());
                 pending.append({object, row, isNew, isNew ? nullptr : &change.updatedProperties});
             }
             // Many-to-many partners are read inside the same snapshot.
@@ -230,6 +214,8 @@ StoreStatus ContextState::merge(const HistoryTransaction& transaction)
     for (ManagedObject* object : std::as_const(gone)) {
         const auto& relationships = object->entity().relationships();
         for (int r = 0; r < relationships.size(); ++r) {
+            if (!object->m_relations[r].loaded)
+                continue; // partners in memory that list it are named by the same save
             if (relationships[r].toMany)
                 for (ManagedObject* partner : QList<ManagedObject*>(object->m_relations[r].many))
                     object->eraseFromMany(r, partner, false);

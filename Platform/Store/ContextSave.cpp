@@ -80,6 +80,10 @@ StoreStatus ContextState::writeObject(ManagedObject* object, ChangeType type)
                 QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(u", "), marks),
                 values))
             return failure;
+        auto rowid = m_connection->scalar(QStringLiteral("SELECT last_insert_rowid()"));
+        if (!rowid)
+            return StoreError{rowid.error()};
+        m_newRowids.append({object, rowid->toLongLong()});
     } else if (!columns.isEmpty()) {
         values.append(keyText(object));
         if (auto failure = m_connection->run(
@@ -154,6 +158,18 @@ StoreStatus ContextState::save()
         return failure;
     HistoryTransaction transaction = pendingTransaction();
     const QList<ManagedObject*> updates = updated();
+    // A join table is written from its owner's whole list of partners: read it first.
+    for (ManagedObject* object : updates) {
+        const EntityDescription& entity = object->entity();
+        for (int r = 0; r < entity.relationships().size(); ++r)
+            if (StoreSchema::ownsJoinTable(entity, r) &&
+                object->m_originals->contains(int(entity.attributes().size()) + r) &&
+                !object->relation(r).loaded)
+                return StoreError{
+                    QStringLiteral("The changes could not be saved: the partners of %1 could not be read")
+                        .arg(entity.relationships()[r].name)};
+    }
+    m_newRowids.clear();
     const StoreStatus status = m_connection->transaction([&]() -> StoreStatus {
         for (ManagedObject* object : std::as_const(m_insertOrder))
             if (auto failure = writeObject(object, ChangeType::Insert))
@@ -176,6 +192,9 @@ StoreStatus ContextState::save()
 
 void ContextState::commitSucceeded()
 {
+    for (const auto& [object, rowid] : std::as_const(m_newRowids))
+        object->m_rowid = rowid;
+    m_newRowids.clear();
     const QList<ManagedObject*> gone(m_deleted.begin(), m_deleted.end());
     for (ManagedObject* object : gone)
         unregister(object);

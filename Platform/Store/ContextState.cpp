@@ -8,6 +8,7 @@
 
 #include <QLoggingCategory>
 #include <algorithm>
+#include <limits>
 
 Q_DECLARE_LOGGING_CATEGORY(lcStore)
 
@@ -41,8 +42,6 @@ StoreStatus ContextState::ensureLoaded()
     if (m_loaded)
         return {};
     if (auto failure = connect())
-        return failure;
-    if (auto failure = load())
         return failure;
     m_loaded = true;
     return {};
@@ -96,6 +95,8 @@ ManagedObject* ContextState::insert(const EntityDescription& entity)
     object->m_values.resize(entity.attributes().size());
     object->m_filled = true;
     object->m_largeLoaded = ~quint64(0);
+    for (auto& relation : object->m_relations)
+        relation.loaded = true;
     registerObject(object);
     object->m_inserted = true;
     m_inserted.insert(object);
@@ -153,83 +154,36 @@ QList<ManagedObject*> ContextState::updated() const
     return out;
 }
 
-// Loading: one object per row with its relationships; the values stay in the store until asked for.
+// Objects are made when a fetch, a relationship or a merge first names their row.
 
-StoreStatus ContextState::load()
+ManagedObject* ContextState::objectFor(const EntityDescription& entity, const QUuid& key, qint64 rowid)
 {
-    // Objects with to-one relationships, and their partners' keys in the order of the columns.
-    QList<ManagedObject*> linked;
-    QList<QUuid> keys;
-    const StoreStatus status = m_connection->transaction(
-        [&]() -> StoreStatus {
-            for (const EntityDescription& entity : m_coordinator->model->entities())
-                if (auto failure = loadEntity(entity, linked, keys))
-                    return failure;
-            return loadJoinTables();
-        },
-        false);
-    if (status)
-        return status;
-    qsizetype next = 0;
-    for (ManagedObject* object : std::as_const(linked)) {
-        const auto& relationships = object->entity().relationships();
-        for (int r = 0; r < relationships.size(); ++r) {
-            if (relationships[r].toMany)
-                continue;
-            ManagedObject* target = m_identity.value(keys[next++]);
-            if (!target || &target->entity() != object->entity().destination(r))
-                continue;
-            // Rows are read once each: no partner can be linked twice.
-            object->m_relations[r].one = target;
-            const int inverse = object->entity().inverseIndex(r);
-            if (target->entity().relationships()[inverse].toMany)
-                target->m_relations[inverse].many.append(object);
-            else
-                target->m_relations[inverse].one = object;
-        }
+    if (key.isNull())
+        return nullptr;
+    if (ManagedObject* known = m_identity.value(key)) {
+        if (&known->entity() != &entity)
+            return nullptr;
+        if (known->m_rowid == 0)
+            known->m_rowid = rowid;
+        return known;
     }
-    return {};
+    ManagedObject* object = create(entity, key);
+    object->m_rowid = rowid;
+    registerObject(object);
+    return object;
 }
 
-StoreStatus ContextState::loadEntity(const EntityDescription& entity, QList<ManagedObject*>& linked,
-                                     QList<QUuid>& keys)
+ManagedObject* ContextState::storedObject(const EntityDescription& entity, const QUuid& key)
 {
-    QStringList columns{QStringLiteral("Z_PK")};
-    int toOne = 0;
-    for (const auto& relationship : entity.relationships())
-        if (!relationship.toMany) {
-            columns.append(StoreSchema::quoted(relationship.name));
-            ++toOne;
-        }
-    auto rows =
-        m_connection->scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(StoreSchema::table(entity)));
-    if (!rows)
-        return StoreError{rows.error()};
-    const qsizetype expected = rows->toLongLong();
-    m_identity.reserve(m_identity.size() + expected);
-    m_owned.reserve(m_owned.size() + size_t(expected));
-    m_objects[&entity].members.reserve(expected);
-    if (toOne > 0) {
-        linked.reserve(linked.size() + expected);
-        keys.reserve(keys.size() + expected * toOne);
-    }
-    const QString sql = QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
-                            .arg(columns.join(u", "), StoreSchema::table(entity));
-    return m_connection->query(sql, {}, [&](QVariantList& row) {
-        const QUuid key = QUuid::fromString(row[0].toString());
-        if (key.isNull() || m_identity.contains(key))
-            return;
-        ManagedObject* object = create(entity, key);
-        registerObject(object);
-        if (toOne > 0) {
-            linked.append(object);
-            for (int k = 0; k < toOne; ++k)
-                keys.append(QUuid::fromString(row[1 + k].toString()));
-        }
-    });
+    if (ManagedObject* known = m_identity.value(key))
+        return &known->entity() == &entity ? known : nullptr;
+    auto rowid = m_connection->scalar(
+        QStringLiteral("SELECT rowid FROM %1 WHERE Z_PK = ?").arg(StoreSchema::table(entity)),
+        {key.toString(QUuid::WithoutBraces)});
+    if (!rowid || !rowid->isValid())
+        return nullptr;
+    return objectFor(entity, key, rowid->toLongLong());
 }
-
-// Faults
 
 namespace {
 
@@ -249,12 +203,25 @@ QList<int> smallAttributes(const EntityDescription& entity)
     return out;
 }
 
-QString columnList(const EntityDescription& entity, const QList<int>& attributes)
+// The key, the row id, the attributes, then per to-one relationship the partner's key and row id
+// (NULL when the stored key names no row).
+QString fillSelect(const EntityDescription& entity, const QList<int>& attributes)
 {
-    QStringList columns{QStringLiteral("Z_PK")};
+    QStringList columns{QStringLiteral("t0.Z_PK"), QStringLiteral("t0.rowid")};
     for (int a : attributes)
-        columns.append(StoreSchema::quoted(entity.attributes()[a].name));
-    return columns.join(u", ");
+        columns.append(QStringLiteral("t0.") + StoreSchema::quoted(entity.attributes()[a].name));
+    QString joins;
+    for (int r = 0; r < entity.relationships().size(); ++r) {
+        if (entity.relationships()[r].toMany)
+            continue;
+        const QString alias = QStringLiteral("p%1").arg(r);
+        columns << alias + QStringLiteral(".Z_PK") << alias + QStringLiteral(".rowid");
+        joins += QStringLiteral(" LEFT JOIN %1 %2 ON %2.Z_PK = t0.%3")
+                     .arg(StoreSchema::table(*entity.destination(r)), alias,
+                          StoreSchema::quoted(entity.relationships()[r].name));
+    }
+    return QStringLiteral("SELECT %1 FROM %2 t0%3")
+        .arg(columns.join(u", "), StoreSchema::table(entity), joins);
 }
 
 // Keys are our own UUID texts, safe to write into a JSON array that is bound as one value.
@@ -269,13 +236,96 @@ QString keyArray(const QList<ManagedObject*>& objects)
     return json + u']';
 }
 
+QString keyText(const QUuid& key)
+{
+    return key.toString(QUuid::WithoutBraces);
+}
+
 } // namespace
+
+void ContextState::sortInStoreOrder(QList<ManagedObject*>& objects)
+{
+    // Rows by their place in the store, then the new objects in the order they were made.
+    auto place = [](const ManagedObject* object) {
+        return std::pair(object->m_rowid > 0 ? object->m_rowid : std::numeric_limits<qint64>::max(),
+                         object->m_slot);
+    };
+    std::sort(objects.begin(), objects.end(),
+              [&](const ManagedObject* a, const ManagedObject* b) { return place(a) < place(b); });
+}
+
+QList<ManagedObject*> ContextState::storedPartners(ManagedObject* object, int relationship,
+                                                   StoreStatus& status)
+{
+    const EntityDescription& entity = object->entity();
+    const EntityDescription& destination = *entity.destination(relationship);
+    const int inverse = entity.inverseIndex(relationship);
+    QList<ManagedObject*> partners;
+    if (!object->m_inserted) {
+        QString sql;
+        if (StoreSchema::isManyToMany(entity, relationship)) {
+            const bool owns = StoreSchema::ownsJoinTable(entity, relationship);
+            sql = QStringLiteral("SELECT d.Z_PK, d.rowid FROM %1 j JOIN %2 d ON d.Z_PK = j.%3 WHERE j.%4 = ? "
+                                 "ORDER BY j.rowid")
+                      .arg(StoreSchema::joinTable(entity, relationship), StoreSchema::table(destination),
+                           owns ? u"target" : u"source", owns ? u"source" : u"target");
+        } else {
+            sql = QStringLiteral("SELECT Z_PK, rowid FROM %1 WHERE %2 = ? ORDER BY rowid")
+                      .arg(StoreSchema::table(destination),
+                           StoreSchema::quoted(destination.relationships()[inverse].name));
+        }
+        status = m_connection->query(sql, {keyText(object->m_key)}, [&](const QVariantList& row) {
+            if (ManagedObject* partner =
+                    objectFor(destination, QUuid::fromString(row[0].toString()), row[1].toLongLong()))
+                partners.append(partner);
+        });
+        if (status)
+            return {};
+    }
+    // A partner whose side is in memory decides: it holds changes the store does not have yet.
+    auto pointsHere = [&](const ManagedObject* partner) {
+        const ManagedObject::Relation& back = partner->m_relations[inverse];
+        return destination.relationships()[inverse].toMany ? back.many.contains(object) : back.one == object;
+    };
+    partners.removeIf([&](const ManagedObject* partner) {
+        return partner->m_deleted || (partner->m_relations[inverse].loaded && !pointsHere(partner));
+    });
+    for (const QSet<ManagedObject*>* changes : {&m_inserted, &m_changed})
+        for (ManagedObject* partner : *changes)
+            if (&partner->entity() == &destination && !partner->m_deleted &&
+                partner->m_relations[inverse].loaded && pointsHere(partner) && !partners.contains(partner))
+                partners.append(partner);
+    return partners;
+}
+
+void ContextState::loadRelation(ManagedObject* object, int relationship)
+{
+    ManagedObject::Relation& relation = object->m_relations[relationship];
+    if (!m_connection || object->m_context != m_owner || relation.loaded)
+        return;
+    if (!object->entity().relationships()[relationship].toMany) {
+        read(object, -1); // a to-one partner comes with the values
+        return;
+    }
+    StoreStatus status;
+    QList<ManagedObject*> partners = storedPartners(object, relationship, status);
+    if (status) {
+        qCWarning(lcStore) << "could not read" << object->entity().relationships()[relationship].name << "of"
+                           << object->entity().name() << status->message;
+        return;
+    }
+    relation.many = std::move(partners);
+    relation.loaded = true;
+}
 
 void ContextState::fillFrom(ManagedObject* object, const QVariantList& row, const QList<int>& small,
                             const QList<int>& large)
 {
-    const auto& attributes = object->entity().attributes();
-    qsizetype column = 1;
+    const EntityDescription& entity = object->entity();
+    const auto& attributes = entity.attributes();
+    if (object->m_rowid == 0)
+        object->m_rowid = row[1].toLongLong();
+    qsizetype column = 2;
     if (!object->m_filled) {
         object->m_values.resize(attributes.size());
         for (int a : small)
@@ -292,6 +342,18 @@ void ContextState::fillFrom(ManagedObject* object, const QVariantList& row, cons
             object->m_largeLoaded |= bit;
         }
         ++column;
+    }
+    for (int r = 0; r < entity.relationships().size(); ++r) {
+        if (entity.relationships()[r].toMany)
+            continue;
+        ManagedObject::Relation& relation = object->m_relations[r];
+        if (!relation.loaded) {
+            // The partner's own side, when in memory, already lists this object (or will read it).
+            relation.one = objectFor(*entity.destination(r), QUuid::fromString(row[column].toString()),
+                                     row[column + 1].toLongLong());
+            relation.loaded = true;
+        }
+        column += 2;
     }
 }
 
@@ -326,17 +388,15 @@ void ContextState::fillPage(ManagedObject* object)
     const QList<int> small = smallAttributes(entity);
     QList<ManagedObject*> filled;
     filled.reserve(page.size());
-    const StoreStatus status =
-        m_connection->query(QStringLiteral("SELECT %1 FROM %2 WHERE Z_PK IN (SELECT value FROM json_each(?))")
-                                .arg(columnList(entity, small), StoreSchema::table(entity)),
-                            {keyArray(page)}, [&](const QVariantList& row) {
-                                ManagedObject* member =
-                                    m_identity.value(QUuid::fromString(row[0].toString()));
-                                if (member && !member->m_filled && &member->entity() == &entity) {
-                                    fillFrom(member, row, small, {});
-                                    filled.append(member);
-                                }
-                            });
+    const StoreStatus status = m_connection->query(
+        fillSelect(entity, small) + QStringLiteral(" WHERE t0.Z_PK IN (SELECT value FROM json_each(?))"),
+        {keyArray(page)}, [&](const QVariantList& row) {
+            ManagedObject* member = m_identity.value(QUuid::fromString(row[0].toString()));
+            if (member && !member->m_filled && &member->entity() == &entity) {
+                fillFrom(member, row, small, {});
+                filled.append(member);
+            }
+        });
     if (status) {
         qCWarning(lcStore) << "could not read the values of" << entity.name() << status->message;
         return;
@@ -348,6 +408,9 @@ void ContextState::fillPage(ManagedObject* object)
             member->m_filled = true;
             member->m_largeLoaded = ~quint64(0);
             member->m_batch.reset();
+            for (int r = 0; r < entity.relationships().size(); ++r)
+                if (!entity.relationships()[r].toMany)
+                    member->m_relations[r].loaded = true;
         }
     }
     for (ManagedObject* member : std::as_const(filled))
@@ -378,16 +441,15 @@ StoreStatus ContextState::fillAll(const EntityDescription& entity, const QList<i
     QList<int> columns = small;
     columns.append(large);
     QList<ManagedObject*> filled;
-    if (auto failure = m_connection->query(
-            QStringLiteral("SELECT %1 FROM %2").arg(columnList(entity, columns), StoreSchema::table(entity)),
-            {}, [&](const QVariantList& row) {
-                ManagedObject* object = m_identity.value(QUuid::fromString(row[0].toString()));
-                if (!object || &object->entity() != &entity || object->m_inserted)
-                    return;
-                if (!object->m_filled)
-                    filled.append(object);
-                fillFrom(object, row, small, large);
-            }))
+    if (auto failure = m_connection->query(fillSelect(entity, columns), {}, [&](const QVariantList& row) {
+            ManagedObject* object =
+                objectFor(entity, QUuid::fromString(row[0].toString()), row[1].toLongLong());
+            if (!object || object->m_inserted)
+                return;
+            if (!object->m_filled)
+                filled.append(object);
+            fillFrom(object, row, small, large);
+        }))
         return failure;
     for (ManagedObject* object : std::as_const(filled))
         object->awakeFromFetch();
@@ -403,27 +465,6 @@ bool ContextState::refresh(ManagedObject* object)
     object->m_largeLoaded = 0;
     object->m_batch.reset();
     return true;
-}
-
-StoreStatus ContextState::loadJoinTables()
-{
-    for (const EntityDescription& entity : m_coordinator->model->entities()) {
-        for (int r = 0; r < entity.relationships().size(); ++r) {
-            if (!StoreSchema::ownsJoinTable(entity, r))
-                continue;
-            const QString sql = QStringLiteral("SELECT source, target FROM %1 ORDER BY rowid")
-                                    .arg(StoreSchema::joinTable(entity, r));
-            if (auto failure = m_connection->query(sql, {}, [&](const QVariantList& row) {
-                    ManagedObject* source = m_identity.value(QUuid::fromString(row[0].toString()));
-                    ManagedObject* target = m_identity.value(QUuid::fromString(row[1].toString()));
-                    if (source && target && &source->entity() == &entity &&
-                        &target->entity() == entity.destination(r))
-                        source->insertIntoMany(r, target, false);
-                }))
-                return failure;
-        }
-    }
-    return {};
 }
 
 // Fetching
@@ -456,7 +497,7 @@ StoreStatus ContextState::validate(const FetchRequest& request, const EntityDesc
 }
 
 QList<ManagedObject*> ContextState::pendingCandidates(const EntityDescription& entity,
-                                                      const Predicate& predicate) const
+                                                      const Predicate& predicate)
 {
     QList<ManagedObject*> out;
     QSet<ManagedObject*> seen;
@@ -466,9 +507,9 @@ QList<ManagedObject*> ContextState::pendingCandidates(const EntityDescription& e
             out.append(object);
         }
     };
-    for (ManagedObject* object : m_insertOrder)
+    for (ManagedObject* object : std::as_const(m_insertOrder))
         add(object);
-    for (ManagedObject* object : m_changed)
+    for (ManagedObject* object : std::as_const(m_changed))
         add(object);
     bool throughRelationships = false;
     for (const QStringList& path : predicate.keyPaths())
@@ -476,16 +517,17 @@ QList<ManagedObject*> ContextState::pendingCandidates(const EntityDescription& e
     if (!throughRelationships)
         return out;
     // A partner's change decides the match of an object whose own row is unchanged.
-    for (const QSet<ManagedObject*>* changes : {&m_inserted, &m_changed}) {
-        for (ManagedObject* object : *changes) {
-            const auto& relationships = object->entity().relationships();
-            for (int r = 0; r < relationships.size(); ++r) {
-                if (object->entity().destination(r) != &entity)
-                    continue;
-                add(object->m_relations[r].one);
-                for (ManagedObject* partner : object->m_relations[r].many)
-                    add(partner);
-            }
+    QList<ManagedObject*> changed(m_changed.cbegin(), m_changed.cend());
+    changed.append(m_insertOrder);
+    for (ManagedObject* object : std::as_const(changed)) {
+        const auto& relationships = object->entity().relationships();
+        for (int r = 0; r < relationships.size(); ++r) {
+            if (object->entity().destination(r) != &entity || object->m_deleted)
+                continue;
+            const ManagedObject::Relation& relation = object->relation(r);
+            add(relation.one);
+            for (ManagedObject* partner : relation.many)
+                add(partner);
         }
     }
     return out;
@@ -497,30 +539,37 @@ StoreStatus ContextState::fetchFromStore(const FetchRequest& request, const Enti
 {
     const QList<ManagedObject*> pending = pendingCandidates(entity, request.predicate);
     QList<ManagedObject*> decidedHere = pending;
-    for (ManagedObject* object : m_deleted)
+    for (ManagedObject* object : std::as_const(m_deleted))
         if (&object->entity() == &entity)
             decidedHere.append(object);
     const QString from =
         QStringLiteral("FROM %1 t0%2 WHERE %3").arg(StoreSchema::table(entity), sql.joins, sql.condition);
+    // Without an order of its own, the first rows in store order are all a limit needs (with room
+    // for the rows decided here).
+    QString limit;
+    if (request.fetchLimit > 0 && (countOnly || request.sortDescriptors.isEmpty()))
+        limit = QStringLiteral(" ORDER BY t0.rowid LIMIT %1").arg(request.fetchLimit + decidedHere.size());
     if (countOnly) {
         QVariantList bindings = sql.bindings;
         bindings.append(keyArray(decidedHere));
         auto counted = m_connection->scalar(
-            QStringLiteral("SELECT COUNT(*) %1 AND t0.Z_PK NOT IN (SELECT value FROM json_each(?))")
-                .arg(from),
+            QStringLiteral(
+                "SELECT COUNT(*) FROM (SELECT 1 %1 AND t0.Z_PK NOT IN (SELECT value FROM json_each(?))%2)")
+                .arg(from, limit),
             bindings);
         if (!counted)
             return StoreError{counted.error()};
         matched = counted->toLongLong();
     } else {
         const QSet<ManagedObject*> skip(decidedHere.cbegin(), decidedHere.cend());
-        if (auto failure = m_connection->query(
-                QStringLiteral("SELECT t0.Z_PK ") + from, sql.bindings, [&](const QVariantList& row) {
-                    // A row whose insertion was not merged here stays unseen.
-                    ManagedObject* object = m_identity.value(QUuid::fromString(row[0].toString()));
-                    if (object && &object->entity() == &entity && !skip.contains(object))
-                        matches.append(object);
-                }))
+        if (auto failure = m_connection->query(QStringLiteral("SELECT t0.Z_PK, t0.rowid ") + from + limit,
+                                               sql.bindings, [&](const QVariantList& row) {
+                                                   ManagedObject* object =
+                                                       objectFor(entity, QUuid::fromString(row[0].toString()),
+                                                                 row[1].toLongLong());
+                                                   if (object && !skip.contains(object))
+                                                       matches.append(object);
+                                               }))
             return failure;
     }
     for (ManagedObject* object : pending) {
@@ -532,7 +581,7 @@ StoreStatus ContextState::fetchFromStore(const FetchRequest& request, const Enti
             matches.append(object);
     }
     if (!countOnly) {
-        std::sort(matches.begin(), matches.end(), [](auto* a, auto* b) { return a->m_slot < b->m_slot; });
+        sortInStoreOrder(matches);
         matched = matches.size();
     }
     return {};
@@ -585,22 +634,19 @@ StoreResult<QList<ManagedObject*>> ContextState::fetch(const FetchRequest& reque
     const bool limitWhileScanning = request.sortDescriptors.isEmpty() && request.fetchLimit > 0;
     QList<ManagedObject*> matches;
     qsizetype matched = 0;
-    const bool everything =
-        request.predicate.isValid() && request.predicate.node().kind == PredicateNode::Kind::True;
-    std::optional<SqlPredicate::Translation> sql;
-    if (!everything)
-        sql = SqlPredicate::translate(request.predicate, *entity);
+    std::optional<SqlPredicate::Translation> sql = SqlPredicate::translate(request.predicate, *entity);
     if (sql) {
         if (auto failure = fetchFromStore(request, *entity, *sql, countOnly, matches, matched))
             return *failure;
     } else {
-        // What SQL cannot decide is decided here, on values read in one pass.
-        if (!everything)
-            if (auto failure = fillAll(*entity, largeAttributesNamed(*entity, request.predicate)))
-                return *failure;
-        const QList<ManagedObject*> members = m_objects.value(entity).members;
-        for (ManagedObject* object : members) {
-            if (!object || object->m_deleted || (!everything && !request.predicate.evaluate(*object)))
+        // What SQL cannot decide is decided here, on every row's values read in one pass.
+        if (auto failure = fillAll(*entity, largeAttributesNamed(*entity, request.predicate)))
+            return *failure;
+        QList<ManagedObject*> members = m_objects.value(entity).members;
+        members.removeAll(nullptr);
+        sortInStoreOrder(members);
+        for (ManagedObject* object : std::as_const(members)) {
+            if (object->m_deleted || !request.predicate.evaluate(*object))
                 continue;
             ++matched;
             if (!countOnly)

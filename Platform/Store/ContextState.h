@@ -34,7 +34,9 @@ public:
     StoreStatus ensureLoaded();
     ManagedObject* insert(const EntityDescription& entity);
     void remove(ManagedObject* object);
-    ManagedObject* object(const QUuid& key) const { return m_identity.value(key); }
+    // The object of a stored row, made when needed; null when there is no such row.
+    ManagedObject* storedObject(const EntityDescription& entity, const QUuid& key);
+    void loadRelation(ManagedObject* object, int relationship);
 
     StoreResult<QList<ManagedObject*>> fetch(const FetchRequest& request, bool countOnly, qsizetype* count);
     StoreStatus save();
@@ -71,18 +73,20 @@ private:
         qsizetype holes = 0;
     };
     StoreStatus connect();
-    StoreStatus load();
-    StoreStatus loadEntity(const EntityDescription& entity, QList<ManagedObject*>& linked,
-                           QList<QUuid>& keys);
-    StoreStatus loadJoinTables();
+    // The object of a row, made (as a fault) when this context has none yet; null for a key of
+    // another entity.
+    ManagedObject* objectFor(const EntityDescription& entity, const QUuid& key, qint64 rowid);
+    // Reads the partners of a to-many relationship: the stored ones, corrected by partners whose
+    // own side is in memory.
+    QList<ManagedObject*> storedPartners(ManagedObject* object, int relationship, StoreStatus& status);
+    static void sortInStoreOrder(QList<ManagedObject*>& objects);
     ManagedObject* create(const EntityDescription& entity, const QUuid& key);
     void registerObject(ManagedObject* object);
     void unregister(ManagedObject* object);
     StoreStatus validate(const FetchRequest& request, const EntityDescription& entity) const;
     // The objects whose match the store cannot tell: pending inserts and changes of the entity,
     // and, for key paths through relationships, the partners of changed objects.
-    QList<ManagedObject*> pendingCandidates(const EntityDescription& entity,
-                                            const Predicate& predicate) const;
+    QList<ManagedObject*> pendingCandidates(const EntityDescription& entity, const Predicate& predicate);
     StoreStatus fetchFromStore(const FetchRequest& request, const EntityDescription& entity,
                                const SqlPredicate::Translation& sql, bool countOnly,
                                QList<ManagedObject*>& matches, qsizetype& matched);
@@ -99,9 +103,9 @@ private:
     HistoryTransaction pendingTransaction() const;
     void commitSucceeded();
     StoreStatus applyStored(ManagedObject* object, const QVariantList& row, QSet<QString>& changedKeys,
-                            const QStringList* reported = nullptr, int depth = 0);
+                            const QStringList* reported = nullptr);
     StoreStatus readRow(const EntityDescription& entity, const QUuid& key, QVariantList& row, bool& found);
-    ManagedObject* partner(const EntityDescription& entity, const QUuid& key, int depth);
+    ManagedObject* partner(const EntityDescription& entity, const QUuid& key);
 
     ManagedObjectContext* m_owner;
     std::shared_ptr<StoreCoordinator> m_coordinator;
@@ -115,7 +119,8 @@ private:
     QSet<ManagedObject*> m_inserted;
     QList<ManagedObject*> m_insertOrder;
     QSet<ManagedObject*> m_deleted;
-    QSet<ManagedObject*> m_changed; // objects with originals
+    QSet<ManagedObject*> m_changed;                       // objects with originals
+    QList<std::pair<ManagedObject*, qint64>> m_newRowids; // of the inserts of the save under way
 
     // Since the last objects-did-change notification.
     QList<ManagedObject*> m_noticeInserted;

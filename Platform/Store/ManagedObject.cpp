@@ -72,6 +72,15 @@ const QVariant& ManagedObject::attributeValue(int attribute) const
     return holdsValue(attribute) ? m_values[attribute] : missing;
 }
 
+ManagedObject::Relation& ManagedObject::relation(int relationship) const
+{
+    auto* self = const_cast<ManagedObject*>(this);
+    Relation& relation = self->m_relations[relationship];
+    if (!relation.loaded && m_context)
+        m_context->m_state->loadRelation(self, relationship);
+    return relation;
+}
+
 QVariant ManagedObject::primitiveValue(QStringView key) const
 {
     const int index = m_entity->attributeIndex(key);
@@ -125,13 +134,13 @@ bool ManagedObject::canRelate(int relationship, const ManagedObject* target) con
 ManagedObject* ManagedObject::toOne(QStringView key) const
 {
     const int index = m_entity->relationshipIndex(key);
-    return index < 0 ? nullptr : m_relations[index].one;
+    return index < 0 ? nullptr : relation(index).one;
 }
 
 QList<ManagedObject*> ManagedObject::toMany(QStringView key) const
 {
     const int index = m_entity->relationshipIndex(key);
-    return index < 0 ? QList<ManagedObject*>() : m_relations[index].many;
+    return index < 0 ? QList<ManagedObject*>() : relation(index).many;
 }
 
 void ManagedObject::setToOne(QStringView key, ManagedObject* target)
@@ -146,7 +155,7 @@ void ManagedObject::setToMany(QStringView key, const QList<ManagedObject*>& targ
     const int index = relationshipOrWarn(key);
     if (index < 0 || !m_entity->relationships()[index].toMany)
         return;
-    const QList<ManagedObject*> current = m_relations[index].many;
+    const QList<ManagedObject*> current = relation(index).many;
     for (ManagedObject* object : current)
         if (!targets.contains(object))
             eraseFromMany(index, object, true);
@@ -169,9 +178,21 @@ void ManagedObject::removeFromMany(QStringView key, ManagedObject* target)
         eraseFromMany(index, target, true);
 }
 
+bool ManagedObject::relationReady(int relationship, const Relation& relation) const
+{
+    if (relation.loaded || !m_context)
+        return true;
+    // The partners could not be read: a change now would lose the stored ones.
+    qCWarning(lcStore) << "cannot change" << m_entity->relationships()[relationship].name << "of"
+                       << m_entity->name() << "whose partners cannot be read";
+    return false;
+}
+
 void ManagedObject::assignToOne(int relationship, ManagedObject* target, bool record)
 {
-    Relation& relation = m_relations[relationship];
+    Relation& relation = this->relation(relationship);
+    if (!relationReady(relationship, relation))
+        return;
     ManagedObject* old = relation.one;
     if (old == target)
         return;
@@ -190,8 +211,8 @@ void ManagedObject::assignToOne(int relationship, ManagedObject* target, bool re
 
 void ManagedObject::insertIntoMany(int relationship, ManagedObject* target, bool record)
 {
-    Relation& relation = m_relations[relationship];
-    if (relation.many.contains(target))
+    Relation& relation = this->relation(relationship);
+    if (!relationReady(relationship, relation) || relation.many.contains(target))
         return;
     const int property = int(m_entity->attributes().size()) + relationship;
     if (record)
@@ -204,8 +225,8 @@ void ManagedObject::insertIntoMany(int relationship, ManagedObject* target, bool
 
 void ManagedObject::eraseFromMany(int relationship, ManagedObject* target, bool record)
 {
-    Relation& relation = m_relations[relationship];
-    if (!relation.many.contains(target))
+    Relation& relation = this->relation(relationship);
+    if (!relationReady(relationship, relation) || !relation.many.contains(target))
         return;
     const int property = int(m_entity->attributes().size()) + relationship;
     if (record)
@@ -220,16 +241,20 @@ void ManagedObject::linkInverse(int relationship, ManagedObject* partner, bool r
 {
     if (relationship < 0)
         return;
-    Relation& relation = m_relations[relationship];
+    const bool toMany = m_entity->relationships()[relationship].toMany;
+    // A to-many side that is not in memory is not read for this: it is read with the change
+    // when asked for. It is still marked changed, so that a join table is written.
+    Relation& relation = toMany ? m_relations[relationship] : this->relation(relationship);
     const QString& name = m_entity->relationships()[relationship].name;
     const int property = int(m_entity->attributes().size()) + relationship;
-    if (m_entity->relationships()[relationship].toMany) {
-        if (relation.many.contains(partner))
+    if (toMany) {
+        if (relation.loaded && relation.many.contains(partner))
             return;
         emit willChange(name);
         if (record)
             recordOriginal(property);
-        relation.many.append(partner);
+        if (relation.loaded)
+            relation.many.append(partner);
     } else {
         ManagedObject* old = relation.one;
         if (old == partner)
@@ -250,9 +275,11 @@ void ManagedObject::unlinkInverse(int relationship, ManagedObject* partner, bool
 {
     if (relationship < 0)
         return;
-    Relation& relation = m_relations[relationship];
     const bool toMany = m_entity->relationships()[relationship].toMany;
-    if (toMany ? !relation.many.contains(partner) : relation.one != partner)
+    Relation& relation = toMany ? m_relations[relationship] : this->relation(relationship);
+    if (relation.loaded && (toMany ? !relation.many.contains(partner) : relation.one != partner))
+        return;
+    if (!toMany && !relation.loaded)
         return;
     const QString& name = m_entity->relationships()[relationship].name;
     const int property = int(m_entity->attributes().size()) + relationship;
@@ -260,7 +287,7 @@ void ManagedObject::unlinkInverse(int relationship, ManagedObject* partner, bool
     if (record)
         recordOriginal(property);
     if (toMany)
-        relation.many.removeAll(partner);
+        relation.many.removeAll(partner); // nothing when not in memory
     else
         relation.one = nullptr;
     if (record && m_context)
@@ -277,8 +304,8 @@ QVariant ManagedObject::value(QStringView key) const
     if (relationship < 0)
         return {};
     if (m_entity->relationships()[relationship].toMany)
-        return QVariant::fromValue(m_relations[relationship].many);
-    return QVariant::fromValue(m_relations[relationship].one);
+        return QVariant::fromValue(relation(relationship).many);
+    return QVariant::fromValue(relation(relationship).one);
 }
 
 void ManagedObject::setValue(QStringView key, const QVariant& value)
@@ -357,7 +384,7 @@ bool ManagedObject::valueForKey(QStringView key, KeyValue& out) const
     const int relationship = m_entity->relationshipIndex(key);
     if (relationship < 0)
         return false;
-    const Relation& relation = m_relations[relationship];
+    const Relation& relation = this->relation(relationship);
     if (m_entity->relationships()[relationship].toMany) {
         out.kind = KeyValue::Kind::Objects;
         out.objects.clear();

@@ -99,6 +99,7 @@ private:
     struct Relation {
         ManagedObject* one = nullptr;
         QList<ManagedObject*> many;
+        bool loaded = false; // read from the store (or known, for new objects)
     };
     struct Original {
         QVariant attribute;
@@ -109,6 +110,9 @@ private:
     // The value of an attribute, read from the store first when it is not in memory.
     const QVariant& attributeValue(int attribute) const;
     bool holdsValue(int attribute) const;
+    // A relationship, read from the store first when it is not in memory.
+    Relation& relation(int relationship) const;
+    bool relationReady(int relationship, const Relation& relation) const;
     // Relationship edits at the level of one side; `record` is false for merges and rollbacks.
     void linkInverse(int relationship, ManagedObject* partner, bool record);
     void unlinkInverse(int relationship, ManagedObject* partner, bool record);
@@ -128,6 +132,7 @@ private:
     std::shared_ptr<FaultBatch> m_batch;
     qsizetype m_batchIndex = 0;
     qsizetype m_slot = -1;
+    qint64 m_rowid = 0;        // the row's place in the store, for store order; 0 until known
     quint64 m_largeLoaded = 0; // one bit per large attribute that is in memory
     bool m_filled = false;
     bool m_inserted = false;

@@ -60,7 +60,7 @@ void ManagedObjectContext::deleteObject(ManagedObject* object)
     const auto& relationships = object->entity().relationships();
     for (int r = 0; r < relationships.size(); ++r) {
         if (relationships[r].toMany)
-            for (ManagedObject* partner : QList<ManagedObject*>(object->m_relations[r].many))
+            for (ManagedObject* partner : QList<ManagedObject*>(object->relation(r).many))
                 object->eraseFromMany(r, partner, true);
         else
             object->assignToOne(r, nullptr, true);
@@ -76,10 +76,11 @@ void ManagedObjectContext::deleteObject(ManagedObject* object)
 
 ManagedObject* ManagedObjectContext::existingObject(const ObjectID& id)
 {
-    if (id.isNull() || m_state->ensureLoaded())
+    const EntityDescription* entity = m_coordinator->model->entity(id.entityName());
+    if (id.isNull() || !entity || m_state->ensureLoaded())
         return nullptr;
-    ManagedObject* object = m_state->object(id.key());
-    if (!object || object->entity().name() != id.entityName() || object->m_deleted)
+    ManagedObject* object = m_state->storedObject(*entity, id.key());
+    if (!object || object->m_deleted)
         return nullptr;
     return object;
 }

@@ -339,6 +339,61 @@ TEST(ManagedObjectContext, fetchedObjectsAreFaultsThatFillInPagesAndReadLargeVal
     EXPECT_EQ(object->dataValue(u"data"), QByteArray("mine"));
 }
 
+// Relationships are read when first asked for; a side read later must show the changes made
+// on the other side while it was not in memory, and a join table must be written whole.
+TEST(ManagedObjectContext, relationshipsReadLaterShowPendingChangesAndJoinTablesAreWrittenWhole)
+{
+    QString aURI, bURI, workURI, homeURI, redURI;
+    {
+        auto container = open();
+        ASSERT_TRUE(container);
+        ManagedObjectContext* context = container->viewContext();
+        ManagedObject* work = folder(context, QStringLiteral("Work"));
+        ManagedObject* home = folder(context, QStringLiteral("Home"));
+        ManagedObject* red = context->insertNewObject(QStringLiteral("Tag"));
+        ManagedObject* blue = context->insertNewObject(QStringLiteral("Tag"));
+        ManagedObject* a = item(context, QStringLiteral("a"), work);
+        ManagedObject* b = item(context, QStringLiteral("b"), work);
+        a->setToMany(u"tags", {red, blue});
+        ASSERT_FALSE(context->save());
+        aURI = a->objectID().uriRepresentation();
+        bURI = b->objectID().uriRepresentation();
+        workURI = work->objectID().uriRepresentation();
+        homeURI = home->objectID().uriRepresentation();
+        redURI = red->objectID().uriRepresentation();
+    }
+    {
+        auto container = open();
+        ASSERT_TRUE(container);
+        ManagedObjectContext* context = container->viewContext();
+        // b moves while neither folder's items are in memory.
+        ManagedObject* b = context->existingObject(bURI);
+        ASSERT_TRUE(b);
+        ManagedObject* home = context->existingObject(homeURI);
+        b->setToOne(u"folder", home);
+        EXPECT_EQ(names(home->toMany(u"items")), QStringList{"b"});
+        EXPECT_EQ(names(context->existingObject(workURI)->toMany(u"items")), QStringList{"a"});
+        // A tag drops a from its side; a's side (which owns the join table) is not in memory.
+        ManagedObject* red = context->existingObject(redURI);
+        red->removeFromMany(u"items", context->existingObject(aURI));
+        ASSERT_FALSE(context->save());
+    }
+    auto container = open();
+    ASSERT_TRUE(container);
+    ManagedObjectContext* context = container->viewContext();
+    ManagedObject* a = context->existingObject(aURI);
+    ASSERT_TRUE(a);
+    ASSERT_EQ(a->toMany(u"tags").size(), 1); // blue stayed
+    EXPECT_TRUE(context->existingObject(redURI)->toMany(u"items").isEmpty());
+    EXPECT_EQ(names(context->existingObject(homeURI)->toMany(u"items")), QStringList{"b"});
+    EXPECT_EQ(context->existingObject(bURI)->toOne(u"folder"), context->existingObject(homeURI));
+    // Limits leave room for rows this context decides itself.
+    context->deleteObject(a);
+    const auto first = context->fetch(FetchRequest(QStringLiteral("Item"), {}, {}, 1));
+    EXPECT_EQ(names(*first), QStringList{"b"});
+    EXPECT_EQ(context->count(FetchRequest(QStringLiteral("Item"), {}, {}, 5)).valueOr(-1), 1);
+}
+
 TEST(ManagedObjectContext, aMergeIntoAFaultNamesTheChangedKeysAndTheFaultReadsTheNewValues)
 {
     {
