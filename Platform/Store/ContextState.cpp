@@ -371,6 +371,15 @@ void ContextState::read(ManagedObject* object, int attribute)
 void ContextState::fillPage(ManagedObject* object)
 {
     const EntityDescription& entity = object->entity();
+    // A fetch of most of the entity's objects, read one after the other: one pass over the table
+    // is cheaper than a query per page.
+    if (object->m_batch && object->m_batch->members.size() > 4 * pageSize &&
+        object->m_batch->members.size() * 4 > m_objects.value(&entity).members.size()) {
+        if (auto failure = fillAll(entity, {}, false))
+            qCWarning(lcStore) << "could not read the values of" << entity.name() << failure->message;
+        if (object->m_filled)
+            return;
+    }
     const QList<ManagedObject*>& members =
         object->m_batch ? object->m_batch->members : m_objects[&entity].members;
     const qsizetype at = object->m_batch ? object->m_batchIndex : object->m_slot;
@@ -435,16 +444,18 @@ void ContextState::loadLarge(ManagedObject* object, int attribute)
     object->m_largeLoaded |= quint64(1) << attribute;
 }
 
-StoreStatus ContextState::fillAll(const EntityDescription& entity, const QList<int>& large)
+StoreStatus ContextState::fillAll(const EntityDescription& entity, const QList<int>& large, bool makeObjects)
 {
     const QList<int> small = smallAttributes(entity);
     QList<int> columns = small;
     columns.append(large);
     QList<ManagedObject*> filled;
     if (auto failure = m_connection->query(fillSelect(entity, columns), {}, [&](const QVariantList& row) {
+            const QUuid key = QUuid::fromString(row[0].toString());
             ManagedObject* object =
-                objectFor(entity, QUuid::fromString(row[0].toString()), row[1].toLongLong());
-            if (!object || object->m_inserted)
+                makeObjects ? objectFor(entity, key, row[1].toLongLong()) : m_identity.value(key);
+            if (!object || object->m_inserted || &object->entity() != &entity ||
+                (!makeObjects && object->m_filled))
                 return;
             if (!object->m_filled)
                 filled.append(object);
@@ -640,7 +651,7 @@ StoreResult<QList<ManagedObject*>> ContextState::fetch(const FetchRequest& reque
             return *failure;
     } else {
         // What SQL cannot decide is decided here, on every row's values read in one pass.
-        if (auto failure = fillAll(*entity, largeAttributesNamed(*entity, request.predicate)))
+        if (auto failure = fillAll(*entity, largeAttributesNamed(*entity, request.predicate), true))
             return *failure;
         QList<ManagedObject*> members = m_objects.value(entity).members;
         members.removeAll(nullptr);
@@ -671,21 +682,114 @@ StoreResult<QList<ManagedObject*>> ContextState::fetch(const FetchRequest& reque
         batch->members.append(object);
     }
     if (!request.sortDescriptors.isEmpty()) {
+        // Sorting reads every fault; the keys are read once per object, not per comparison.
         QList<QStringList> paths;
         for (const SortDescriptor& descriptor : request.sortDescriptors)
             paths.append(descriptor.key.split(u'.'));
-        std::stable_sort(matches.begin(), matches.end(), [&](const ManagedObject* a, const ManagedObject* b) {
+        QList<qsizetype> order(matches.size());
+        QList<QVariant> keys;
+        keys.reserve(matches.size() * paths.size());
+        for (qsizetype m = 0; m < matches.size(); ++m) {
+            order[m] = m;
+            for (const QStringList& path : std::as_const(paths))
+                keys.append(sortValue(matches[m], path));
+        }
+        std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
             for (qsizetype i = 0; i < paths.size(); ++i) {
-                const int order = compareForSort(sortValue(a, paths[i]), sortValue(b, paths[i]));
-                if (order != 0)
-                    return request.sortDescriptors[i].ascending ? order < 0 : order > 0;
+                const int result = compareForSort(keys[a * paths.size() + i], keys[b * paths.size() + i]);
+                if (result != 0)
+                    return request.sortDescriptors[i].ascending ? result < 0 : result > 0;
             }
             return false;
         });
+        QList<ManagedObject*> sorted;
+        sorted.reserve(matches.size());
+        for (qsizetype m : std::as_const(order))
+            sorted.append(matches[m]);
+        matches = std::move(sorted);
     }
     if (request.fetchLimit > 0 && matches.size() > request.fetchLimit)
         matches.resize(request.fetchLimit);
     return matches;
+}
+
+StoreResult<QList<FetchedValues>> ContextState::fetchValues(const FetchRequest& request,
+                                                            const QStringList& attributes)
+{
+    const EntityDescription* entity = m_coordinator->model->entity(request.entityName);
+    if (!entity)
+        return StoreError{QStringLiteral("There is no entity named \"%1\"").arg(request.entityName)};
+    QList<int> indexes;
+    for (const QString& name : attributes) {
+        const int attribute = entity->attributeIndex(name);
+        if (attribute < 0)
+            return StoreError{
+                QStringLiteral("There is no attribute %1 in entity %2").arg(name, entity->name())};
+        indexes.append(attribute);
+    }
+    auto fromObject = [&](const ManagedObject* object) {
+        FetchedValues fetched{object->objectID(), {}};
+        for (int attribute : std::as_const(indexes))
+            fetched.values.append(object->attributeValue(attribute));
+        return fetched;
+    };
+    std::optional<SqlPredicate::Translation> sql = SqlPredicate::translate(request.predicate, *entity);
+    if (!sql || !request.sortDescriptors.isEmpty()) {
+        // Orders and predicates that only memory can decide: from the objects.
+        auto objects = fetch(request, false, nullptr);
+        if (!objects)
+            return StoreError{objects.error()};
+        QList<FetchedValues> out;
+        for (const ManagedObject* object : *objects)
+            out.append(fromObject(object));
+        return out;
+    }
+    if (auto failure = validate(request, *entity))
+        return *failure;
+    if (auto failure = ensureLoaded())
+        return *failure;
+    const QList<ManagedObject*> pending = pendingCandidates(*entity, request.predicate);
+    QSet<QUuid> decidedHere;
+    for (const ManagedObject* object : pending)
+        decidedHere.insert(object->m_key);
+    for (const ManagedObject* object : std::as_const(m_deleted))
+        if (&object->entity() == entity)
+            decidedHere.insert(object->m_key);
+    QStringList columns{QStringLiteral("t0.Z_PK"), QStringLiteral("t0.rowid")};
+    for (int attribute : std::as_const(indexes))
+        columns.append(QStringLiteral("t0.") + StoreSchema::quoted(entity->attributes()[attribute].name));
+    QString sqlText = QStringLiteral("SELECT %1 FROM %2 t0%3 WHERE %4")
+                          .arg(columns.join(u", "), StoreSchema::table(*entity), sql->joins, sql->condition);
+    if (request.fetchLimit > 0)
+        sqlText += QStringLiteral(" ORDER BY t0.rowid LIMIT %1").arg(request.fetchLimit + decidedHere.size());
+    // Rows in store order, then the new objects that match.
+    QList<std::pair<std::pair<qint64, qsizetype>, FetchedValues>> found;
+    if (auto failure = m_connection->query(sqlText, sql->bindings, [&](QVariantList& row) {
+            const QUuid key = QUuid::fromString(row[0].toString());
+            if (key.isNull() || decidedHere.contains(key))
+                return;
+            FetchedValues fetched{ObjectID(storeIdentifier(), entity->name(), key), {}};
+            for (qsizetype i = 0; i < indexes.size(); ++i)
+                fetched.values.append(
+                    StoreSchema::fromStored(std::move(row[2 + i]), entity->attributes()[indexes[i]].type));
+            found.append({{row[1].toLongLong(), 0}, std::move(fetched)});
+        }))
+        return *failure;
+    for (ManagedObject* object : pending)
+        if (!object->m_deleted && object->m_context == m_owner && request.predicate.evaluate(*object))
+            found.append(
+                {{object->m_rowid > 0 ? object->m_rowid : std::numeric_limits<qint64>::max(), object->m_slot},
+                 fromObject(object)});
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    QList<FetchedValues> out;
+    out.reserve(found.size());
+    for (auto& [place, fetched] : found) {
+        if (request.fetchLimit > 0 && out.size() >= request.fetchLimit)
+            break;
+        out.append(std::move(fetched));
+    }
+    return out;
 }
 
 } // namespace Platform

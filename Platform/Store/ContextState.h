@@ -39,6 +39,7 @@ public:
     void loadRelation(ManagedObject* object, int relationship);
 
     StoreResult<QList<ManagedObject*>> fetch(const FetchRequest& request, bool countOnly, qsizetype* count);
+    StoreResult<QList<FetchedValues>> fetchValues(const FetchRequest& request, const QStringList& attributes);
     StoreStatus save();
     void rollback();
     StoreStatus merge(const HistoryTransaction& transaction);
@@ -92,8 +93,9 @@ private:
                                QList<ManagedObject*>& matches, qsizetype& matched);
     void fillPage(ManagedObject* object);
     void loadLarge(ManagedObject* object, int attribute);
-    // Fills every fault of the entity in one pass over its table, with the named large values.
-    StoreStatus fillAll(const EntityDescription& entity, const QList<int>& large);
+    // Fills the faults of the entity in one pass over its table, with the named large values;
+    // `makeObjects` makes an object for every row first.
+    StoreStatus fillAll(const EntityDescription& entity, const QList<int>& large, bool makeObjects);
     // Takes the small attributes (and `large` ones) from a row that starts with the key.
     void fillFrom(ManagedObject* object, const QVariantList& row, const QList<int>& small,
                   const QList<int>& large);

@@ -73,6 +73,10 @@ public:
 
     StoreResult<QList<ManagedObject*>> fetch(const FetchRequest& request);
     StoreResult<qsizetype> count(const FetchRequest& request);
+    // The values of the named attributes of the objects that meet the request, in the fetch's
+    // order, without making objects: for look-up tables over a whole library. Pending changes
+    // count as they do for fetch.
+    StoreResult<QList<FetchedValues>> fetchValues(const FetchRequest& request, const QStringList& attributes);
 
     // Turns the object back into a fault, letting go of its values (they are read again when
     // asked for). An object with pending changes keeps them and stays as it is: false.

@@ -42,6 +42,18 @@ protected:
     ManagedObject* a = nullptr;
 };
 
+// The names as fetchValues reads them, without objects.
+QStringList valueNames(ManagedObjectContext* context, const Predicate& predicate)
+{
+    const auto found =
+        context->fetchValues(FetchRequest(QStringLiteral("Item"), predicate), {QStringLiteral("name")});
+    EXPECT_TRUE(found.ok()) << qPrintable(found.error());
+    QStringList out;
+    for (const FetchedValues& fetched : found.valueOr({}))
+        out.append(fetched.values.front().toString());
+    return out;
+}
+
 struct Case {
     const char* format;
     QVariantList arguments;
@@ -124,6 +136,7 @@ TEST_F(PredicateTest, theStoreSelectsTheSameObjectsOnceSaved)
     ManagedObjectContext* fresh = reopened->viewContext();
     for (const Case& c : libraryCases(work, red, a)) {
         const Predicate predicate = Predicate::format(QString::fromUtf8(c.format), c.arguments);
+        EXPECT_EQ(valueNames(fresh, predicate), c.expected) << c.format;
         EXPECT_EQ(fetchNames(fresh, predicate), c.expected) << c.format;
         EXPECT_EQ(fresh->count(FetchRequest(QStringLiteral("Item"), predicate)).valueOr(-1),
                   c.expected.size())
@@ -158,6 +171,7 @@ TEST_F(PredicateTest, pendingChangesDecideOverTheStoredRows)
     };
     for (const auto& [format, expected] : cases) {
         const Predicate predicate = Predicate::format(QString::fromUtf8(format));
+        EXPECT_EQ(valueNames(fresh, predicate), expected) << format;
         EXPECT_EQ(fetchNames(fresh, predicate), expected) << format;
         EXPECT_EQ(fresh->count(FetchRequest(QStringLiteral("Item"), predicate)).valueOr(-1), expected.size())
             << format;
