@@ -331,7 +331,6 @@ void ContextState::fillFrom(ManagedObject* object, const QVariantList& row, cons
         for (int a : small)
             object->m_values[a] = StoreSchema::fromStored(row[column++], attributes[a].type);
         object->m_filled = true;
-        object->m_batch.reset();
     } else {
         column += small.size();
     }
@@ -368,6 +367,26 @@ void ContextState::read(ManagedObject* object, int attribute)
         loadLarge(object, attribute);
 }
 
+QList<ManagedObject*> ContextState::neighbours(ManagedObject* object,
+                                               const std::function<bool(const ManagedObject*)>& wanted)
+{
+    // The page of its fetch, or of the objects made in the same order, that holds the object.
+    const EntityDescription& entity = object->entity();
+    const QList<ManagedObject*>& members =
+        object->m_batch ? object->m_batch->members : m_objects[&entity].members;
+    const qsizetype at = object->m_batch ? object->m_batchIndex : object->m_slot;
+    QList<ManagedObject*> page;
+    if (at < 0 || at >= members.size() || members[at] != object)
+        return {object};
+    const qsizetype start = at - at % pageSize;
+    for (qsizetype i = start; i < std::min(members.size(), start + pageSize); ++i) {
+        ManagedObject* member = members[i];
+        if (member && member->m_context == m_owner && &member->entity() == &entity && wanted(member))
+            page.append(member);
+    }
+    return page;
+}
+
 void ContextState::fillPage(ManagedObject* object)
 {
     const EntityDescription& entity = object->entity();
@@ -380,20 +399,8 @@ void ContextState::fillPage(ManagedObject* object)
         if (object->m_filled)
             return;
     }
-    const QList<ManagedObject*>& members =
-        object->m_batch ? object->m_batch->members : m_objects[&entity].members;
-    const qsizetype at = object->m_batch ? object->m_batchIndex : object->m_slot;
-    QList<ManagedObject*> page;
-    if (at >= 0 && at < members.size() && members[at] == object) {
-        const qsizetype start = at - at % pageSize;
-        for (qsizetype i = start; i < std::min(members.size(), start + pageSize); ++i) {
-            ManagedObject* member = members[i];
-            if (member && !member->m_filled && member->m_context == m_owner && &member->entity() == &entity)
-                page.append(member);
-        }
-    } else {
-        page.append(object);
-    }
+    const QList<ManagedObject*> page =
+        neighbours(object, [](const ManagedObject* member) { return !member->m_filled; });
     const QList<int> small = smallAttributes(entity);
     QList<ManagedObject*> filled;
     filled.reserve(page.size());
@@ -428,20 +435,34 @@ void ContextState::fillPage(ManagedObject* object)
 
 void ContextState::loadLarge(ManagedObject* object, int attribute)
 {
+    // The same value of the object's neighbours in its fetch comes along: lists read them in turn.
     const AttributeDescription& description = object->entity().attributes()[attribute];
-    QVariant value;
+    const quint64 bit = quint64(1) << attribute;
+    const QList<ManagedObject*> page =
+        object->m_batch ? neighbours(object,
+                                     [bit](const ManagedObject* member) {
+                                         return member->m_filled && !(member->m_largeLoaded & bit);
+                                     })
+                        : QList<ManagedObject*>{object};
+    QList<ManagedObject*> read;
     const StoreStatus status = m_connection->query(
-        QStringLiteral("SELECT %1 FROM %2 WHERE Z_PK = ?")
+        QStringLiteral("SELECT Z_PK, %1 FROM %2 WHERE Z_PK IN (SELECT value FROM json_each(?))")
             .arg(StoreSchema::quoted(description.name), StoreSchema::table(object->entity())),
-        {object->m_key.toString(QUuid::WithoutBraces)},
-        [&](QVariantList& row) { value = StoreSchema::fromStored(std::move(row[0]), description.type); });
+        {keyArray(page)}, [&](QVariantList& row) {
+            ManagedObject* member = m_identity.value(QUuid::fromString(row[0].toString()));
+            if (member && &member->entity() == &object->entity() && member->m_filled &&
+                !(member->m_largeLoaded & bit)) {
+                member->m_values[attribute] = StoreSchema::fromStored(std::move(row[1]), description.type);
+                member->m_largeLoaded |= bit;
+            }
+        });
     if (status) {
         qCWarning(lcStore) << "could not read" << description.name << "of" << object->entity().name()
                            << status->message;
         return;
     }
-    object->m_values[attribute] = std::move(value);
-    object->m_largeLoaded |= quint64(1) << attribute;
+    for (ManagedObject* member : page)
+        member->m_largeLoaded |= bit; // a row that is gone reads as missing
 }
 
 StoreStatus ContextState::fillAll(const EntityDescription& entity, const QList<int>& large, bool makeObjects)
@@ -670,16 +691,17 @@ StoreResult<QList<ManagedObject*>> ContextState::fetch(const FetchRequest& reque
         *count = request.fetchLimit > 0 ? std::min(matched, request.fetchLimit) : matched;
     if (countOnly)
         return matches;
-    // The faults of this fetch fill together, a page at a time.
-    std::shared_ptr<FaultBatch> batch;
-    for (ManagedObject* object : std::as_const(matches)) {
-        if (object->m_filled)
-            continue;
-        if (!batch)
-            batch = std::make_shared<FaultBatch>();
-        object->m_batch = batch;
-        object->m_batchIndex = batch->members.size();
-        batch->members.append(object);
+    // The objects of this fetch read their values (and large ones) together, a page at a time.
+    if (matches.size() > 1) {
+        auto batch = std::make_shared<FaultBatch>();
+        batch->members.reserve(matches.size());
+        for (ManagedObject* object : std::as_const(matches)) {
+            if (object->m_inserted || (object->m_filled && object->m_largeLoaded == ~quint64(0)))
+                continue;
+            object->m_batch = batch;
+            object->m_batchIndex = batch->members.size();
+            batch->members.append(object);
+        }
     }
     if (!request.sortDescriptors.isEmpty()) {
         // Sorting reads every fault; the keys are read once per object, not per comparison.

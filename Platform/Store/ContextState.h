@@ -13,6 +13,7 @@
 #include <QList>
 #include <QSet>
 #include <QUuid>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -91,6 +92,8 @@ private:
     StoreStatus fetchFromStore(const FetchRequest& request, const EntityDescription& entity,
                                const SqlPredicate::Translation& sql, bool countOnly,
                                QList<ManagedObject*>& matches, qsizetype& matched);
+    QList<ManagedObject*> neighbours(ManagedObject* object,
+                                     const std::function<bool(const ManagedObject*)>& wanted);
     void fillPage(ManagedObject* object);
     void loadLarge(ManagedObject* object, int attribute);
     // Fills the faults of the entity in one pass over its table, with the named large values;

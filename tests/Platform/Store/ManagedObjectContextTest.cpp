@@ -329,6 +329,11 @@ TEST(ManagedObjectContext, fetchedObjectsAreFaultsThatFillInPagesAndReadLargeVal
     EXPECT_TRUE(context->refreshObject(object));
     EXPECT_TRUE(object->isFault());
     EXPECT_EQ(object->stringValue(u"note"), QStringLiteral("behind its back"));
+    for (ManagedObject* other : *all) { // large values of a page come together, each its own
+        if (other != object) {
+            EXPECT_EQ(other->dataValue(u"data"), QByteArray("old"));
+        }
+    }
 
     // Pending changes are never let go.
     object->setPrimitiveValue(u"data", QByteArray("mine"));
