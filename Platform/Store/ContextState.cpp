@@ -578,12 +578,17 @@ StoreStatus ContextState::fetchFromStore(const FetchRequest& request, const Enti
         QStringLiteral("FROM %1 t0%2 WHERE %3").arg(StoreSchema::table(entity), sql.joins, sql.condition);
     // Without an order of its own, the first rows in store order are all a limit needs (with room
     // for the rows decided here).
+    // (The limit is bound, so that the statement is prepared once.)
     QString limit;
-    if (request.fetchLimit > 0 && (countOnly || request.sortDescriptors.isEmpty()))
-        limit = QStringLiteral(" ORDER BY t0.rowid LIMIT %1").arg(request.fetchLimit + decidedHere.size());
+    QVariantList limitBinding;
+    if (request.fetchLimit > 0 && (countOnly || request.sortDescriptors.isEmpty())) {
+        limit = QStringLiteral(" ORDER BY t0.rowid LIMIT ?");
+        limitBinding.append(qint64(request.fetchLimit + decidedHere.size()));
+    }
     if (countOnly) {
         QVariantList bindings = sql.bindings;
         bindings.append(keyArray(decidedHere));
+        bindings.append(limitBinding);
         auto counted = m_connection->scalar(
             QStringLiteral(
                 "SELECT COUNT(*) FROM (SELECT 1 %1 AND t0.Z_PK NOT IN (SELECT value FROM json_each(?))%2)")
@@ -595,7 +600,7 @@ StoreStatus ContextState::fetchFromStore(const FetchRequest& request, const Enti
     } else {
         const QSet<ManagedObject*> skip(decidedHere.cbegin(), decidedHere.cend());
         if (auto failure = m_connection->query(QStringLiteral("SELECT t0.Z_PK, t0.rowid ") + from + limit,
-                                               sql.bindings, [&](const QVariantList& row) {
+                                               sql.bindings + limitBinding, [&](const QVariantList& row) {
                                                    ManagedObject* object =
                                                        objectFor(entity, QUuid::fromString(row[0].toString()),
                                                                  row[1].toLongLong());
@@ -782,11 +787,14 @@ StoreResult<QList<FetchedValues>> ContextState::fetchValues(const FetchRequest& 
         columns.append(QStringLiteral("t0.") + StoreSchema::quoted(entity->attributes()[attribute].name));
     QString sqlText = QStringLiteral("SELECT %1 FROM %2 t0%3 WHERE %4")
                           .arg(columns.join(u", "), StoreSchema::table(*entity), sql->joins, sql->condition);
-    if (request.fetchLimit > 0)
-        sqlText += QStringLiteral(" ORDER BY t0.rowid LIMIT %1").arg(request.fetchLimit + decidedHere.size());
+    QVariantList bindings = sql->bindings;
+    if (request.fetchLimit > 0) {
+        sqlText += QStringLiteral(" ORDER BY t0.rowid LIMIT ?");
+        bindings.append(qint64(request.fetchLimit + decidedHere.size()));
+    }
     // Rows in store order, then the new objects that match.
     QList<std::pair<std::pair<qint64, qsizetype>, FetchedValues>> found;
-    if (auto failure = m_connection->query(sqlText, sql->bindings, [&](QVariantList& row) {
+    if (auto failure = m_connection->query(sqlText, bindings, [&](QVariantList& row) {
             const QUuid key = QUuid::fromString(row[0].toString());
             if (key.isNull() || decidedHere.contains(key))
                 return;
