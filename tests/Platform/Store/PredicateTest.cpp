@@ -224,6 +224,8 @@ TEST_F(PredicateTest, fetchesReportInvalidPredicatesAndUnknownKeys)
         EXPECT_FALSE(result.error().isEmpty());
     }
     EXPECT_FALSE(context->fetch(FetchRequest(QStringLiteral("Nothing"))).ok());
+    EXPECT_FALSE(context->fetchValues(FetchRequest(QStringLiteral("Item")), {QStringLiteral("folder")}).ok());
+    EXPECT_FALSE(context->fetchValues(FetchRequest(QStringLiteral("Item")), {QStringLiteral("colour")}).ok());
 }
 
 TEST_F(PredicateTest, compoundsCombineAndTheTextFormShowsTheBoundValues)
