@@ -531,6 +531,8 @@ StoreStatus ContextState::validate(const FetchRequest& request, const EntityDesc
 QList<ManagedObject*> ContextState::pendingCandidates(const EntityDescription& entity,
                                                       const Predicate& predicate)
 {
+    if (m_changed.isEmpty() && m_inserted.isEmpty())
+        return {};
     QList<ManagedObject*> out;
     QSet<ManagedObject*> seen;
     auto add = [&](ManagedObject* object) {
