@@ -224,19 +224,10 @@ TEST(Merging, listsInMemoryFollowPartnersThatAreNot)
     ManagedObject* home = view->existingObject(homeID);
     ASSERT_TRUE(home->toMany(u"items").isEmpty());
 
-    auto background = container->newBackgroundContext();
-    HistoryTransaction saved;
-    QObject::connect(background.get(), &ManagedObjectContext::didSave,
-                     [&](const HistoryTransaction& transaction) { saved = transaction; });
-    background->performAndWait([&] {
+    const auto notices = mergeBackgroundChange(*container, view, [&](ManagedObjectContext* background) {
         background->existingObject(movedID)->setToOne(u"folder", background->existingObject(homeID));
-        item(background.get(), QStringLiteral("new"), background->existingObject(homeID));
-        EXPECT_FALSE(background->save());
+        item(background, QStringLiteral("new"), background->existingObject(homeID));
     });
-    QList<ObjectsDidChange> notices;
-    QObject::connect(view, &ManagedObjectContext::objectsDidChange,
-                     [&](const ObjectsDidChange& changes) { notices.append(changes); });
-    ASSERT_FALSE(view->mergeChanges(saved));
     ASSERT_EQ(notices.size(), 1);
     EXPECT_EQ(names(notices.front().inserted), QStringList{"new"});
     // Both folders' items changed, whether in memory or not.
