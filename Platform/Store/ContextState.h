@@ -107,8 +107,10 @@ private:
     StoreStatus writeHistory(HistoryTransaction& transaction);
     HistoryTransaction pendingTransaction() const;
     void commitSucceeded();
+    // Brings an object in memory up to its stored row; `reported` names the properties the save
+    // changed, announced for those not in memory.
     StoreStatus applyStored(ManagedObject* object, const QVariantList& row, QSet<QString>& changedKeys,
-                            const QStringList* reported = nullptr);
+                            const QStringList& reported);
     StoreStatus readRow(const EntityDescription& entity, const QUuid& key, QVariantList& row, bool& found);
     ManagedObject* partner(const EntityDescription& entity, const QUuid& key);
 
