@@ -142,6 +142,15 @@ TEST_F(PredicateTest, theStoreSelectsTheSameObjectsOnceSaved)
                   c.expected.size())
             << c.format;
     }
+    // ANY over both kinds of to-many relationships.
+    EXPECT_EQ(fetchNames(fresh, Predicate::format(u"ANY items.rank > 4"), QStringLiteral("Folder"), u"title"),
+              QStringList{"Trash"});
+    EXPECT_EQ(fetchNames(fresh, Predicate::format(u"ANY items == %@", {QVariant::fromValue(a)}),
+                         QStringLiteral("Tag"), u"label"),
+              QStringList{"red"});
+    EXPECT_EQ(fetchNames(fresh, Predicate::format(u"NOT (ANY items.name == 'zz')"), QStringLiteral("Folder"),
+                         u"title"),
+              (QStringList{"Work", "Trash"}));
 }
 
 TEST_F(PredicateTest, pendingChangesDecideOverTheStoredRows)
