@@ -567,9 +567,52 @@ QList<ManagedObject*> ContextState::pendingCandidates(const EntityDescription& e
     return out;
 }
 
+namespace {
+
+// A stored row as a predicate sees it: the attributes it names, read for it alone.
+class RowSubject final : public PredicateSubject {
+public:
+    RowSubject(const EntityDescription& entity, QList<int> attributes, QString store)
+        : m_entity(entity), m_attributes(std::move(attributes)), m_store(std::move(store))
+    {
+    }
+    void setRow(QVariantList* row, const QUuid& key)
+    {
+        m_row = row;
+        m_key = key;
+    }
+    bool valueForKey(QStringView key, KeyValue& out) const override
+    {
+        for (qsizetype i = 0; i < m_attributes.size(); ++i) {
+            const AttributeDescription& attribute = m_entity.attributes()[m_attributes[i]];
+            if (attribute.name == key) {
+                out.kind = KeyValue::Kind::Scalar;
+                out.scalar = StoreSchema::fromStored((*m_row)[2 + i], attribute.type);
+                return true;
+            }
+        }
+        return false;
+    }
+    QVariant identity() const override
+    {
+        return QVariant::fromValue(ObjectID(m_store, m_entity.name(), m_key));
+    }
+
+private:
+    const EntityDescription& m_entity;
+    QList<int> m_attributes;
+    QString m_store;
+    QVariantList* m_row = nullptr;
+    QUuid m_key;
+};
+
+} // namespace
+
+// With `rowAttributes`, the predicate is evaluated on those values of every row instead.
 StoreStatus ContextState::fetchFromStore(const FetchRequest& request, const EntityDescription& entity,
                                          const SqlPredicate::Translation& sql, bool countOnly,
-                                         QList<ManagedObject*>& matches, qsizetype& matched)
+                                         QList<ManagedObject*>& matches, qsizetype& matched,
+                                         const QList<int>* rowAttributes)
 {
     const QList<ManagedObject*> pending = pendingCandidates(entity, request.predicate);
     QList<ManagedObject*> decidedHere = pending;
@@ -583,11 +626,11 @@ StoreStatus ContextState::fetchFromStore(const FetchRequest& request, const Enti
     // (The limit is bound, so that the statement is prepared once.)
     QString limit;
     QVariantList limitBinding;
-    if (request.fetchLimit > 0 && (countOnly || request.sortDescriptors.isEmpty())) {
+    if (request.fetchLimit > 0 && (countOnly || request.sortDescriptors.isEmpty()) && !rowAttributes) {
         limit = QStringLiteral(" ORDER BY t0.rowid LIMIT ?");
         limitBinding.append(qint64(request.fetchLimit + decidedHere.size()));
     }
-    if (countOnly) {
+    if (countOnly && !rowAttributes) {
         QVariantList bindings = sql.bindings;
         bindings.append(keyArray(decidedHere));
         bindings.append(limitBinding);
@@ -600,15 +643,30 @@ StoreStatus ContextState::fetchFromStore(const FetchRequest& request, const Enti
             return StoreError{counted.error()};
         matched = counted->toLongLong();
     } else {
-        const QSet<ManagedObject*> skip(decidedHere.cbegin(), decidedHere.cend());
-        if (auto failure = m_connection->query(QStringLiteral("SELECT t0.Z_PK, t0.rowid ") + from + limit,
-                                               sql.bindings + limitBinding, [&](const QVariantList& row) {
-                                                   ManagedObject* object =
-                                                       objectFor(entity, QUuid::fromString(row[0].toString()),
-                                                                 row[1].toLongLong());
-                                                   if (object && !skip.contains(object))
-                                                       matches.append(object);
-                                               }))
+        QSet<QUuid> skip;
+        for (const ManagedObject* object : std::as_const(decidedHere))
+            skip.insert(object->m_key);
+        QString columns = QStringLiteral("SELECT t0.Z_PK, t0.rowid");
+        RowSubject subject(entity, rowAttributes ? *rowAttributes : QList<int>(), storeIdentifier());
+        for (int attribute : rowAttributes ? *rowAttributes : QList<int>())
+            columns += QStringLiteral(", t0.") + StoreSchema::quoted(entity.attributes()[attribute].name);
+        if (auto failure = m_connection->query(
+                columns + u' ' + from + limit, sql.bindings + limitBinding, [&](QVariantList& row) {
+                    const QUuid key = QUuid::fromString(row[0].toString());
+                    if (skip.contains(key))
+                        return;
+                    if (rowAttributes) {
+                        subject.setRow(&row, key);
+                        if (!request.predicate.evaluate(subject))
+                            return;
+                        if (countOnly) {
+                            ++matched;
+                            return;
+                        }
+                    }
+                    if (ManagedObject* object = objectFor(entity, key, row[1].toLongLong()))
+                        matches.append(object);
+                }))
             return failure;
     }
     for (ManagedObject* object : pending) {
@@ -627,6 +685,20 @@ StoreStatus ContextState::fetchFromStore(const FetchRequest& request, const Enti
 }
 
 namespace {
+
+// The attributes the predicate names, when it names nothing else (no relationships).
+QList<int> attributesNamed(const EntityDescription& entity, const Predicate& predicate)
+{
+    QList<int> out;
+    for (const QStringList& path : predicate.keyPaths()) {
+        const int attribute = path.size() == 1 ? entity.attributeIndex(path.front()) : -1;
+        if (attribute < 0)
+            return {};
+        if (!out.contains(attribute))
+            out.append(attribute);
+    }
+    return out;
+}
 
 QList<int> largeAttributesNamed(const EntityDescription& entity, const Predicate& predicate)
 {
@@ -677,8 +749,15 @@ StoreResult<QList<ManagedObject*>> ContextState::fetch(const FetchRequest& reque
     if (sql) {
         if (auto failure = fetchFromStore(request, *entity, *sql, countOnly, matches, matched))
             return *failure;
+    } else if (const QList<int> named = attributesNamed(*entity, request.predicate); !named.isEmpty()) {
+        // What SQL cannot decide is decided here, on the values the predicate names.
+        const SqlPredicate::Translation everyRow{QString(), QStringLiteral("1"), {}};
+        if (auto failure = fetchFromStore(request, *entity, everyRow, countOnly, matches, matched, &named))
+            return *failure;
+        if (limitWhileScanning && matches.size() > request.fetchLimit)
+            matches.resize(request.fetchLimit);
     } else {
-        // What SQL cannot decide is decided here, on every row's values read in one pass.
+        // Key paths through relationships: on every row's object, its values read in one pass.
         if (auto failure = fillAll(*entity, largeAttributesNamed(*entity, request.predicate), true))
             return *failure;
         QList<ManagedObject*> members = m_objects.value(entity).members;

@@ -91,7 +91,8 @@ private:
     QList<ManagedObject*> pendingCandidates(const EntityDescription& entity, const Predicate& predicate);
     StoreStatus fetchFromStore(const FetchRequest& request, const EntityDescription& entity,
                                const SqlPredicate::Translation& sql, bool countOnly,
-                               QList<ManagedObject*>& matches, qsizetype& matched);
+                               QList<ManagedObject*>& matches, qsizetype& matched,
+                               const QList<int>* rowAttributes = nullptr);
     QList<ManagedObject*> neighbours(ManagedObject* object,
                                      const std::function<bool(const ManagedObject*)>& wanted);
     void fillPage(ManagedObject* object);

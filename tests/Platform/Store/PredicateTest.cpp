@@ -114,6 +114,7 @@ QList<Case> libraryCases(ManagedObject* work, ManagedObject* red, ManagedObject*
         {"flag == NO", {}, {}},
         {"price > 0", {}, {}},
         {"rank > %@", {QStringLiteral("1")}, {}},
+        {"name < %@ AND rank != 3", {QStringLiteral("c")}, {"a", "E"}}, // texts order in memory
     };
 }
 
