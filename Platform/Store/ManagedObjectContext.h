@@ -32,11 +32,11 @@ struct ObjectsDidChange {
     bool isEmpty() const { return inserted.isEmpty() && updated.isEmpty() && deleted.isEmpty(); }
 };
 
-// A scratch pad over the store: an identity map of its objects (one per row, made on first use
-// with their relationships; their values are read when asked for), the pending inserts, updates
-// and deletes, and fetches that run in SQLite and see those pending changes. The view context lives on the
-// main thread; a background context on a worker thread of its own with its own connection, reached through
-// perform and performAndWait.
+// A scratch pad over the store: an identity map of its objects (one per row, made when a fetch,
+// a relationship or a merge first names the row; values and relationships are read when asked
+// for), the pending inserts, updates and deletes, and fetches that run in SQLite and see those
+// pending changes. The view context lives on the main thread; a background context on a worker
+// thread of its own with its own connection, reached through perform and performAndWait.
 class ManagedObjectContext : public QObject {
     Q_OBJECT
 public:
