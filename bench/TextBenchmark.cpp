@@ -1,13 +1,13 @@
-// Rich text that snippets store and import: RTF reading and writing and the RTFD archive,
-// over texts of growing size, so that the time per byte shows whether it stays linear.
+// Rich text that snippets store and import: RTF and HTML reading and writing and the RTFD
+// archive, over texts of growing size, so that the time per byte shows whether it stays linear.
 #include "Platform/PropertyList/PropertyList.h"
-#include "Platform/Text/RtfdArchive.h"
+#include "Platform/Text/HtmlConversion.h"
 #include "Platform/Text/RtfReader.h"
 #include "Platform/Text/RtfWriter.h"
-
-#include <benchmark/benchmark.h>
+#include "Platform/Text/RtfdArchive.h"
 
 #include <QGuiApplication>
+#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -29,7 +29,8 @@ Platform::AttributedString sampleText(int paragraphs)
         text.append(QStringLiteral("Plain text with Unicode é € 😀 "), plain);
         text.append(QStringLiteral("bold"), bold);
         text.append(QStringLiteral(" and red "), red);
-        text.append(i % 4 == 0 ? QStringLiteral("a link") : QStringLiteral("more"), i % 4 == 0 ? link : plain);
+        text.append(i % 4 == 0 ? QStringLiteral("a link") : QStringLiteral("more"),
+                    i % 4 == 0 ? link : plain);
         text.append(QStringLiteral("\n"), plain);
     }
     return text;
@@ -59,12 +60,41 @@ BENCHMARK(rtfWrite)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)
 void rtfdRoundTrip(benchmark::State& state)
 {
     Platform::AttributedString text = sampleText(int(state.range(0)));
-    text.append(Platform::AttributedString::fromAttachment(
-        Platform::TextAttachment::image(QStringLiteral("picture.png"), QByteArray(100000, 'x'), {}, QSizeF(10, 10))));
+    text.append(Platform::AttributedString::fromAttachment(Platform::TextAttachment::image(
+        QStringLiteral("picture.png"), QByteArray(100000, 'x'), {}, QSizeF(10, 10))));
     for (auto _ : state)
         benchmark::DoNotOptimize(Platform::RtfdArchive::read(Platform::RtfdArchive::write(text).value()));
 }
 BENCHMARK(rtfdRoundTrip)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void htmlRead(benchmark::State& state)
+{
+    const QString html = Platform::HtmlConversion::write(sampleText(int(state.range(0))));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Platform::HtmlConversion::read(html));
+    state.SetBytesProcessed(state.iterations() * html.size() * qsizetype(sizeof(QChar)));
+}
+BENCHMARK(htmlRead)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// A short paste from a browser: the size of most inputs that the importer and paste meet.
+void htmlReadSmallPaste(benchmark::State& state)
+{
+    const QByteArray html =
+        "<html><head><meta charset=\"utf-8\"></head><body><p style=\"margin-left: 0.5in\">"
+        "Plain <b>bold</b> and <del>struck</del> text.</p>\n<ul>\n<li>First item\n</li>\n"
+        "</ul>\n</body></html>\n";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Platform::HtmlConversion::read(QByteArrayView(html)));
+}
+BENCHMARK(htmlReadSmallPaste)->Unit(benchmark::kMicrosecond);
+
+void htmlWrite(benchmark::State& state)
+{
+    const Platform::AttributedString text = sampleText(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Platform::HtmlConversion::write(text));
+}
+BENCHMARK(htmlWrite)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void snippetFileParse(benchmark::State& state)
 {

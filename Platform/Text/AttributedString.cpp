@@ -1,6 +1,7 @@
 #include "Platform/Text/AttributedString.h"
 
 #include "Platform/Text/AttributedTextDocument.h"
+#include "Platform/Text/TextLists.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
@@ -58,7 +59,7 @@ void visitSegments(const QTextDocument& document, qsizetype from, qsizetype to, 
         const qsizetype blockStart = block.position();
         if (blockStart >= to)
             return;
-        const QTextBlockFormat paragraph = block.blockFormat();
+        const QTextBlockFormat paragraph = TextLists::paragraphFormat(block);
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid())
@@ -109,13 +110,19 @@ void insertText(QTextCursor& cursor, const QString& text, const TextAttributes& 
 class DocumentBuilder {
 public:
     explicit DocumentBuilder(QTextDocument& document)
-        : m_cursor(&document)
+        : m_document(document)
+        , m_cursor(&document)
     {
         m_cursor.movePosition(QTextCursor::End);
+        m_start = m_cursor.position();
         // One edit: outside of one, every insertion measures the whole paragraph again.
         m_cursor.beginEditBlock();
     }
-    ~DocumentBuilder() { m_cursor.endEditBlock(); }
+    ~DocumentBuilder()
+    {
+        TextLists::link(m_document, m_start, m_cursor.position());
+        m_cursor.endEditBlock();
+    }
     DocumentBuilder(const DocumentBuilder&) = delete;
     DocumentBuilder& operator=(const DocumentBuilder&) = delete;
 
@@ -139,7 +146,9 @@ public:
     }
 
 private:
+    QTextDocument& m_document;
     QTextCursor m_cursor;
+    int m_start = 0;
 };
 
 std::shared_ptr<QTextDocument> newDocument() { return std::make_shared<AttributedTextDocument>(); }
@@ -276,6 +285,7 @@ void AttributedString::replace(TextRange range, const QString& string)
     cursor.removeSelectedText();
     if (!string.isEmpty())
         insertText(cursor, normalized(string), attributes);
+    TextLists::link(*m_document, int(clip.location), cursor.position());
     cursor.endEditBlock();
 }
 
@@ -289,19 +299,25 @@ void AttributedString::replace(TextRange range, const AttributedString& text)
     cursor.setPosition(int(clip.location));
     cursor.setPosition(int(clip.end()), QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
+    // Text after the insertion stays in a paragraph of its own attributes.
+    const QTextBlockFormat remainder = TextLists::paragraphFormat(cursor.block());
 
     bool first = true;
     for (QTextBlock block = inserted->begin(); block.isValid(); block = block.next()) {
+        // The other document's lists are its own; the paragraph attributes name them.
+        QTextBlockFormat paragraph = TextLists::paragraphFormat(block);
+        if (!first && block.length() == 1 && !block.next().isValid() && !cursor.atBlockEnd())
+            paragraph = remainder;
         if (first) {
             // A paragraph takes the attributes of its first character.
             const bool hasMore = block.next().isValid();
             if (cursor.atBlockStart() && (block.length() > 1 || hasMore)) {
-                cursor.setBlockFormat(block.blockFormat());
+                cursor.setBlockFormat(paragraph);
                 if (block.length() == 1)
                     cursor.setBlockCharFormat(block.charFormat());
             }
         } else {
-            cursor.insertBlock(block.blockFormat(), block.charFormat());
+            cursor.insertBlock(paragraph, block.charFormat());
         }
         first = false;
         for (auto it = block.begin(); !it.atEnd(); ++it) {
@@ -310,6 +326,7 @@ void AttributedString::replace(TextRange range, const AttributedString& text)
                 cursor.insertText(fragment.text(), fragment.charFormat());
         }
     }
+    TextLists::link(*m_document, int(clip.location), cursor.position());
     cursor.endEditBlock();
 }
 
@@ -368,6 +385,8 @@ void changeAttributes(QTextDocument& document, const TextAttributes& attributes,
         restored.setAttachment(found.attachment);
         at.mergeCharFormat(restored.charFormat());
     }
+    if (attributes.hasParagraphAttributes())
+        TextLists::link(document, int(range.location), int(range.end()));
     cursor.endEditBlock();
 }
 

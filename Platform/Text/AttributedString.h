@@ -16,6 +16,9 @@
 //   text.document();                                 // read-only QTextDocument, e.g. for a view
 //   AttributedString::fromTextDocument(document);    // flattens tables and frames to paragraphs
 //
+// A list item is a paragraph with a list style and level (TextAttributes::setListStyle);
+// document() shows consecutive items as QTextLists.
+//
 // Ranges (TextRange) and positions count UTF-16 code units. A paragraph ends with '\n';
 // '\r' and U+2029 given in a string become '\n' one for one, so lengths never change under
 // conversion. U+2028 is a line break inside a paragraph. Every character carries character
@@ -64,7 +67,8 @@ public:
     AttributedString();
     explicit AttributedString(const QString& string, const TextAttributes& attributes = {});
     static AttributedString fromAttachment(const TextAttachment& attachment, const TextAttributes& attributes = {});
-    // A copy of a text document; tables, frames and lists become plain paragraphs.
+    // A copy of a text document; tables and frames become plain paragraphs, list items keep
+    // their list style and level.
     static AttributedString fromTextDocument(const QTextDocument& document);
     // Builds a text run by run (the readers use it): each run's paragraph attributes apply to
     // the paragraph in which that run ends with '\n', or to the last paragraph.

@@ -15,9 +15,10 @@ class HtmlConversion {
 public:
     static constexpr qsizetype MaximumSize = 32 * 1024 * 1024;
     static constexpr qsizetype MaximumDepth = 256;
-    // Beyond these the import would take seconds: style rules times elements, list items.
+    // Beyond these the import would take seconds: style rules times elements, list items (which
+    // are put into lists twice: on import and in the attributed string).
     static constexpr qsizetype MaximumStyleWork = 2000000;
-    static constexpr qsizetype MaximumListItems = 3000;
+    static constexpr qsizetype MaximumListItems = 2000;
 
     static Outcome<AttributedString> read(const QString& html);
     // Bytes in the character set that the document declares, else UTF-8.

@@ -1,88 +1,97 @@
 #include "Platform/Text/HtmlShape.h"
 
-#include <QList>
-
-#include <cctype>
+#include <QVarLengthArray>
+#include <algorithm>
 #include <initializer_list>
 
 namespace Platform {
 
 namespace {
 
-bool isVoidElement(QByteArrayView name)
+using namespace Qt::StringLiterals;
+
+bool isNamed(QStringView name, QLatin1StringView element)
 {
-    for (const char* element : {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "param",
-                                "source", "track", "wbr", "!doctype"}) {
-        if (name == element)
+    return name.size() == element.size() && name.compare(element, Qt::CaseInsensitive) == 0;
+}
+
+bool listed(QStringView name, std::initializer_list<QLatin1StringView> names)
+{
+    for (const QLatin1StringView candidate : names) {
+        if (isNamed(name, candidate))
             return true;
     }
     return false;
 }
 
+bool isVoidElement(QStringView name)
+{
+    return listed(name, {"area"_L1, "base"_L1, "br"_L1, "col"_L1, "embed"_L1, "hr"_L1, "img"_L1, "input"_L1,
+                         "link"_L1, "meta"_L1, "param"_L1, "source"_L1, "track"_L1, "wbr"_L1, "!doctype"_L1});
+}
+
+bool isSpace(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f' || c == u'\v';
+}
+
 // For an element that ends an open one of its kind: the kinds it ends, and where the search stops.
 struct ImpliedEnd {
-    const char* element;
-    std::initializer_list<const char*> ends;
-    std::initializer_list<const char*> boundaries;
+    QLatin1StringView element;
+    std::initializer_list<QLatin1StringView> ends;
+    std::initializer_list<QLatin1StringView> boundaries;
 };
 
-const ImpliedEnd* impliedEndOf(QByteArrayView name)
+const ImpliedEnd* impliedEndOf(QStringView name)
 {
     static const ImpliedEnd table[] = {
-        {"p", {"p"}, {"div", "td", "th", "li", "blockquote", "body", "table"}},
-        {"li", {"li"}, {"ul", "ol"}},
-        {"td", {"td", "th"}, {"tr", "table"}},
-        {"th", {"td", "th"}, {"tr", "table"}},
-        {"tr", {"tr", "td", "th"}, {"table", "tbody", "thead", "tfoot"}},
-        {"dt", {"dt", "dd"}, {"dl"}},
-        {"dd", {"dt", "dd"}, {"dl"}},
-        {"option", {"option"}, {"select"}},
+        {"p"_L1, {"p"_L1}, {"div"_L1, "td"_L1, "th"_L1, "li"_L1, "blockquote"_L1, "body"_L1, "table"_L1}},
+        {"li"_L1, {"li"_L1}, {"ul"_L1, "ol"_L1}},
+        {"td"_L1, {"td"_L1, "th"_L1}, {"tr"_L1, "table"_L1}},
+        {"th"_L1, {"td"_L1, "th"_L1}, {"tr"_L1, "table"_L1}},
+        {"tr"_L1, {"tr"_L1, "td"_L1, "th"_L1}, {"table"_L1, "tbody"_L1, "thead"_L1, "tfoot"_L1}},
+        {"dt"_L1, {"dt"_L1, "dd"_L1}, {"dl"_L1}},
+        {"dd"_L1, {"dt"_L1, "dd"_L1}, {"dl"_L1}},
+        {"option"_L1, {"option"_L1}, {"select"_L1}},
     };
     for (const ImpliedEnd& row : table) {
-        if (name == row.element)
+        if (isNamed(name, row.element))
             return &row;
     }
     return nullptr;
 }
 
-bool listed(QByteArrayView name, std::initializer_list<const char*> names)
-{
-    for (const char* candidate : names) {
-        if (name == candidate)
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
-HtmlShape HtmlShape::of(QByteArrayView html, qsizetype depthLimit)
+HtmlShape HtmlShape::of(QStringView html, qsizetype depthLimit)
 {
     HtmlShape shape;
-    QList<QByteArray> open;
+    // Names point into the text: the scan allocates nothing for a usual depth.
+    QVarLengthArray<QStringView, 64> open;
     qsizetype i = 0;
-    while ((i = html.indexOf('<', i)) >= 0) {
-        if (html.sliced(i).startsWith("<!--")) {
-            const qsizetype end = html.indexOf("-->", i + 4);
+    while ((i = html.indexOf(u'<', i)) >= 0) {
+        if (html.sliced(i).startsWith(QLatin1StringView("<!--"))) {
+            const qsizetype end = html.indexOf(QLatin1StringView("-->"), i + 4);
             i = end < 0 ? html.size() : end + 3;
             continue;
         }
         // Every '<' counts, also in attribute values and scripts: the count errs on the high side.
-        qsizetype end = html.indexOf('>', i + 1);
+        qsizetype end = html.indexOf(u'>', i + 1);
         if (end < 0)
             end = html.size();
-        const bool closing = i + 1 < html.size() && html[i + 1] == '/';
-        qsizetype nameEnd = i + (closing ? 2 : 1);
-        while (nameEnd < end && !std::isspace(static_cast<unsigned char>(html[nameEnd])) && html[nameEnd] != '/')
+        const bool closing = i + 1 < html.size() && html[i + 1] == u'/';
+        const qsizetype nameStart = i + (closing ? 2 : 1);
+        qsizetype nameEnd = nameStart;
+        while (nameEnd < end && !isSpace(html[nameEnd]) && html[nameEnd] != u'/')
             ++nameEnd;
-        const QByteArray name = html.sliced(i + (closing ? 2 : 1), nameEnd - i - (closing ? 2 : 1)).toByteArray().toLower();
-        const bool selfClosing = end < html.size() && html[end - 1] == '/';
+        const QStringView name = html.sliced(nameStart, std::max<qsizetype>(nameEnd - nameStart, 0));
+        const bool selfClosing = end < html.size() && html[end - 1] == u'/';
         i = end;
         if (name.isEmpty())
             continue;
         if (closing) {
             for (qsizetype k = open.size() - 1; k >= 0; --k) {
-                if (open.at(k) == name) {
+                if (open.at(k).compare(name, Qt::CaseInsensitive) == 0) {
                     open.resize(k);
                     break;
                 }
@@ -90,11 +99,11 @@ HtmlShape HtmlShape::of(QByteArrayView html, qsizetype depthLimit)
             continue;
         }
         ++shape.elements;
-        if (name == "li")
+        if (isNamed(name, "li"_L1))
             ++shape.listItems;
-        if (name == "style") {
-            const qsizetype close = html.indexOf("</style", i);
-            shape.styleRules += QByteArrayView(html.sliced(i, (close < 0 ? html.size() : close) - i)).count('{');
+        if (isNamed(name, "style"_L1)) {
+            const qsizetype close = html.indexOf(QLatin1StringView("</style"), i, Qt::CaseInsensitive);
+            shape.styleRules += html.sliced(i, (close < 0 ? html.size() : close) - i).count(u'{');
         }
         if (selfClosing || isVoidElement(name))
             continue;
@@ -116,6 +125,5 @@ HtmlShape HtmlShape::of(QByteArrayView html, qsizetype depthLimit)
     }
     return shape;
 }
-
 
 } // namespace Platform

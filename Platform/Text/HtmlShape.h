@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QByteArrayView>
+#include <QStringView>
 
 namespace Platform {
 
@@ -15,7 +15,7 @@ struct HtmlShape {
     qsizetype listItems = 0;
     qsizetype styleRules = 0;
 
-    static HtmlShape of(QByteArrayView html, qsizetype depthLimit);
+    static HtmlShape of(QStringView html, qsizetype depthLimit);
 };
 
 } // namespace Platform

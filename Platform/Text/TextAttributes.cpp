@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QHash>
 
+#include <algorithm>
+
 namespace Platform {
 
 namespace {
@@ -287,6 +289,39 @@ void TextAttributes::setTabStops(const QList<QTextOption::Tab>& tabs)
         m_paragraph.clearProperty(QTextFormat::TabPositions);
     else
         m_paragraph.setTabPositions(tabs);
+}
+
+TextAttributes::ListStyle TextAttributes::listStyle() const
+{
+    const int style = m_paragraph.intProperty(ListStyleProperty);
+    if (style <= int(ListStyle::None) || style > int(ListStyle::UpperRoman))
+        return ListStyle::None;
+    return ListStyle(style);
+}
+
+int TextAttributes::listLevel() const
+{
+    if (listStyle() == ListStyle::None)
+        return 0;
+    return std::clamp(m_paragraph.intProperty(ListLevelProperty), 1, MaximumListLevel);
+}
+
+void TextAttributes::setListStyle(ListStyle style)
+{
+    if (style == ListStyle::None) {
+        m_paragraph.clearProperty(ListStyleProperty);
+        m_paragraph.clearProperty(ListLevelProperty);
+        return;
+    }
+    m_paragraph.setProperty(ListStyleProperty, int(style));
+    if (!m_paragraph.hasProperty(ListLevelProperty))
+        m_paragraph.setProperty(ListLevelProperty, 1);
+}
+
+void TextAttributes::setListLevel(int level)
+{
+    if (listStyle() != ListStyle::None)
+        m_paragraph.setProperty(ListLevelProperty, std::clamp(level, 1, MaximumListLevel));
 }
 
 bool TextAttributes::hasParagraphAttributes() const { return !m_paragraph.properties().isEmpty(); }

@@ -15,7 +15,7 @@ namespace Platform {
 
 // The attributes of one character of an attributed string: character attributes (font,
 // colours, underline, strike-through, link, attachment) and the attributes of the paragraph
-// it belongs to (alignment, indentation, spacing, tab stops). Every attribute may be unset;
+// it belongs to (alignment, indentation, spacing, tab stops, list). Every attribute may be unset;
 // an unset colour is the system's text colour, an unset font the default font.
 //
 // Stored as a QTextCharFormat and a QTextBlockFormat, so that a text document takes them as
@@ -24,6 +24,19 @@ class TextAttributes {
 public:
     enum class Alignment { Left, Center, Right, Justified, Natural };
     enum class VerticalPosition { Baseline, Superscript, Subscript };
+    // The marker of a list item; None: the paragraph is no list item.
+    enum class ListStyle {
+        None,
+        Disc,
+        Circle,
+        Square,
+        Decimal,
+        LowerAlpha,
+        UpperAlpha,
+        LowerRoman,
+        UpperRoman
+    };
+    static constexpr int MaximumListLevel = 9;
 
     TextAttributes() = default;
     TextAttributes(const QTextCharFormat& character, const QTextBlockFormat& paragraph);
@@ -79,6 +92,15 @@ public:
     void setLineHeightMultiple(qreal multiple);
     QList<QTextOption::Tab> tabStops() const;
     void setTabStops(const QList<QTextOption::Tab>& tabs);
+    // A list item: its marker style and its nesting level (1 = top level; 0 when no list item).
+    // Consecutive items of one style and level belong to one list, which a text document shows
+    // as a QTextList; a deeper item nests in the list of the item before it.
+    ListStyle listStyle() const;
+    int listLevel() const;
+    // Setting a style other than None makes a list item, at level 1 unless a level is set.
+    void setListStyle(ListStyle style);
+    // Clamped to 1 ... MaximumListLevel; has an effect only on a list item.
+    void setListLevel(int level);
     bool hasParagraphAttributes() const;
 
     // These attributes with every attribute that `other` sets taken from `other`.
@@ -97,6 +119,9 @@ public:
     static constexpr int StrikeThroughColorProperty = QTextFormat::UserProperty + 0x101;
     static constexpr int AttachmentProperty = QTextFormat::UserProperty + 0x102;
     static constexpr int AttachmentKeyProperty = QTextFormat::UserProperty + 0x103;
+    // Property ids of our own in the paragraph format.
+    static constexpr int ListStyleProperty = QTextFormat::UserProperty + 0x110;
+    static constexpr int ListLevelProperty = QTextFormat::UserProperty + 0x111;
     // The object type of an attachment character, for a view that draws attachments.
     static constexpr int AttachmentObjectType = QTextFormat::UserObject + 0x10;
 

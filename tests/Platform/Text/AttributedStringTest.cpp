@@ -5,6 +5,7 @@
 #include <QTextDocument>
 #include <QTextTable>
 #include <QTextCursor>
+#include <QTextList>
 
 using namespace Platform;
 
@@ -22,6 +23,35 @@ TextAttributes sized(qreal points)
     TextAttributes attributes;
     attributes.setFontPointSize(points);
     return attributes;
+}
+
+TextAttributes listItem(TextAttributes::ListStyle style, int level = 1)
+{
+    TextAttributes attributes;
+    attributes.setListStyle(style);
+    attributes.setListLevel(level);
+    return attributes;
+}
+
+// Each paragraph of the document as "text:style/level#number" of its QTextList, or "text".
+QStringList listShape(const AttributedString& text)
+{
+    QStringList shape;
+    for (QTextBlock block = text.document().begin(); block.isValid(); block = block.next()) {
+        const QTextList* list = block.textList();
+        if (!list) {
+            shape.append(block.text());
+            continue;
+        }
+        // The lists of one document are told apart by the first item's text.
+        shape.append(QStringLiteral("%1:%2/%3#%4@%5")
+                         .arg(block.text())
+                         .arg(int(list->format().style()))
+                         .arg(list->format().indent())
+                         .arg(list->itemNumber(block) + 1)
+                         .arg(list->item(0).text()));
+    }
+    return shape;
 }
 
 struct Token : TextAttachmentPayload {
@@ -239,4 +269,83 @@ TEST(AttributedString, flattensTablesOfATextDocument)
     EXPECT_TRUE(text.string().startsWith(QStringLiteral("before")));
     EXPECT_FALSE(text.string().contains(QChar(0xFDD0)));
     EXPECT_EQ(text.length(), text.string().size());
+}
+
+TEST(AttributedString, listItemsBecomeTextListsByStyleAndLevel)
+{
+    using Style = TextAttributes::ListStyle;
+    const int disc = QTextListFormat::ListDisc;
+    const int decimal = QTextListFormat::ListDecimal;
+    AttributedString text(QStringLiteral("intro\n"));
+    text.append(QStringLiteral("a\n"), listItem(Style::Disc));
+    text.append(QStringLiteral("b\n"), listItem(Style::Disc));
+    text.append(QStringLiteral("b1\nb2\n"), listItem(Style::Decimal, 2));
+    text.append(QStringLiteral("c\n"), listItem(Style::Disc));
+    text.append(QStringLiteral("c1\n"), listItem(Style::Decimal, 2)); // a new nested list
+    text.append(QStringLiteral("between\n"), {});
+    text.append(QStringLiteral("d"), listItem(Style::Disc)); // a new list after plain text
+    const auto item = [](const char* t, int style, int level, int number, const char* first) {
+        return QStringLiteral("%1:%2/%3#%4@%5")
+            .arg(QLatin1String(t))
+            .arg(style)
+            .arg(level)
+            .arg(number)
+            .arg(QLatin1String(first));
+    };
+    EXPECT_EQ(listShape(text),
+              (QStringList{QStringLiteral("intro"), item("a", disc, 1, 1, "a"), item("b", disc, 1, 2, "a"),
+                           item("b1", decimal, 2, 1, "b1"), item("b2", decimal, 2, 2, "b1"),
+                           item("c", disc, 1, 3, "a"), item("c1", decimal, 2, 1, "c1"),
+                           QStringLiteral("between"), item("d", disc, 1, 1, "d")}));
+    EXPECT_EQ(text.attributesAt(text.string().indexOf(QLatin1String("b2"))).listLevel(), 2);
+    EXPECT_EQ(text.attributesAt(0).listStyle(), Style::None);
+    EXPECT_EQ(text.attributesAt(0).listLevel(), 0);
+
+    // Levels are clamped; a level alone makes no list item.
+    TextAttributes deep = listItem(Style::Square, 40);
+    EXPECT_EQ(deep.listLevel(), TextAttributes::MaximumListLevel);
+    TextAttributes levelOnly;
+    levelOnly.setListLevel(2);
+    EXPECT_EQ(levelOnly.listLevel(), 0);
+    EXPECT_FALSE(levelOnly.hasParagraphAttributes());
+}
+
+TEST(AttributedString, listsFollowEditsCopiesAndTextDocuments)
+{
+    using Style = TextAttributes::ListStyle;
+    AttributedString text(QStringLiteral("one\ntwo\nthree"), listItem(Style::LowerRoman));
+    ASSERT_EQ(listShape(text).filter(QStringLiteral("@one")).size(), 3);
+
+    // Taking the middle item out of the list splits it; the copy keeps its own lists.
+    const AttributedString before = text;
+    TextAttributes plain;
+    plain.setAlignment(TextAttributes::Alignment::Left);
+    text.setAttributes(plain, {4, 3});
+    EXPECT_EQ(listShape(text),
+              (QStringList{QStringLiteral("one:%1/1#1@one").arg(int(QTextListFormat::ListLowerRoman)),
+                           QStringLiteral("two"),
+                           QStringLiteral("three:%1/1#1@three").arg(int(QTextListFormat::ListLowerRoman))}));
+    EXPECT_EQ(listShape(before).filter(QStringLiteral("@one")).size(), 3);
+
+    // Merging the style back joins them again; inserted items take the list of their neighbours.
+    text.addAttributes(listItem(Style::LowerRoman), {4, 3});
+    EXPECT_EQ(listShape(text).filter(QStringLiteral("@one")).size(), 3);
+    text.insert(4, AttributedString(QStringLiteral("new\n"), listItem(Style::LowerRoman)));
+    EXPECT_EQ(listShape(text).filter(QStringLiteral("@one")).size(), 4);
+    EXPECT_EQ(text.substring({4, 8}).attributesAt(0).listStyle(), Style::LowerRoman);
+    EXPECT_EQ(listShape(text.substring({4, 8})).filter(QStringLiteral("@new")).size(), 2);
+
+    // A document's own lists (as HTML gives them) become list items.
+    QTextDocument document;
+    document.setHtml(QStringLiteral("<p>x</p><ul><li>a<ol><li>n</li></ol></li><li>b</li></ul>"));
+    const AttributedString read = AttributedString::fromTextDocument(document);
+    const auto at = [&](const char* word) {
+        return read.attributesAt(read.string().indexOf(QLatin1String(word)));
+    };
+    EXPECT_EQ(at("x").listStyle(), Style::None);
+    EXPECT_EQ(at("a").listStyle(), Style::Disc);
+    EXPECT_EQ(at("a").listLevel(), 1);
+    EXPECT_EQ(at("n").listStyle(), Style::Decimal);
+    EXPECT_EQ(at("n").listLevel(), 2);
+    EXPECT_EQ(listShape(read).last(), QStringLiteral("b:%1/1#2@a").arg(int(QTextListFormat::ListDisc)));
 }

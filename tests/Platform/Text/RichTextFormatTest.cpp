@@ -1,6 +1,6 @@
 #include "Platform/Text/RichTextFormat.h"
-#include "Platform/Text/RtfdArchive.h"
 
+#include "Platform/Text/RtfdArchive.h"
 #include "tests/Platform/Text/TextFixtures.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +32,10 @@ TEST(RichTextFormat, readsEachKindAndPlainTextInItsEncoding)
 {
     EXPECT_EQ(readRichText(textFixture("04-flat-rtfd-with-png.bin"))->attachments().size(), 1);
     EXPECT_EQ(readRichText(textFixture("02-escapes-link.rtf"))->string().left(4), QStringLiteral("Café"));
-    EXPECT_EQ(readRichText("<html><body><p>one</p><p>two</p></body></html>")->string(), QStringLiteral("one\ntwo"));
+    EXPECT_EQ(readRichText("<html><body><p>one</p><p>two</p></body></html>")->string(),
+              QStringLiteral("one\ntwo"));
+    EXPECT_EQ(readRichText("<html>\n<body>\n<p>one </p>\n<p>two</p>\n</body>\n</html>\n")->string(),
+              QStringLiteral("one\ntwo"));
 
     const struct {
         QByteArray data;
