@@ -5,6 +5,8 @@
 #include "tests/Library/LibraryFixture.h"
 #include "tests/support/StderrCapture.h"
 
+#include <sqlite3.h>
+
 using namespace Quillet;
 
 namespace {
@@ -109,6 +111,22 @@ TEST_F(DataRepairsTest, launchAtLoginFollowsOnlyAStoredOlderSwitch)
         EXPECT_EQ(login.enabled, c.expected);
         EXPECT_EQ(login.changes, c.changes);
     }
+}
+
+TEST_F(DataRepairsTest, aFailingFetchIsLoggedAndSkippedAndTheRepairRunsAgainNextTime)
+{
+    ASSERT_TRUE(controller->save());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(Platform::Paths::storeFile().toUtf8().constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "ALTER TABLE \"Snippet\" RENAME TO \"Elsewhere\";", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    QuilletTest::StderrCapture log;
+    repairs->runDataMigrations();
+    repairs->purgeTrash();
+    EXPECT_EQ(log.text().count(QStringLiteral("ERROR: #")), 3) << log.text().toStdString();
+    EXPECT_FALSE(defaults->boolValue(DataRepairs::emptyAbbreviationsFlag).value_or(false));
+    EXPECT_FALSE(defaults->boolValue(DataRepairs::foldersFlag).value_or(false));
 }
 
 TEST_F(DataRepairsTest, thePurgeDeletesWhatLayThirtyDaysInTheTrashAndKeepsTheYounger)
