@@ -2,6 +2,7 @@
 
 #include "Platform/Text/CodePage.h"
 #include "Platform/Text/RtfCharacterStyle.h"
+#include "Platform/Text/RtfLists.h"
 
 #include <QBuffer>
 #include <QHash>
@@ -14,6 +15,14 @@ namespace Platform {
 namespace {
 
 using Style = RtfCharacterStyle;
+using ListStyle = TextAttributes::ListStyle;
+
+// A paragraph's place in the list table: its \ls (0 = none), level and visible marker.
+struct ParagraphList {
+    int ls = 0;
+    int levelIndex = 0;
+    QString marker;
+};
 
 QByteArray number(qint64 value) { return QByteArray::number(value); }
 
@@ -76,9 +85,12 @@ private:
     Style styleOf(const TextAttributes& attributes);
     int colorIndex(const std::optional<QColor>& color);
     void collectTables();
+    void collectList(const TextAttributes& paragraph);
     QByteArray header() const;
+    QByteArray listTables() const;
     void emitStyle(const Style& wanted);
-    void emitParagraph(const TextAttributes& attributes);
+    void emitParagraph(const TextAttributes& attributes, const ParagraphList& list);
+    void emitParagraphWords(const TextAttributes& paragraph, const ParagraphList& list);
     void openLink(const QString& url);
     void closeLink();
     bool emitAttachment(const TextAttachment& attachment);
@@ -94,7 +106,12 @@ private:
     Style m_beforeLink;
     std::optional<QString> m_link;
     std::optional<TextAttributes> m_paragraph;
+    ParagraphList m_paragraphList;
     qsizetype m_attachmentIndex = 0;
+    // One list definition per run of list items: the style of each of its levels.
+    QList<QList<ListStyle>> m_lists;
+    QList<ParagraphList> m_paragraphLists;
+    int m_itemNumbers[TextAttributes::MaximumListLevel] = {};
 };
 
 Style Writer::styleOf(const TextAttributes& attributes)
@@ -115,13 +132,17 @@ Style Writer::styleOf(const TextAttributes& attributes)
         style.halfPoints = int(std::lround(*points * 2));
         if (std::abs(style.halfPoints / 2.0 - *points) > 1e-9)
             style.milliPoints = int(std::lround(*points * 1000));
+    } else {
+        style.halfPoints = 24; // what RTF reads without a size
     }
     style.bold = attributes.bold();
     style.italic = attributes.italic();
     style.underline = attributes.underline();
     style.strike = attributes.strikeThrough();
     style.foreground = colorIndex(attributes.foregroundColor());
-    style.background = colorIndex(attributes.backgroundColor());
+    // A transparent background (as HTML gives it) is none: a table entry has no transparency.
+    const auto background = attributes.backgroundColor();
+    style.background = colorIndex(background && background->alpha() > 0 ? background : std::nullopt);
     if (style.underline)
         style.underlineColor = colorIndex(attributes.underlineColor());
     if (style.strike)
@@ -151,8 +172,42 @@ int Writer::colorIndex(const std::optional<QColor>& color)
 
 void Writer::collectTables()
 {
-    for (const auto& run : m_text.runs())
+    const QString string = m_text.string();
+    for (const auto& run : m_text.runs()) {
         styleOf(run.attributes);
+        // Each paragraph that starts in this run.
+        for (qsizetype at = run.range.location; at < run.range.end(); at = string.indexOf(u'\n', at) + 1) {
+            if (at == 0 || string.at(at - 1) == u'\n')
+                collectList(run.attributes);
+            if (string.indexOf(u'\n', at) < 0)
+                break;
+        }
+    }
+}
+
+// Consecutive items make one list; an item whose level had another style starts a new one.
+void Writer::collectList(const TextAttributes& paragraph)
+{
+    const ListStyle style = paragraph.listStyle();
+    if (style == ListStyle::None) {
+        m_paragraphLists.append(ParagraphList());
+        return;
+    }
+    const int index = paragraph.listLevel() - 1;
+    const bool continues = !m_paragraphLists.isEmpty() && m_paragraphLists.last().ls > 0;
+    const ListStyle known = continues ? m_lists.last().value(index, ListStyle::None) : ListStyle::None;
+    if (!continues || (known != ListStyle::None && known != style)) {
+        m_lists.append(QList<ListStyle>());
+        std::fill(std::begin(m_itemNumbers), std::end(m_itemNumbers), 0);
+    }
+    QList<ListStyle>& levels = m_lists.last();
+    while (levels.size() <= index)
+        levels.append(ListStyle::None);
+    levels[index] = style;
+    ++m_itemNumbers[index];
+    std::fill(std::begin(m_itemNumbers) + index + 1, std::end(m_itemNumbers), 0);
+    m_paragraphLists.append(
+        ParagraphList{int(m_lists.size()), index, RtfLists::markerText(style, m_itemNumbers[index])});
 }
 
 QByteArray Writer::header() const
@@ -175,6 +230,47 @@ QByteArray Writer::header() const
             out += "\\c" + component(color.alpha());
         out += ';';
     }
+    out += "}\n";
+    return out + listTables();
+}
+
+// The list table in the form the other platform writes, which word processors read as well.
+QByteArray Writer::listTables() const
+{
+    if (m_lists.isEmpty())
+        return {};
+    QByteArray out = "{\\*\\listtable";
+    for (qsizetype list = 0; list < m_lists.size(); ++list) {
+        const QByteArray id = number(list + 1);
+        out += "{\\list\\listtemplateid" + id + "\\listhybrid";
+        for (qsizetype level = 0; level < m_lists.at(list).size(); ++level) {
+            // A level that no item uses still needs a marker.
+            const ListStyle given = m_lists.at(list).at(level);
+            const ListStyle style = given == ListStyle::None ? ListStyle::Disc : given;
+            const QByteArray format = number(RtfLists::numberFormat(style));
+            const bool bullet = RtfLists::numberFormat(style) == RtfLists::numberFormat(ListStyle::Disc);
+            const QByteArray indent = number(720 * (level + 1));
+            out += "{\\listlevel\\levelnfc" + format + "\\levelnfcn" + format +
+                   "\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat1\\levelspace360\\levelindent0{\\*"
+                   "\\levelmarker \\{" +
+                   RtfLists::markerName(style).toLatin1() + "\\}" + (bullet ? "" : ".") +
+                   "}{\\leveltext\\leveltemplateid" +
+                   number(list * TextAttributes::MaximumListLevel + level + 1) + ' ';
+            if (bullet) {
+                out += "\\'01";
+                appendEscaped(out, RtfLists::bullet(style).unicode());
+                out += ";}{\\levelnumbers;}";
+            } else {
+                out += "\\'02\\'0" + number(level) + ".;}{\\levelnumbers\\'01;}";
+            }
+            out += "\\fi-360\\li" + indent + "\\lin" + indent + " }";
+        }
+        out += "{\\listname ;}\\listid" + id + '}';
+    }
+    out += "}\n{\\*\\listoverridetable";
+    for (qsizetype list = 0; list < m_lists.size(); ++list)
+        out += "{\\listoverride\\listid" + number(list + 1) + "\\listoverridecount0\\ls" + number(list + 1) +
+               '}';
     out += "}\n";
     return out;
 }
@@ -219,12 +315,23 @@ void Writer::emitStyle(const Style& wanted)
         m_body += words + ' ';
 }
 
-void Writer::emitParagraph(const TextAttributes& attributes)
+void Writer::emitParagraph(const TextAttributes& attributes, const ParagraphList& list)
 {
     const TextAttributes paragraph = attributes.paragraphAttributes();
-    if (m_paragraph && *m_paragraph == paragraph)
-        return;
+    if (!(m_paragraph && *m_paragraph == paragraph && m_paragraphList.ls == list.ls))
+        emitParagraphWords(paragraph, list);
     m_paragraph = paragraph;
+    m_paragraphList = list;
+    // The marker, for readers without lists; readers with lists drop it.
+    if (list.ls > 0) {
+        m_body += "{\\listtext\t";
+        appendEscaped(m_body, list.marker);
+        m_body += "\t}";
+    }
+}
+
+void Writer::emitParagraphWords(const TextAttributes& paragraph, const ParagraphList& list)
+{
     QByteArray words = "\\pard";
     for (const QTextOption::Tab& tab : paragraph.tabStops()) {
         if (tab.type == QTextOption::CenterTab)
@@ -256,7 +363,10 @@ void Writer::emitParagraph(const TextAttributes& attributes)
         case TextAttributes::Alignment::Natural: break;
         }
     }
-    m_body += words + "\\partightenfactor0\n";
+    words += "\\partightenfactor0";
+    if (list.ls > 0)
+        words += "\\ls" + number(list.ls) + "\\ilvl" + number(list.levelIndex);
+    m_body += words + '\n';
 }
 
 void Writer::openLink(const QString& url)
@@ -297,6 +407,7 @@ Outcome<QByteArray> Writer::run()
 {
     collectTables();
     bool paragraphStart = true;
+    qsizetype paragraphIndex = 0;
     const QString string = m_text.string();
     for (const auto& run : m_text.runs()) {
         const Style style = styleOf(run.attributes);
@@ -305,7 +416,7 @@ Outcome<QByteArray> Writer::run()
         const auto link = run.attributes.link();
         for (const QChar ch : text) {
             if (paragraphStart) {
-                emitParagraph(run.attributes);
+                emitParagraph(run.attributes, m_paragraphLists.value(paragraphIndex++));
                 paragraphStart = false;
             }
             if (ch == u'\n') {
@@ -321,6 +432,8 @@ Outcome<QByteArray> Writer::run()
                     openLink(*link);
             }
             emitStyle(style);
+            if (isStrayControl(ch))
+                continue;
             if (attachment && ch == QChar::ObjectReplacementCharacter) {
                 if (!emitAttachment(*attachment))
                     return Outcome<QByteArray>::failure(
@@ -332,7 +445,7 @@ Outcome<QByteArray> Writer::run()
     }
     closeLink();
     if (paragraphStart && m_text.isEmpty())
-        emitParagraph(TextAttributes());
+        emitParagraph(TextAttributes(), {});
     return header() + m_body + '}';
 }
 
