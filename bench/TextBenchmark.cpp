@@ -44,6 +44,18 @@ void rtfRead(benchmark::State& state)
 }
 BENCHMARK(rtfRead)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
+// What pasting a word or two costs: the reader's fixed cost per input, which a fuzzer pays
+// on every run.
+void rtfReadSmall(benchmark::State& state)
+{
+    const QByteArray rtf = state.range(0) == 0 ? QByteArray("{\\rtf1 Hello}")
+                                               : Platform::RtfWriter::write(sampleText(1)).value();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Platform::RtfReader::read(rtf));
+    state.SetBytesProcessed(state.iterations() * rtf.size());
+}
+BENCHMARK(rtfReadSmall)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 void rtfWrite(benchmark::State& state)
 {
     const Platform::AttributedString text = sampleText(int(state.range(0)));

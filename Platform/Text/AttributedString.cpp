@@ -17,8 +17,16 @@ constexpr QChar kAttachmentCharacter = QChar::ObjectReplacementCharacter;
 
 // '\r' and U+2029 end paragraphs in a text document, and frame markers are no text here;
 // mapping them one for one keeps every length and range as the caller counted it.
+bool needsNormalizing(QChar ch)
+{
+    return ch == u'\r' || ch == QChar::ParagraphSeparator || ch.unicode() == 0xFDD0 || ch.unicode() == 0xFDD1;
+}
+
 QString normalized(const QString& string)
 {
+    // Most text has none of them, and then the string is shared rather than copied.
+    if (std::none_of(string.begin(), string.end(), needsNormalizing))
+        return string;
     QString result = string;
     for (QChar& ch : result) {
         if (ch == u'\r' || ch == QChar::ParagraphSeparator)
@@ -113,10 +121,10 @@ public:
         : m_document(document)
         , m_cursor(&document)
     {
+        // One edit: outside of one, every move and insertion lays out the whole paragraph again.
+        m_cursor.beginEditBlock();
         m_cursor.movePosition(QTextCursor::End);
         m_start = m_cursor.position();
-        // One edit: outside of one, every insertion measures the whole paragraph again.
-        m_cursor.beginEditBlock();
     }
     ~DocumentBuilder()
     {

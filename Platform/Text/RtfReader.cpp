@@ -29,16 +29,18 @@ constexpr int kPageTwips = 31680;
 
 int pageTwips(int twips) { return std::clamp(twips, -kPageTwips, kPageTwips); }
 
-// A display size in points, shrunk as a whole to fit a page.
+// A display size in points, shrunk as a whole to fit a page, and at least a twip each way so
+// that it is still a size when written again.
 QSizeF onPage(qreal width, qreal height)
 {
     constexpr qreal page = kPageTwips / 20.0;
+    constexpr qreal twip = 1 / 20.0;
     const qreal larger = std::max(width, height);
     if (larger > page) {
         width = width * page / larger;
         height = height * page / larger;
     }
-    return {width, height};
+    return {std::max(width, twip), std::max(height, twip)};
 }
 
 using CharState = RtfCharacterStyle;
@@ -313,6 +315,7 @@ private:
     void controlSymbol(char symbol);
     void parseControl();
     void textByte(unsigned char byte);
+    void takePlainText();
     void flush();
     void appendText(const QString& text);
     void appendUnit(char16_t unit);
@@ -327,6 +330,7 @@ private:
     void endParagraph(const ParagraphState& state);
     int currentCodePage() const;
     TextAttributes characterAttributes(const TextStyle& style) const;
+    TextAttributes newCharacterAttributes(const TextStyle& style) const;
     static TextAttributes paragraphAttributes(const Paragraph& paragraph);
     std::optional<QColor> color(int index) const;
     AttributedString assemble();
@@ -374,6 +378,8 @@ private:
 
     QList<Run> m_runs;
     QList<Paragraph> m_paragraphs;
+    // The character attributes of the styles met last: most runs repeat one of a few.
+    mutable QList<std::pair<TextStyle, TextAttributes>> m_styleCache;
     ParagraphState m_lastParagraph;
 };
 
@@ -410,6 +416,7 @@ Outcome<AttributedString> Parser::run()
         default:
             ++m_pos;
             textByte(static_cast<unsigned char>(ch));
+            takePlainText();
             break;
         }
     }
@@ -938,6 +945,30 @@ void Parser::textByte(unsigned char byte)
     m_pendingBytes.append(char(byte));
 }
 
+// The bytes after a text byte that are text as well, taken at once rather than one by one.
+void Parser::takePlainText()
+{
+    switch (m_group.destination) {
+    case Destination::Text:
+    case Destination::FieldInstruction:
+    case Destination::Attachment:
+    case Destination::ListMarker:
+        break;
+    default:
+        return;
+    }
+    if (m_pendingSkip > 0)
+        return;
+    const qsizetype start = m_pos;
+    while (m_pos < m_data.size()) {
+        const auto byte = static_cast<unsigned char>(m_data[m_pos]);
+        if (byte < 0x20 || byte == '\\' || byte == '{' || byte == '}')
+            break;
+        ++m_pos;
+    }
+    m_pendingBytes.append(m_data.sliced(start, m_pos - start));
+}
+
 int Parser::currentCodePage() const
 {
     const int font = m_group.destination == Destination::FontTable ? -1 : m_group.style.character.font;
@@ -1127,6 +1158,19 @@ std::optional<QColor> Parser::color(int index) const
 
 TextAttributes Parser::characterAttributes(const TextStyle& style) const
 {
+    for (const auto& [cached, attributes] : std::as_const(m_styleCache)) {
+        if (cached == style)
+            return attributes;
+    }
+    TextAttributes attributes = newCharacterAttributes(style);
+    if (m_styleCache.size() >= 8)
+        m_styleCache.removeFirst();
+    m_styleCache.append({style, attributes});
+    return attributes;
+}
+
+TextAttributes Parser::newCharacterAttributes(const TextStyle& style) const
+{
     TextAttributes attributes;
     const CharState& character = style.character;
     const int fontIndex = character.font >= 0 ? character.font : m_defaultFont;
@@ -1211,10 +1255,15 @@ TextAttributes Parser::paragraphAttributes(const Paragraph& paragraph)
 AttributedString Parser::assemble()
 {
     QList<std::pair<QString, TextAttributes>> runs;
+    runs.reserve(m_paragraphs.size());
     for (const Paragraph& paragraph : std::as_const(m_paragraphs)) {
         const TextAttributes paragraphAttributes = Parser::paragraphAttributes(paragraph);
-        for (const Run& run : paragraph.runs)
-            runs.append({withPairedSurrogates(run.text), characterAttributes(run.style).merged(paragraphAttributes)});
+        for (const Run& run : paragraph.runs) {
+            const TextAttributes character = characterAttributes(run.style);
+            runs.append({withPairedSurrogates(run.text), paragraphAttributes.hasParagraphAttributes()
+                                                             ? character.merged(paragraphAttributes)
+                                                             : character});
+        }
     }
     return AttributedString::fromRuns(runs);
 }

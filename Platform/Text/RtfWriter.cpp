@@ -84,7 +84,7 @@ public:
 private:
     Style styleOf(const TextAttributes& attributes);
     int colorIndex(const std::optional<QColor>& color);
-    void collectTables();
+    void collectTables(const QList<AttributedString::Run>& runs, const QString& string);
     void collectList(const TextAttributes& paragraph);
     QByteArray header() const;
     QByteArray listTables() const;
@@ -170,10 +170,9 @@ int Writer::colorIndex(const std::optional<QColor>& color)
     return index;
 }
 
-void Writer::collectTables()
+void Writer::collectTables(const QList<AttributedString::Run>& runs, const QString& string)
 {
-    const QString string = m_text.string();
-    for (const auto& run : m_text.runs()) {
+    for (const auto& run : runs) {
         styleOf(run.attributes);
         // Each paragraph that starts in this run.
         for (qsizetype at = run.range.location; at < run.range.end(); at = string.indexOf(u'\n', at) + 1) {
@@ -405,11 +404,12 @@ bool Writer::emitAttachment(const TextAttachment& attachment)
 
 Outcome<QByteArray> Writer::run()
 {
-    collectTables();
+    const QString string = m_text.string();
+    const QList<AttributedString::Run> runs = m_text.runs();
+    collectTables(runs, string);
     bool paragraphStart = true;
     qsizetype paragraphIndex = 0;
-    const QString string = m_text.string();
-    for (const auto& run : m_text.runs()) {
+    for (const auto& run : runs) {
         const Style style = styleOf(run.attributes);
         const QStringView text = QStringView(string).mid(run.range.location, run.range.length);
         const auto attachment = run.attributes.attachment();

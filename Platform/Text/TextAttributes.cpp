@@ -35,7 +35,9 @@ TextAttributes::TextAttributes(const QTextCharFormat& character, const QTextBloc
     , m_paragraph(paragraph)
 {
     // Only the block's own properties belong to a paragraph: a frame or list has no meaning here.
-    m_paragraph.clearProperty(QTextFormat::ObjectIndex);
+    // (Clearing copies a shared format, so only when there is something to clear.)
+    if (m_paragraph.hasProperty(QTextFormat::ObjectIndex))
+        m_paragraph.clearProperty(QTextFormat::ObjectIndex);
 }
 
 std::optional<QString> TextAttributes::fontFamily() const
@@ -210,6 +212,9 @@ void TextAttributes::setAttachment(const TextAttachment& attachment)
 
 void TextAttributes::clearAttachment()
 {
+    if (!m_character.hasProperty(AttachmentProperty) && !m_character.hasProperty(AttachmentKeyProperty)
+        && m_character.objectType() != AttachmentObjectType)
+        return;
     m_character.clearProperty(AttachmentProperty);
     m_character.clearProperty(AttachmentKeyProperty);
     if (m_character.objectType() == AttachmentObjectType)

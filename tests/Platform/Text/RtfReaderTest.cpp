@@ -1,4 +1,5 @@
 #include "Platform/Text/RtfReader.h"
+#include "Platform/Text/RtfWriter.h"
 
 #include "tests/Platform/Text/TextFixtures.h"
 
@@ -330,6 +331,13 @@ TEST(RtfReader, scalesPicturesToTheirDisplayedSize)
     EXPECT_EQ(pictureSize("\\picwgoal80\\pichgoal80\\picscalex0"), QSizeF(4, 4)); // no scale
     // Larger than a page: shrunk as a whole to the widest page.
     EXPECT_EQ(pictureSize("\\picwgoal4000\\pichgoal2000\\picscalex1000\\picscaley1000"), QSizeF(1584, 792));
+    // However thin, it keeps a size that is written and read again as it is.
+    const QByteArray thin = "{\\rtf1{\\pict\\pngblip\\picwgoal80\\pichgoal2000000000 " + hex + "}}";
+    const QSizeF thinSize = readRtf(thin).attachments().value(0).attachment.displaySize();
+    EXPECT_EQ(thinSize, QSizeF(0.05, 1584));
+    const QByteArray thinWritten = RtfWriter::write(readRtf(thin)).value();
+    EXPECT_EQ(readRtf(thinWritten).attachments().value(0).attachment.displaySize(), thinSize);
+    EXPECT_EQ(RtfWriter::write(readRtf(thinWritten)).value(), thinWritten);
     EXPECT_EQ(readRtf("{\\rtf1{{\\NeXTGraphic a.png \\width2000000 \\height1000000}\\'ac}}")
                   .attachments()
                   .value(0)
