@@ -56,6 +56,21 @@ void rtfReadSmall(benchmark::State& state)
 }
 BENCHMARK(rtfReadSmall)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// Building a long paragraph run by run, as the readers and the macro layer do.
+void attributedStringAppend(benchmark::State& state)
+{
+    Platform::TextAttributes bold;
+    bold.setBold(true);
+    for (auto _ : state) {
+        Platform::AttributedString text;
+        for (int i = 0; i < state.range(0); ++i)
+            text.append(QStringLiteral("word "), i % 2 ? bold : Platform::TextAttributes());
+        benchmark::DoNotOptimize(text.length());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(attributedStringAppend)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
 void rtfWrite(benchmark::State& state)
 {
     const Platform::AttributedString text = sampleText(int(state.range(0)));

@@ -215,7 +215,7 @@ int hexValue(unsigned char byte)
 }
 
 // Names and instructions are short; a longer one is cut, always at the same place.
-void appendCapped(QString& target, const QString& text, qsizetype cap)
+void appendCapped(QString& target, QStringView text, qsizetype cap)
 {
     if (target.size() < cap)
         target += text.left(cap - target.size());
@@ -268,6 +268,7 @@ public:
         : m_data(data)
         , m_lookup(lookup)
     {
+        m_stack.reserve(16);
     }
 
     Outcome<AttributedString> run();
@@ -317,7 +318,7 @@ private:
     void textByte(unsigned char byte);
     void takePlainText();
     void flush();
-    void appendText(const QString& text);
+    void appendText(QStringView text);
     void appendUnit(char16_t unit);
     void paragraphEnd();
     void finishFont();
@@ -346,6 +347,7 @@ private:
     bool m_done = false;
     int m_pendingSkip = 0;
     QByteArray m_pendingBytes;
+    QString m_decoded;
 
     int m_ansiCodePage = CodePage::Windows1252;
     int m_defaultFont = -1;
@@ -981,8 +983,18 @@ void Parser::flush()
 {
     if (m_pendingBytes.isEmpty())
         return;
+    // Printable ASCII is the same in every code page; it needs no decoder and no new string.
+    if (std::all_of(m_pendingBytes.cbegin(), m_pendingBytes.cend(),
+                    [](char byte) { return byte >= 0x20 && byte < 0x7F; })) {
+        m_decoded.resize(m_pendingBytes.size());
+        std::transform(m_pendingBytes.cbegin(), m_pendingBytes.cend(), m_decoded.begin(),
+                       [](char byte) { return QChar(char16_t(byte)); });
+        m_pendingBytes.resize(0);
+        appendText(m_decoded);
+        return;
+    }
     QString text = m_codePages.decode(m_pendingBytes, currentCodePage());
-    m_pendingBytes.clear();
+    m_pendingBytes.resize(0);
     // A level's text names the numbers of levels by control characters.
     if (m_group.destination != Destination::LevelText)
         text.removeIf(isStrayControl);
@@ -994,10 +1006,11 @@ void Parser::appendUnit(char16_t unit)
     flush();
     if (isStrayControl(QChar(unit)) && m_group.destination != Destination::LevelText)
         return;
-    appendText(QString(QChar(unit)));
+    const QChar ch(unit);
+    appendText(QStringView(&ch, 1));
 }
 
-void Parser::appendText(const QString& text)
+void Parser::appendText(QStringView text)
 {
     switch (m_group.destination) {
     case Destination::Text:
@@ -1006,7 +1019,7 @@ void Parser::appendText(const QString& text)
         if (!m_runs.isEmpty() && m_runs.last().style == m_group.style)
             m_runs.last().text += text;
         else
-            m_runs.append(Run{text, m_group.style});
+            m_runs.append(Run{text.toString(), m_group.style});
         return;
     case Destination::FieldInstruction:
         if (m_group.field >= 0 && m_group.field < m_fields.size())

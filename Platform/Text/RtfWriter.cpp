@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QImageReader>
 
+#include <charconv>
 #include <cmath>
 
 namespace Platform {
@@ -25,6 +26,14 @@ struct ParagraphList {
 };
 
 QByteArray number(qint64 value) { return QByteArray::number(value); }
+
+// A control word with its number, appended without temporary strings: this runs per character.
+void appendWord(QByteArray& out, const char* word, qint64 value)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(word).append(digits, end - digits);
+}
 
 int twips(qreal points) { return int(std::lround(points * 20.0)); }
 
@@ -59,9 +68,12 @@ void appendEscaped(QByteArray& out, char16_t ch, bool inTable = false)
     } else if (ch >= 0x20 && ch < 0x7F) {
         out += char(ch);
     } else if (const auto byte = CodePage::encodeWindows1252(ch); byte && ch >= 0x80) {
-        out += "\\'" + QByteArray::number(*byte, 16).rightJustified(2, '0');
+        static constexpr char hex[] = "0123456789abcdef";
+        const char escape[] = {'\\', '\'', hex[*byte >> 4], hex[*byte & 0xF]};
+        out.append(escape, sizeof escape);
     } else {
-        out += "\\uc0\\u" + number(ch) + ' ';
+        appendWord(out, "\\uc0\\u", ch);
+        out += ' ';
     }
 }
 
@@ -278,40 +290,40 @@ void Writer::emitStyle(const Style& wanted)
 {
     if (wanted == m_current)
         return;
-    QByteArray words;
+    const qsizetype start = m_body.size();
     // A font or a size cannot be switched off alone.
     if ((m_current.font >= 0 && wanted.font < 0) || (m_current.halfPoints >= 0 && wanted.halfPoints < 0)) {
-        words += "\\plain";
+        m_body += "\\plain";
         m_current = Style();
     }
     if (wanted.font != m_current.font)
-        words += "\\f" + number(wanted.font);
+        appendWord(m_body, "\\f", wanted.font);
     if (wanted.halfPoints != m_current.halfPoints || wanted.milliPoints != m_current.milliPoints) {
-        words += "\\fs" + number(wanted.halfPoints);
+        appendWord(m_body, "\\fs", wanted.halfPoints);
         if (wanted.milliPoints > 0)
-            words += "\\fsmilli" + number(wanted.milliPoints);
+            appendWord(m_body, "\\fsmilli", wanted.milliPoints);
     }
     if (wanted.bold != m_current.bold)
-        words += wanted.bold ? "\\b" : "\\b0";
+        m_body += wanted.bold ? "\\b" : "\\b0";
     if (wanted.italic != m_current.italic)
-        words += wanted.italic ? "\\i" : "\\i0";
+        m_body += wanted.italic ? "\\i" : "\\i0";
     if (wanted.underline != m_current.underline)
-        words += wanted.underline ? "\\ul" : "\\ulnone";
+        m_body += wanted.underline ? "\\ul" : "\\ulnone";
     if (wanted.underlineColor != m_current.underlineColor)
-        words += "\\ulc" + number(wanted.underlineColor);
+        appendWord(m_body, "\\ulc", wanted.underlineColor);
     if (wanted.strike != m_current.strike)
-        words += wanted.strike ? "\\strike" : "\\strike0\\striked0";
+        m_body += wanted.strike ? "\\strike" : "\\strike0\\striked0";
     if (wanted.strikeColor != m_current.strikeColor)
-        words += "\\strikec" + number(wanted.strikeColor);
+        appendWord(m_body, "\\strikec", wanted.strikeColor);
     if (wanted.foreground != m_current.foreground)
-        words += "\\cf" + number(wanted.foreground);
+        appendWord(m_body, "\\cf", wanted.foreground);
     if (wanted.background != m_current.background)
-        words += "\\cb" + number(wanted.background);
+        appendWord(m_body, "\\cb", wanted.background);
     if (wanted.vertical != m_current.vertical)
-        words += wanted.vertical == 1 ? "\\super" : wanted.vertical == 2 ? "\\sub" : "\\nosupersub";
+        m_body += wanted.vertical == 1 ? "\\super" : wanted.vertical == 2 ? "\\sub" : "\\nosupersub";
     m_current = wanted;
-    if (!words.isEmpty())
-        m_body += words + ' ';
+    if (m_body.size() > start)
+        m_body += ' ';
 }
 
 void Writer::emitParagraph(const TextAttributes& attributes, const ParagraphList& list)

@@ -345,7 +345,10 @@ TextAttributes TextAttributes::paragraphAttributes() const { return TextAttribut
 
 bool TextAttributes::operator==(const TextAttributes& other) const
 {
-    // A format compares its properties in the order they were set; attributes do not.
+    // A format compares its properties in the order they were set; attributes do not. Formats
+    // of one document mostly agree in order too, which is the cheap comparison.
+    if (m_character == other.m_character && m_paragraph == other.m_paragraph)
+        return true;
     return m_character.properties() == other.m_character.properties()
         && m_paragraph.properties() == other.m_paragraph.properties();
 }
