@@ -268,7 +268,6 @@ public:
         : m_data(data)
         , m_lookup(lookup)
     {
-        m_stack.reserve(16);
     }
 
     Outcome<AttributedString> run();
