@@ -69,6 +69,10 @@ public:
     // After the fill-in window's copy actions: the notice when due, then the end.
     void notifyAutoPasteDisabled();
 
+    // The consumed trigger key of the latest expansion went through to the document after all:
+    // it is removed with the abbreviation and not typed again on a cancel.
+    void triggerKeyWentThrough(const QString& typed);
+
     bool isBusy() const { return m_busy; }
     qsizetype queuedExpansions() const { return qsizetype(m_queue.size()); }
 
@@ -87,6 +91,8 @@ private:
     void restorePasteboard();
     void endExpansion();
     void press(Platform::KeyChord chord, Platform::KeyPostTarget target);
+    void logPostFailure(const Platform::Status& status);
+    void holdUserInput();
     bool writeToPasteboard(const Platform::PasteboardItem& item);
     void countCursorCharacters(Platform::AttributedString& part);
     Platform::KeyChord pasteChord() const;
@@ -113,6 +119,7 @@ private:
     QList<Platform::AttributedString> seperatedSnippetText; // the next part is the last
     qsizetype numberOfKeyTypesToGetToCursorPosition = 0;
     bool ignorePaste = false;
+    QList<Platform::KeyChord> m_keysBeforePaste;
 
     // The clipboard write of the last part, and whether another application has read it.
     int m_lastWrittenAt = -1;

@@ -1,6 +1,7 @@
 // Abbreviations typed with XTest into a real text widget of another process expand there.
 #include "Platform/Input/VirtualKey.h"
 #include "tests/e2e/HelperProcess.h"
+#include "tests/e2e/SecondUser.h"
 #include "tests/e2e/X11Fixture.h"
 #include "tests/support/XvfbServer.h"
 
@@ -174,4 +175,23 @@ TEST_F(ExpansionEndToEndTest, aRichClipboardComesBackByteForByte)
     EXPECT_EQ(after.keys(), before.keys());
     for (auto it = before.cbegin(); it != before.cend(); ++it)
         EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString();
+}
+
+TEST_F(ExpansionEndToEndTest, keysTypedOnDuringAnExpansionFollowTheSnippet)
+{
+    for (const char* mode : {"--snippet", "--last-symbol"}) {
+        SCOPED_TRACE(mode);
+        QStringList hostArguments{"--snippet", "qqsig=Best regards,\nQuillet Tester"};
+        if (QByteArray(mode) == "--last-symbol")
+            hostArguments.prepend(mode);
+        openWidgetAndHost(hostArguments);
+        QuilletTest::SecondUser user(server.display());
+        ASSERT_TRUE(user.isReady());
+        ASSERT_TRUE(user.focusWhereTheCoreKeyboardIs());
+        ASSERT_TRUE(user.type(QStringLiteral("qqsig and then more words"), std::chrono::milliseconds(30)));
+        EXPECT_TRUE(waitForWidgetText(QStringLiteral("Best regards,\nQuillet Tester and then more words")))
+            << widgetText().toStdString();
+        host.reset();
+        widget.reset();
+    }
 }

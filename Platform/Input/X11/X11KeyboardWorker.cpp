@@ -109,6 +109,7 @@ void X11KeyboardWorker::Private::close()
     if (!c)
         return;
     if (!xcb_connection_has_error(c)) {
+        endHold();
         ungrab(triggerGrabs);
         for (const HotKey& hotKey : std::as_const(hotKeys))
             ungrab({hotKey.grab});
@@ -130,7 +131,8 @@ void X11KeyboardWorker::Private::readEvents()
     }
     if (xcb_connection_has_error(c) && !lost) {
         lost = true;
-        notifier->setEnabled(false);
+        if (notifier)
+            notifier->setEnabled(false);
         qCWarning(lcPlatformInput) << "the connection to the X11 display broke; keys are no longer watched";
     }
 }
@@ -154,6 +156,9 @@ void X11KeyboardWorker::Private::handle(xcb_generic_event_t* event)
             return;
         if (generic->event_type == XCB_INPUT_RAW_KEY_PRESS)
             onRawKey(reinterpret_cast<xcb_input_raw_key_press_event_t*>(event));
+        else if (generic->event_type >= XCB_INPUT_KEY_PRESS &&
+                 generic->event_type <= XCB_INPUT_BUTTON_RELEASE)
+            onHeldInput(reinterpret_cast<xcb_input_key_press_event_t*>(event));
         else if (generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS)
             onRawButton(reinterpret_cast<xcb_input_raw_button_press_event_t*>(event));
     } else if (type == xkbEventBase) {
@@ -247,6 +252,8 @@ bool X11KeyboardWorker::Private::isTriggerGrab(quint32 keycode, quint16 mods) co
 
 void X11KeyboardWorker::Private::onRawKey(const xcb_input_raw_key_press_event_t* raw)
 {
+    if (heldDevices.contains(raw->sourceid))
+        return; // reported when it is typed again after the hold
     const quint32 keycode = raw->detail;
     bool hidden = false;
     const bool isPosted = raw->sourceid == xtestId && xtestId != 0 && takePosted(keycode, &hidden);
@@ -276,7 +283,7 @@ void X11KeyboardWorker::Private::onRawKey(const xcb_input_raw_key_press_event_t*
 
 void X11KeyboardWorker::Private::onRawButton(const xcb_input_raw_button_press_event_t* raw)
 {
-    if (!watching)
+    if (!watching || heldDevices.contains(raw->sourceid))
         return;
     InputEvent event;
     event.type = InputEvent::Type::MouseDown;
@@ -313,8 +320,15 @@ void X11KeyboardWorker::Private::updateFrontmost()
 void X11KeyboardWorker::setWatching(bool watching)
 {
     d->watching = watching;
-    if (!watching)
-        d->pending.clear();
+    if (watching)
+        return;
+    // Nothing judges trigger keys now: they go straight to the applications again.
+    d->pending.clear();
+    if (d->c && !d->triggerGrabs.isEmpty())
+        d->ungrab(d->triggerGrabs);
+    d->triggerGrabs.clear();
+    d->triggerCharacters.clear();
+    d->releaseUserInput();
 }
 
 } // namespace Platform

@@ -10,6 +10,7 @@
 #include <QSocketNotifier>
 #include <cstdlib>
 #include <deque>
+#include <vector>
 
 // X11 headers last: their macros clash with Qt.
 #include <xcb/xcb.h>
@@ -66,6 +67,9 @@ QByteArray readProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t pro
 bool selectXkbEvents(xcb_connection_t* c, qint32 deviceId);
 // The slave device through which XTest presses arrive, to tell our own presses from typed ones.
 quint16 xtestKeyboardId(xcb_connection_t* c);
+// The user's slave keyboards and pointers: every attached one but the XTest devices of the core
+// master pair, through which this program posts.
+QList<quint16> userInputDevices(xcb_connection_t* c, quint16 coreKeyboard);
 
 } // namespace X11Internal
 
@@ -105,6 +109,14 @@ struct X11KeyboardWorker::Private {
     int nextHotKeyId = 1;
     std::deque<X11Internal::PostedRecord> posted;
     std::deque<X11Internal::PendingTrigger> pending;
+    struct HeldInput {
+        uint8_t type; // core event type, as XTest takes it
+        quint32 detail;
+        qint16 x, y; // where a button went down
+    };
+    QList<quint16> heldDevices;
+    std::vector<HeldInput> heldInput;
+    quint64 holdGeneration = 0;
 
     quint16 ignoredMasks() const { return X11Internal::kLockMask | keyboard.numLockMask(); }
     QList<quint16> maskVariants() const
@@ -135,6 +147,13 @@ struct X11KeyboardWorker::Private {
     std::optional<Grab> grabForChord(const KeyChord& chord) const;
     Status grabTriggers();
     void regrabAll();
+
+    bool holdUserInput(std::chrono::milliseconds bound);
+    void releaseUserInput();
+    void endHold();
+    void onHeldInput(const xcb_input_key_press_event_t* event);
+    void replayHeldInput();
+    Status postKeys(const QList<KeyChord>& chords, KeyPostTarget target);
 };
 
 } // namespace Platform

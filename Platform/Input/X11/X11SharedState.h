@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QString>
+#include <atomic>
 #include <mutex>
 
 namespace Platform {
@@ -74,8 +75,12 @@ public:
         return m_names;
     }
 
+    void setHolding(bool holding) { m_holding = holding; }
+    bool holding() const { return m_holding; }
+
 private:
     mutable std::mutex m_mutex;
+    std::atomic<bool> m_holding = false;
     QString m_frontmost;
     QHash<QString, KeyChord> m_characters;
     QHash<quint16, QString> m_names;

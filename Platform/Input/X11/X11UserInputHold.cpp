@@ -1,0 +1,119 @@
+// Holding the user's typing while the program posts its keys. Device grabs of the user's slave
+// keyboards and pointers bring their presses to this connection instead of the focused window;
+// our own presses come through the XTest devices of the core master pair, which are not grabbed.
+// At the end the held presses are typed again through XTest, in the order they came, so they
+// land after the snippet. (A synchronous grab would keep them in the server, but a grabbed slave
+// is detached from its master, and the server drops what it queued for it.)
+#include "X11KeyboardWorkerPrivate.h"
+
+#include <QTimer>
+#include <vector>
+
+namespace Platform {
+
+using namespace X11Internal;
+
+bool X11KeyboardWorker::holdUserInput(std::chrono::milliseconds bound)
+{
+    return d->holdUserInput(bound);
+}
+
+void X11KeyboardWorker::releaseUserInput()
+{
+    d->releaseUserInput();
+}
+
+bool X11KeyboardWorker::Private::holdUserInput(std::chrono::milliseconds bound)
+{
+    if (!c || xcb_connection_has_error(c))
+        return false;
+    readEventsSoon();
+    if (heldDevices.isEmpty()) {
+        const QList<quint16> devices = userInputDevices(c, quint16(keyboardId));
+        std::vector<xcb_input_xi_grab_device_cookie_t> cookies;
+        const uint32_t mask = XCB_INPUT_XI_EVENT_MASK_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_KEY_RELEASE |
+                              XCB_INPUT_XI_EVENT_MASK_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_BUTTON_RELEASE;
+        for (const quint16 device : devices)
+            cookies.push_back(xcb_input_xi_grab_device(c, root, XCB_CURRENT_TIME, XCB_CURSOR_NONE, device,
+                                                       XCB_INPUT_GRAB_MODE_22_ASYNC,
+                                                       XCB_INPUT_GRAB_MODE_22_ASYNC, 0, 1, &mask));
+        bool failed = devices.isEmpty();
+        for (qsizetype i = 0; i < devices.size(); ++i) {
+            Freed reply(xcb_input_xi_grab_device_reply(c, cookies[size_t(i)], nullptr));
+            if (reply && reply->status == XCB_GRAB_STATUS_SUCCESS)
+                heldDevices.append(devices[i]);
+            else
+                failed = true;
+        }
+        if (failed) { // holding some devices and not others would mix the order all the same
+            qCWarning(lcPlatformInput) << "the keyboard cannot be held during an expansion";
+            endHold();
+            return false;
+        }
+    }
+    const quint64 generation = ++holdGeneration;
+    QTimer::singleShot(bound, owner, [this, generation] {
+        if (generation != holdGeneration || heldDevices.isEmpty())
+            return;
+        qCWarning(lcPlatformInput) << "an expansion held the keyboard too long; it is let go";
+        endHold();
+    });
+    shared->setHolding(true);
+    return true;
+}
+
+void X11KeyboardWorker::Private::releaseUserInput()
+{
+    ++holdGeneration;
+    endHold();
+}
+
+void X11KeyboardWorker::Private::onHeldInput(const xcb_input_key_press_event_t* event)
+{
+    if (!heldDevices.contains(event->deviceid))
+        return;
+    const bool button =
+        event->event_type == XCB_INPUT_BUTTON_PRESS || event->event_type == XCB_INPUT_BUTTON_RELEASE;
+    const bool press =
+        event->event_type == XCB_INPUT_KEY_PRESS || event->event_type == XCB_INPUT_BUTTON_PRESS;
+    uint8_t type = press ? XCB_KEY_PRESS : XCB_KEY_RELEASE;
+    if (button)
+        type = press ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE;
+    // A bound keeps a runaway device from growing the list without end.
+    if (heldInput.size() < 4096)
+        heldInput.push_back({type, event->detail, qint16(event->root_x >> 16), qint16(event->root_y >> 16)});
+}
+
+// Typed again through our XTest devices: they reach the focused window, and the watcher sees them
+// as typed keys, so that a trigger among them expands in its turn.
+void X11KeyboardWorker::Private::replayHeldInput()
+{
+    for (const HeldInput& input : heldInput) {
+        if (input.type == XCB_BUTTON_PRESS || input.type == XCB_BUTTON_RELEASE)
+            xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, input.x, input.y, 0);
+        xcb_test_fake_input(c, input.type, uint8_t(input.detail), XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+    }
+    heldInput.clear();
+}
+
+void X11KeyboardWorker::Private::endHold()
+{
+    if (c && !xcb_connection_has_error(c) && !heldDevices.isEmpty()) {
+        // Everything the grabs caught so far first, then let go; what came in between the two
+        // round trips follows at once.
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        readEvents();
+        replayHeldInput();
+        for (const quint16 device : std::as_const(heldDevices))
+            xcb_input_xi_ungrab_device(c, XCB_CURRENT_TIME, device);
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        readEvents();
+        replayHeldInput();
+        xcb_flush(c);
+    }
+    heldDevices.clear();
+    heldInput.clear();
+    shared->setHolding(false);
+}
+
+} // namespace Platform
