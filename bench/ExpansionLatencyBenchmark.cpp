@@ -1,5 +1,8 @@
 // The time from the last typed key (the delimiter) to the pasted text in a text widget of
 // another process, on a private X server: the whole road of one expansion with the default delays.
+// "beyond_wait_ms" is what is left after the fixed 50 ms wait before the expansion prepares: the
+// program's own work and the target's read. The same runs without the hold of the user's typing
+// show what the hold adds.
 #include "Platform/Input/VirtualKey.h"
 #include "tests/e2e/X11Fixture.h"
 #include "tests/support/XvfbServer.h"
@@ -8,6 +11,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <benchmark/benchmark.h>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -41,7 +45,7 @@ struct Desktop {
     std::unique_ptr<Process> widget;
     std::unique_ptr<Process> host;
 
-    Desktop()
+    explicit Desktop(const QStringList& hostOptions)
     {
         QString error;
         if (!server.start(&error))
@@ -49,8 +53,8 @@ struct Desktop {
         keyboard = std::make_unique<QuilletTest::X11Fixture>(server.display());
         widget = start(QUILLET_TEXT_WIDGET_HELPER, {});
         waitFor(*widget, "ready");
-        host =
-            start(QUILLET_EXPANSION_HOST, {QStringLiteral("--snippet"), QStringLiteral("sig=Kind regards")});
+        host = start(QUILLET_EXPANSION_HOST, hostOptions + QStringList{QStringLiteral("--snippet"),
+                                                                       QStringLiteral("sig=Kind regards")});
         waitFor(*host, "ready");
     }
     std::unique_ptr<Process> start(const char* program, const QStringList& arguments)
@@ -63,8 +67,18 @@ struct Desktop {
     }
     static void waitFor(Process& process, const QByteArray& line)
     {
-        if (!XvfbServer::waitFor([&] { return process.last(line) == line; }, std::chrono::seconds(20)))
+        if (!waitClosely([&] { return process.last(line) == line; }, 20000))
             qFatal("no \"%s\" from a helper", line.constData());
+    }
+    // Waits without sleeping between looks, so that the measured time is not rounded up.
+    static bool waitClosely(const std::function<bool()>& condition, qint64 timeoutMs)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!condition())
+            if (timer.elapsed() > timeoutMs)
+                return false;
+        return true;
     }
     void tap(QChar character)
     {
@@ -73,32 +87,56 @@ struct Desktop {
     }
 };
 
-void lastKeyToPastedText(benchmark::State& state)
+constexpr double kFixedWaitMs = 50;
+
+void measure(benchmark::State& state, Desktop& desktop, int& expansions)
 {
-    static Desktop desktop;
-    static int expansions = 0;
+    double beyondWait = 0;
     for (auto _ : state) {
         desktop.tap(u's');
         desktop.tap(u'i');
         desktop.tap(u'g');
         ++expansions;
         const QByteArray expected =
-            QString(QStringLiteral("Kind regards ")).repeated(expansions).toUtf8().toBase64();
+            "text " + QString(QStringLiteral("Kind regards ")).repeated(expansions).toUtf8().toBase64();
         QElapsedTimer timer;
         timer.start();
         desktop.tap(u' ');
-        if (!XvfbServer::waitFor([&] { return desktop.widget->last("text ") == "text " + expected; },
-                                 std::chrono::seconds(10)))
+        if (!Desktop::waitClosely([&] { return desktop.widget->last("text ") == expected; }, 10000))
             state.SkipWithError("the text did not arrive");
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        beyondWait += seconds * 1000 - kFixedWaitMs;
         // The next one starts after this one has finished.
         Desktop::waitFor(*desktop.host, "expanded " + QByteArray::number(expansions));
     }
+    state.counters["beyond_wait_ms"] = benchmark::Counter(beyondWait, benchmark::Counter::kAvgIterations);
 }
+
+void lastKeyToPastedText(benchmark::State& state)
+{
+    static Desktop desktop({});
+    static int expansions = 0;
+    measure(state, desktop, expansions);
+}
+
+void lastKeyToPastedTextWithoutHold(benchmark::State& state)
+{
+    static Desktop desktop({QStringLiteral("--without-hold")});
+    static int expansions = 0;
+    measure(state, desktop, expansions);
+}
+
 BENCHMARK(lastKeyToPastedText)
     ->UseManualTime()
     ->Iterations(1)
-    ->Repetitions(20)
+    ->Repetitions(30)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(lastKeyToPastedTextWithoutHold)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(30)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 

@@ -118,6 +118,8 @@ void PasteController::paste(Request request)
     m_queue.push_back(std::move(request));
     if (!m_busy)
         startNext();
+    else
+        holdUserInput(); // what is typed after this trigger waits for this expansion, not the running one
 }
 
 void PasteController::startNext()
@@ -153,9 +155,16 @@ void PasteController::holdUserInput()
     m_keyboard.holdUserInput(bound);
 }
 
+void PasteController::releaseUserInput()
+{
+    // With another expansion waiting, what is held was typed after its trigger: it follows that one.
+    if (m_queue.empty())
+        m_keyboard.releaseUserInput();
+}
+
 void PasteController::endExpansion()
 {
-    m_keyboard.releaseUserInput();
+    releaseUserInput();
     m_busy = false;
     m_waitingForRestore = false;
     m_restoreBound.cancel();
@@ -421,7 +430,7 @@ void PasteController::continueOrFinish()
         cursorRange.reset();
     }
     // The snippet is in and the cursor placed: the keys typed meanwhile follow now.
-    m_keyboard.releaseUserInput();
+    releaseUserInput();
     const bool restore = m_settings.restorePateboardItems();
     if (restore) {
         double delay = m_settings.restorePateboardItemsDelay();

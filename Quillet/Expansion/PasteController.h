@@ -93,6 +93,7 @@ private:
     void press(Platform::KeyChord chord, Platform::KeyPostTarget target);
     void logPostFailure(const Platform::Status& status);
     void holdUserInput();
+    void releaseUserInput();
     bool writeToPasteboard(const Platform::PasteboardItem& item);
     void countCursorCharacters(Platform::AttributedString& part);
     Platform::KeyChord pasteChord() const;

@@ -97,3 +97,20 @@ TEST(UserInputHold, isBoundedAndFallsBackWhenRefused)
         EXPECT_EQ(f.document.pastes(), 1);
     }
 }
+
+TEST(UserInputHold, keysAfterATriggerThatWaitsItsTurnWaitForItsExpansion)
+{
+    ExpansionFixture f;
+    f.document.setReadsClipboard(false); // the first expansion then waits the whole restore delay
+    f.library.add(QStringLiteral("abc"), QStringLiteral("Alpha"));
+    f.library.add(QStringLiteral("def"), QStringLiteral("Next"));
+    f.document.typeText(QStringLiteral("abc "));
+    f.clock->advance(0.3); // the first is in; its clipboard is not put back yet
+    ASSERT_TRUE(f.paste.isBusy());
+    ASSERT_FALSE(f.document.fake.isHoldingUserInput());
+    f.document.typeText(QStringLiteral("def x"));
+    EXPECT_TRUE(f.document.fake.isHoldingUserInput());
+    f.settle();
+    // The three Delete presses of the second removed "def", not the "x" typed after it.
+    EXPECT_EQ(f.document.text(), QStringLiteral("x"));
+}

@@ -1,6 +1,7 @@
 // The expansion engine as its own process on the test's X server, over the real keyboard and
 // clipboard and a library held in memory:
-//   expansion_host [--last-symbol] [--remove-trigger] [--exclude-frontmost] (--snippet|--formatted) ABBR=TEXT
+//   expansion_host [--last-symbol] [--remove-trigger] [--exclude-frontmost] [--auto-paste-off]
+//                  [--without-hold] (--snippet|--formatted) ABBR=TEXT
 //   ...
 // It says "ready" once it watches the keyboard, "checked N" as it judges the Nth key of an
 // application, "started" when an expansion starts and "expanded N" after the Nth has finished.
@@ -67,6 +68,51 @@ public:
     QStringList lastCharactersOfAbbreviations() override { return store.lastCharactersOfAbbreviations(); }
 };
 
+// The real keyboard without the hold, to measure what the hold costs.
+class KeyboardWithoutHold final : public Platform::KeyboardService {
+public:
+    explicit KeyboardWithoutHold(Platform::KeyboardService& keyboard) : k(keyboard) {}
+    Platform::InputAvailability availability() const override { return k.availability(); }
+    Platform::Status startWatching(EventHandler handler) override
+    {
+        return k.startWatching(std::move(handler));
+    }
+    void stopWatching() override { k.stopWatching(); }
+    bool isWatching() const override { return k.isWatching(); }
+    Platform::Status setTriggerCharacters(const QStringList& c) override { return k.setTriggerCharacters(c); }
+    std::optional<int> registerHotKey(const Platform::KeyChord& chord, HotKeyAction action,
+                                      Platform::Status* status) override
+    {
+        return k.registerHotKey(chord, std::move(action), status);
+    }
+    void unregisterHotKey(int id) override { k.unregisterHotKey(id); }
+    bool isHotKeyRegistered(const Platform::KeyChord& chord) const override
+    {
+        return k.isHotKeyRegistered(chord);
+    }
+    Platform::Status postKey(const Platform::KeyChord& chord, Platform::KeyPostTarget target) override
+    {
+        return k.postKey(chord, target);
+    }
+    Platform::Status postKeys(const QList<Platform::KeyChord>& chords,
+                              Platform::KeyPostTarget target) override
+    {
+        return k.postKeys(chords, target);
+    }
+    bool holdUserInput(std::chrono::milliseconds) override { return false; }
+    void releaseUserInput() override {}
+    bool isHoldingUserInput() const override { return false; }
+    QString frontmostApplicationId() const override { return k.frontmostApplicationId(); }
+    std::optional<Platform::KeyChord> keyForCharacter(const QString& c) const override
+    {
+        return k.keyForCharacter(c);
+    }
+    QString keyName(quint16 keyCode) const override { return k.keyName(keyCode); }
+
+private:
+    Platform::KeyboardService& k;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -80,6 +126,7 @@ int main(int argc, char** argv)
     settings.storeAutoPasteIsEnabled(true);
 
     HostLibrary library;
+    bool withoutHold = false;
     const QStringList arguments = QCoreApplication::arguments();
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
@@ -89,6 +136,10 @@ int main(int argc, char** argv)
             settings.setRemoveTriggerKey(true);
         } else if (argument == QLatin1String("--exclude-frontmost")) {
             library.excludeFrontmost = true;
+        } else if (argument == QLatin1String("--auto-paste-off")) {
+            settings.storeAutoPasteIsEnabled(false);
+        } else if (argument == QLatin1String("--without-hold")) {
+            withoutHold = true;
         } else if ((argument == QLatin1String("--snippet") || argument == QLatin1String("--formatted")) &&
                    i + 1 < arguments.size()) {
             const QString definition = arguments[++i];
@@ -107,7 +158,9 @@ int main(int argc, char** argv)
         }
     }
 
-    const std::unique_ptr<Platform::KeyboardService> keyboard = Platform::createKeyboardService();
+    const std::unique_ptr<Platform::KeyboardService> service = Platform::createKeyboardService();
+    KeyboardWithoutHold serviceWithoutHold(*service);
+    Platform::KeyboardService* keyboard = withoutHold ? &serviceWithoutHold : service.get();
     Platform::QtPasteboard pasteboard(QGuiApplication::clipboard());
     Platform::FakeNotifier notifier;
     CancellingFillInPresenter fillIn;
