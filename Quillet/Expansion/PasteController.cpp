@@ -129,10 +129,10 @@ void PasteController::startNext()
     m_busy = true;
     m_current = std::move(m_queue.front());
     m_queue.pop_front();
-    // From the trigger on, keys the user types on wait until the snippet is in, so that our
-    // Delete presses never remove them; they follow the snippet.
-    holdUserInput();
     Platform::Dispatch::mainAfter(prepareDelay, this, [this] { preparePaste(); });
+    // From the trigger on, keys the user types on wait until the snippet is in, so that our
+    // Delete presses never remove them; they follow the snippet. (Within the wait above.)
+    holdUserInput();
 }
 
 void PasteController::triggerKeyWentThrough(const QString& typed)

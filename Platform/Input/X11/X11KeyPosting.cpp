@@ -17,8 +17,8 @@ Status X11KeyboardWorker::postKeys(const QList<KeyChord>& chords, KeyPostTarget 
 // Presses each key with exactly the chord's modifiers: modifiers the user holds that the chord
 // lacks are released first, and the ones the chord needs are pressed and released again. The
 // user's modifiers are not pressed again afterwards: if the user let go meanwhile, that would
-// leave a modifier stuck. All presses go out together, with one look at the keyboard before and
-// one check after, so that a row of keys costs two round trips, not two per key.
+// leave a modifier stuck. All presses go out together after one look at the keyboard: a row of
+// keys costs one round trip, not two per key.
 Status X11KeyboardWorker::Private::postKeys(const QList<KeyChord>& chords, KeyPostTarget target)
 {
     std::vector<quint32> keycodes;
@@ -87,24 +87,32 @@ Status X11KeyboardWorker::Private::postKeys(const QList<KeyChord>& chords, KeyPo
         for (const quint32 code : std::as_const(forChord))
             fake(XCB_KEY_RELEASE, code);
     }
-    bool failed = false;
-    for (const xcb_void_cookie_t& cookie : cookies)
-        if (Freed error(xcb_request_check(c, cookie)); error)
-            failed = true;
-    if (failed) {
-        // Whatever went through, none of our keys or modifiers stays down.
-        QList<quint32> ours(keycodes.cbegin(), keycodes.cend());
-        for (const auto& [role, sym] : roles)
-            if (const std::optional<quint32> code = keyboard.keycodeForKeysym(sym))
-                ours.append(*code);
-        for (const quint32 code : std::as_const(ours))
-            if (!heldCodes.contains(code))
-                xcb_test_fake_input(c, XCB_KEY_RELEASE, uint8_t(code), XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0,
-                                    0, 0);
-        xcb_flush(c);
-        return Status::failure(
-            QCoreApplication::translate("Platform", "The X11 display refused a typed key."), true);
-    }
+    // Checked after the caller went on: waiting for the answer would cost a round trip. A key
+    // the display refused is reported in the log, and nothing of ours stays down.
+    xcb_flush(c);
+    QMetaObject::invokeMethod(
+        owner,
+        [this, cookies = std::move(cookies), keycodes = std::move(keycodes), heldCodes] {
+            if (!c)
+                return;
+            bool failed = false;
+            for (const xcb_void_cookie_t& cookie : cookies)
+                if (Freed error(xcb_request_check(c, cookie)); error)
+                    failed = true;
+            if (!failed)
+                return;
+            qCWarning(lcPlatformInput) << "the X11 display refused a typed key";
+            QList<quint32> ours(keycodes.cbegin(), keycodes.cend());
+            for (const quint32 sym : {XKB_KEY_Control_L, XKB_KEY_Shift_L, XKB_KEY_Alt_L, XKB_KEY_Super_L})
+                if (const std::optional<quint32> code = keyboard.keycodeForKeysym(sym))
+                    ours.append(*code);
+            for (const quint32 code : std::as_const(ours))
+                if (!heldCodes.contains(code))
+                    xcb_test_fake_input(c, XCB_KEY_RELEASE, uint8_t(code), XCB_CURRENT_TIME, XCB_WINDOW_NONE,
+                                        0, 0, 0);
+            xcb_flush(c);
+        },
+        Qt::QueuedConnection);
     return Status::success();
 }
 

@@ -178,11 +178,7 @@ QString X11KeyboardService::frontmostApplicationId() const
 
 std::optional<KeyChord> X11KeyboardService::keyForCharacter(const QString& character) const
 {
-    const QHash<QString, KeyChord> table = m_shared->characters();
-    const auto it = table.constFind(character);
-    if (it == table.cend())
-        return std::nullopt;
-    return *it;
+    return m_shared->keyForCharacter(character);
 }
 
 QString X11KeyboardService::keyName(quint16 keyCode) const

@@ -6,6 +6,7 @@
 #include <QString>
 #include <atomic>
 #include <mutex>
+#include <optional>
 
 namespace Platform {
 
@@ -63,6 +64,12 @@ public:
         std::lock_guard lock(m_mutex);
         m_characters = std::move(characters);
         m_names = std::move(names);
+    }
+    std::optional<KeyChord> keyForCharacter(const QString& character) const
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_characters.constFind(character);
+        return it == m_characters.cend() ? std::nullopt : std::optional<KeyChord>(*it);
     }
     QHash<QString, KeyChord> characters() const
     {
