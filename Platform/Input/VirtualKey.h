@@ -16,6 +16,7 @@ inline constexpr quint16 Tab = 48;
 inline constexpr quint16 Space = 49;
 inline constexpr quint16 Delete = 51; // backspace
 inline constexpr quint16 Escape = 53;
+inline constexpr quint16 Help = 114; // Insert on PC keyboards
 inline constexpr quint16 ForwardDelete = 117;
 inline constexpr quint16 LeftArrow = 123;
 inline constexpr quint16 RightArrow = 124;

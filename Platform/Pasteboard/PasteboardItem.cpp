@@ -19,6 +19,20 @@ void PasteboardItem::setData(const QString& type, const QByteArray& data)
     m_formats.append({type, data});
 }
 
+void PasteboardItem::setText(const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    setData(PasteboardType::Utf8String, utf8);
+    setData(PasteboardType::PlainText, utf8);
+    setData(PasteboardType::TextPlain, utf8);
+    // STRING is Latin-1; each character it lacks becomes one "?".
+    QByteArray latin1;
+    for (const char32_t c : text.toUcs4())
+        latin1.append(c <= 0xff ? char(c) : '?');
+    setData(PasteboardType::String, latin1);
+    setData(PasteboardType::Text, utf8);
+}
+
 QByteArray PasteboardItem::data(const QString& type) const
 {
     for (const auto& [name, bytes] : m_formats)
@@ -43,10 +57,12 @@ QStringList PasteboardItem::types() const
 
 QString PasteboardItem::plainText() const
 {
-    for (const QString& type :
-         {PasteboardType::PlainText, QStringLiteral("text/plain"), QStringLiteral("UTF8_STRING")})
+    for (const QString& type : {PasteboardType::PlainText, PasteboardType::Utf8String,
+                                PasteboardType::TextPlain, PasteboardType::Text})
         if (hasType(type))
             return QString::fromUtf8(data(type));
+    if (hasType(PasteboardType::String))
+        return QString::fromLatin1(data(PasteboardType::String));
     return {};
 }
 

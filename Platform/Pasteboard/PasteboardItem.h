@@ -11,6 +11,11 @@ namespace Platform {
 // Pasteboard types are MIME types; these are the ones the expansion names.
 namespace PasteboardType {
 inline const QString PlainText = QStringLiteral("text/plain;charset=utf-8");
+// The other names under which X11 programs ask for text.
+inline const QString Utf8String = QStringLiteral("UTF8_STRING");
+inline const QString TextPlain = QStringLiteral("text/plain");
+inline const QString String = QStringLiteral("STRING"); // Latin-1
+inline const QString Text = QStringLiteral("TEXT");
 inline const QString Html = QStringLiteral("text/html");
 inline const QString Rtf = QStringLiteral("text/rtf");
 inline const QString Png = QStringLiteral("image/png");
@@ -29,6 +34,8 @@ public:
     PasteboardItem(std::initializer_list<std::pair<QString, QByteArray>> formats);
 
     void setData(const QString& type, const QByteArray& data);
+    // Offers the text under every standard text target, so that every toolkit pastes it.
+    void setText(const QString& text);
     QByteArray data(const QString& type) const;
     bool hasType(const QString& type) const;
     QStringList types() const;

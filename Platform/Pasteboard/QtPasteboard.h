@@ -2,29 +2,31 @@
 
 #include "Pasteboard.h"
 
+#include <QClipboard>
 #include <QPointer>
 
-class QClipboard;
 class QMimeData;
 
 namespace Platform {
 
-// The clipboard through QClipboard and QMimeData; on X11 that is the CLIPBOARD selection.
+// The clipboard through QClipboard and QMimeData, for sessions without X11. Qt does not say who
+// reads the contents, so it never reports a read by the target.
 class QtPasteboard final : public Pasteboard {
     Q_OBJECT
 public:
-    explicit QtPasteboard(QClipboard* clipboard, QObject* parent = nullptr);
+    explicit QtPasteboard(QClipboard* clipboard,
+                          PasteboardSelection selection = PasteboardSelection::Clipboard,
+                          QObject* parent = nullptr);
 
     int changeCount() const override { return m_changeCount; }
     PasteboardItem contents() const override;
     Status write(const PasteboardItem& item, Marker marker, int* writtenAt) override;
     bool holdsOwnWrite(int writtenAt) const override;
-
-    // Types that only the clipboard's protocol (or Qt) invents, never data of the user.
-    static bool isProtocolType(const QString& type);
+    Status clear() override;
 
 private:
     QClipboard* m_clipboard;
+    QClipboard::Mode m_mode;
     int m_changeCount = 0;
     int m_writtenAt = -1;
     QPointer<QMimeData> m_written;

@@ -13,11 +13,13 @@ namespace Quillet {
 
 ExpansionEngine::ExpansionEngine(Platform::KeyboardService& keyboard, Platform::Pasteboard& pasteboard,
                                  Platform::Notifier& notifier, SettingsController& settings,
-                                 Platform::ManagedObjectContext* library, AccessibilityAlertPresenter* alert)
+                                 Platform::ManagedObjectContext* library, AccessibilityAlertPresenter* alert,
+                                 Platform::Pasteboard* primarySelection)
     : m_keyboard(keyboard), m_settings(settings), m_library(std::make_unique<StoreExpansionLibrary>(library)),
       m_fillIn(std::make_unique<CancellingFillInPresenter>()),
       m_paste(std::make_unique<PasteController>(keyboard, pasteboard, notifier, settings,
-                                                JtSnippetMacroInterpreter::shared(), *m_fillIn)),
+                                                JtSnippetMacroInterpreter::shared(), *m_fillIn,
+                                                primarySelection)),
       // No settings pane on Linux desktops grants the permission; the alert explains instead.
       m_accessibility(std::make_unique<AccessibilityManager>(keyboard, settings, alert, nullptr))
 {

@@ -24,10 +24,11 @@ class SettingsController;
 // keyboard monitor is made by a launch step of its own.
 class ExpansionEngine {
 public:
-    // `alert` may be null.
+    // `alert` and `primarySelection` (X11's, for terminals that paste it) may be null.
     ExpansionEngine(Platform::KeyboardService& keyboard, Platform::Pasteboard& pasteboard,
                     Platform::Notifier& notifier, SettingsController& settings,
-                    Platform::ManagedObjectContext* library, AccessibilityAlertPresenter* alert);
+                    Platform::ManagedObjectContext* library, AccessibilityAlertPresenter* alert,
+                    Platform::Pasteboard* primarySelection = nullptr);
     ~ExpansionEngine();
 
     // Makes the keyboard monitor (it starts watching 0.1 s later when abbreviations are on) and

@@ -3,7 +3,7 @@
 #include "MessageBoxAccessibilityAlert.h"
 #include "Platform/Input/X11/KeyboardServiceFactory.h"
 #include "Platform/Notifications/FreedesktopNotifier.h"
-#include "Platform/Pasteboard/QtPasteboard.h"
+#include "Platform/Pasteboard/X11/PasteboardFactory.h"
 #include "Quillet/Library/AppSetup.h"
 #include "Quillet/Library/PersistenceController.h"
 #include "Quillet/Library/SettingsController.h"
@@ -27,10 +27,14 @@ int main(int argc, char* argv[])
     Quillet::LibraryMacroSupport::installShared();
 
     const std::unique_ptr<Platform::KeyboardService> keyboard = Platform::createKeyboardService();
-    Platform::QtPasteboard pasteboard(QGuiApplication::clipboard());
+    const std::unique_ptr<Platform::Pasteboard> pasteboard =
+        Platform::createPasteboard(Platform::PasteboardSelection::Clipboard);
+    const std::unique_ptr<Platform::Pasteboard> primarySelection =
+        Platform::createPasteboard(Platform::PasteboardSelection::Primary);
     Platform::FreedesktopNotifier notifier;
     Quillet::MessageBoxAccessibilityAlert alert;
-    Quillet::ExpansionEngine expansion(*keyboard, pasteboard, notifier, settings, library, &alert);
+    Quillet::ExpansionEngine expansion(*keyboard, *pasteboard, notifier, settings, library, &alert,
+                                       primarySelection.get());
 
     Quillet::AppSetup& appSetup = Quillet::AppSetup::shared();
     Quillet::AppDelegate delegate(settings, &expansion, &appSetup);

@@ -66,7 +66,7 @@ Platform::PasteboardItem pasteboardItemFor(const Platform::AttributedString& par
 {
     Platform::PasteboardItem item;
     if (type != SnippetType::formatted && type != SnippetType::image) {
-        item.setData(Platform::PasteboardType::PlainText, part.string().toUtf8());
+        item.setText(part.string());
         return item;
     }
     // Rich text in the forms Linux programs read: RTF and HTML with the images inside, and the
@@ -76,7 +76,7 @@ Platform::PasteboardItem pasteboardItemFor(const Platform::AttributedString& par
     item.setData(Platform::PasteboardType::Html, Platform::HtmlConversion::write(part).toUtf8());
     QString plain = part.string();
     plain.remove(QChar::ObjectReplacementCharacter);
-    item.setData(Platform::PasteboardType::PlainText, plain.toUtf8());
+    item.setText(plain);
     return item;
 }
 
@@ -94,16 +94,14 @@ void CancellingFillInPresenter::showTextReplacementWindow(const Platform::Attrib
 PasteController::PasteController(Platform::KeyboardService& keyboard, Platform::Pasteboard& pasteboard,
                                  Platform::Notifier& notifier, SettingsController& settings,
                                  JtSnippetMacroInterpreter& interpreter, FillInPresenter& fillIn,
-                                 QObject* parent)
+                                 Platform::Pasteboard* primarySelection, QObject* parent)
     : QObject(parent), m_keyboard(keyboard), m_pasteboard(pasteboard), m_notifier(notifier),
-      m_settings(settings), m_interpreter(interpreter), m_fillIn(fillIn)
+      m_settings(settings), m_interpreter(interpreter), m_fillIn(fillIn), m_primary(primarySelection)
 {
-    connect(&m_pasteboard, &Platform::Pasteboard::ownContentsRead, this, [this] {
-        m_lastWriteRead = true;
-        // After the reader has been served, not while it is.
-        if (m_waitingForRestore)
-            Platform::Dispatch::mainAsync(this, [this] { restorePasteboard(); });
-    });
+    connect(&m_pasteboard, &Platform::Pasteboard::readByTarget, this,
+            [this] { onReadByTarget(&m_pasteboard); });
+    if (m_primary)
+        connect(m_primary, &Platform::Pasteboard::readByTarget, this, [this] { onReadByTarget(m_primary); });
     connect(&m_notifier, &Platform::Notifier::actionInvoked, this,
             [this](const QString&, const QString& action) {
                 if (action == doNotShowAgain)
@@ -112,6 +110,31 @@ PasteController::PasteController(Platform::KeyboardService& keyboard, Platform::
 }
 
 PasteController::~PasteController() = default;
+
+void PasteController::after(double seconds, void (PasteController::*step)())
+{
+    const quint64 expansion = m_expansion;
+    const QPointer<PasteController> self(this);
+    Platform::Dispatch::mainAfter(
+        seconds, Platform::Guard([self, expansion] { return self && self->isRunning(expansion); }),
+        [this, step] { (this->*step)(); });
+}
+
+bool PasteController::usesPrimarySelection() const
+{
+    return m_primary && m_pasteKeystroke == PasteKeystroke::ShiftInsert;
+}
+
+void PasteController::onReadByTarget(const Platform::Pasteboard* pasteboard)
+{
+    // Only the selection that the paste key reads tells that the target has its text.
+    if ((pasteboard == m_primary) != usesPrimarySelection())
+        return;
+    m_lastWriteRead = true;
+    // After the reader has been served, not while it is.
+    if (m_waitingForRestore)
+        after(0, &PasteController::restorePasteboard);
+}
 
 void PasteController::paste(Request request)
 {
@@ -127,9 +150,10 @@ void PasteController::startNext()
     if (m_queue.empty())
         return;
     m_busy = true;
+    ++m_expansion;
     m_current = std::move(m_queue.front());
     m_queue.pop_front();
-    Platform::Dispatch::mainAfter(prepareDelay, this, [this] { preparePaste(); });
+    after(prepareDelay, &PasteController::preparePaste);
     // From the trigger on, keys the user types on wait until the snippet is in, so that our
     // Delete presses never remove them; they follow the snippet. (Within the wait above.)
     holdUserInput();
@@ -167,7 +191,6 @@ void PasteController::endExpansion()
     releaseUserInput();
     m_busy = false;
     m_waitingForRestore = false;
-    m_restoreBound.cancel();
     m_current.completion = nullptr;
     startNext();
 }
@@ -180,8 +203,11 @@ void PasteController::preparePaste()
     numberOfKeyTypesToGetToCursorPosition = 0;
     ignorePaste = false;
     m_lastWrittenAt = -1;
+    m_lastPrimaryWrittenAt = -1;
     snippetText = m_current.text;
+    m_pasteKeystroke = pasteKeystrokeFor(m_keyboard.frontmostApplicationId());
     pasteboardItems = m_pasteboard.contents();
+    m_savedPrimary = usesPrimarySelection() ? m_primary->contents() : Platform::PasteboardItem();
 
     m_interpreter.expandSnippetMacros(snippetText, {}, 2, false);
     const MacroProcessingResult result =
@@ -292,20 +318,38 @@ void PasteController::writeNextPart()
 bool PasteController::writeToPasteboard(const Platform::PasteboardItem& item)
 {
     int writtenAt = -1;
-    const Platform::Status status =
-        m_pasteboard.write(item, Platform::Pasteboard::Marker::Transient, &writtenAt);
+    int primaryWrittenAt = -1;
+    Platform::Status status = m_pasteboard.write(item, Platform::Pasteboard::Marker::Transient, &writtenAt);
+    if (status)
+        m_lastWrittenAt = writtenAt;
+    if (status && usesPrimarySelection()) {
+        status = m_primary->write(item, Platform::Pasteboard::Marker::Transient, &primaryWrittenAt);
+        if (status)
+            m_lastPrimaryWrittenAt = primaryWrittenAt;
+    }
     if (!status) {
         // Nothing was pasted; the user's clipboard is put back and the use is not counted.
         Platform::Log::write(
             Platform::Log::format(u"ERROR: Could not write the clipboard: %@", {status.error}));
-        if (m_lastWrittenAt >= 0)
-            m_pasteboard.restore(pasteboardItems, m_lastWrittenAt);
+        putBackSavedContents();
         endExpansion();
         return false;
     }
-    m_lastWrittenAt = writtenAt;
     m_lastWriteRead = false;
     return true;
+}
+
+void PasteController::putBackSavedContents()
+{
+    if (m_lastWrittenAt >= 0)
+        if (const Platform::Status status = m_pasteboard.restore(pasteboardItems, m_lastWrittenAt); !status)
+            debugLog(QStringLiteral("The clipboard was not restored: ") + status.error);
+    if (usesPrimarySelection() && m_lastPrimaryWrittenAt >= 0)
+        if (const Platform::Status status = m_primary->restore(m_savedPrimary, m_lastPrimaryWrittenAt);
+            !status)
+            debugLog(QStringLiteral("The primary selection was not restored: ") + status.error);
+    m_lastWrittenAt = -1;
+    m_lastPrimaryWrittenAt = -1;
 }
 
 void PasteController::insertPart()
@@ -327,12 +371,26 @@ void PasteController::insertPart()
 
 Platform::KeyChord PasteController::pasteChord() const
 {
+    if (m_pasteKeystroke == PasteKeystroke::ShiftInsert)
+        return {VirtualKey::Help, Platform::ModifierFlags::Shift}; // the Help key is Insert here
     KeyChord chord =
         m_keyboard.keyForCharacter(QStringLiteral("v")).value_or(KeyChord{VirtualKey::ANSI_V, 0});
     chord.modifierFlags |= Platform::ModifierFlags::Command;
-    if (isTerminalEmulator(m_keyboard.frontmostApplicationId()))
+    if (m_pasteKeystroke == PasteKeystroke::CtrlShiftV)
         chord.modifierFlags |= Platform::ModifierFlags::Shift;
     return chord;
+}
+
+QString PasteController::pasteChordName() const
+{
+    if (m_pasteKeystroke == PasteKeystroke::ShiftInsert)
+        return QCoreApplication::translate("PasteController", "Shift+Insert");
+    QString key = m_keyboard.keyName(pasteChord().keyCode);
+    if (key.isEmpty())
+        key = QStringLiteral("V");
+    return m_pasteKeystroke == PasteKeystroke::CtrlShiftV
+               ? QCoreApplication::translate("PasteController", "Ctrl+Shift+%1").arg(key)
+               : QCoreApplication::translate("PasteController", "Ctrl+%1").arg(key);
 }
 
 void PasteController::postPasteKeystroke()
@@ -345,11 +403,12 @@ void PasteController::postPasteKeystroke()
     if (!keys.isEmpty())
         if (const Platform::Status status = m_keyboard.postKeys(keys, KeyPostTarget::Session); !status)
             logPostFailure(status);
-    Platform::Dispatch::mainAfter(delayBetweenParts(), this, [this] { postSpecialKeys(); });
+    after(delayBetweenParts(), &PasteController::postSpecialKeys);
 }
 
 void PasteController::postSpecialKeys()
 {
+    const quint64 expansion = m_expansion;
     if (!specialKeyTypes.isEmpty()) {
         const QString name = specialKeyTypes.takeLast();
         rangeOfSpecialKeys.removeLast();
@@ -357,7 +416,9 @@ void PasteController::postSpecialKeys()
             combiKeys.isEmpty() ? std::nullopt : combiKeys.takeLast();
         postSpecialKey(name, combination);
     }
-    continueOrFinish();
+    // A clipboard step whose write failed has ended the expansion; the next may have begun.
+    if (isRunning(expansion))
+        continueOrFinish();
 }
 
 void PasteController::postSpecialKey(const QString& name, const std::optional<KeyCombination>& combination)
@@ -416,10 +477,8 @@ void PasteController::pasteClipboard(bool textOnly)
 
 void PasteController::continueOrFinish()
 {
-    if (!m_busy)
-        return; // the clipboard could not be written; the expansion has ended
     if (!seperatedSnippetText.isEmpty()) {
-        Platform::Dispatch::mainAfter(delayBetweenParts(), this, [this] { writeNextPart(); });
+        after(delayBetweenParts(), &PasteController::writeNextPart);
         return;
     }
     if (cursorRange && numberOfKeyTypesToGetToCursorPosition > 0) {
@@ -438,10 +497,7 @@ void PasteController::continueOrFinish()
         // Put back as soon as the application in front has read the last part, at the latest
         // after the delay.
         m_waitingForRestore = true;
-        if (m_lastWriteRead)
-            Platform::Dispatch::mainAsync(this, [this] { restorePasteboard(); });
-        else
-            m_restoreBound = Platform::Dispatch::mainAfter(delay, this, [this] { restorePasteboard(); });
+        after(m_lastWriteRead ? 0 : delay, &PasteController::restorePasteboard);
     }
     finishPaste();
     if (!restore)
@@ -453,13 +509,10 @@ void PasteController::restorePasteboard()
     if (!m_waitingForRestore)
         return;
     m_waitingForRestore = false;
-    if (pasteboardItems.isEmpty()) {
-        Platform::Log::write(QStringLiteral("WARNING: #3II29od"));
-    } else if (const Platform::Status status = m_pasteboard.restore(pasteboardItems, m_lastWrittenAt);
-               !status) {
-        debugLog(QStringLiteral("The clipboard was not restored: ") + status.error);
-    }
+    // An empty clipboard is given back empty, so that no snippet text lingers there.
+    putBackSavedContents();
     pasteboardItems = {};
+    m_savedPrimary = {};
     endExpansion();
 }
 
@@ -476,7 +529,8 @@ void PasteController::notifyAutoPasteDisabled()
         Platform::NotificationRequest request;
         request.identifier = QUuid::createUuid().toString(QUuid::WithoutBraces);
         request.title = QCoreApplication::translate("PasteController", "Auto-Paste deactivated");
-        request.body = QCoreApplication::translate("PasteController", "Press ⌘V to insert snippet.");
+        request.body = QCoreApplication::translate("PasteController", "Press %1 to insert snippet.")
+                           .arg(pasteChordName());
         request.actions = {
             {doNotShowAgain, QCoreApplication::translate("PasteController", "Don't show again")}};
         m_notifier.post(request, [this](const Platform::Status& status) {

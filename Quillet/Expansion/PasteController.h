@@ -9,6 +9,7 @@
 #include "Quillet/Library/SnippetType.h"
 #include "Quillet/Macros/KeyCombination.h"
 #include "Quillet/Macros/TextRange.h"
+#include "TerminalEmulators.h"
 
 #include <QList>
 #include <QObject>
@@ -53,10 +54,12 @@ public:
         std::function<void()> completion;
     };
 
+    // `primarySelection` is the X11 primary selection, for terminals that paste it with
+    // Shift+Insert; without it they get the clipboard and Shift+Insert all the same.
     PasteController(Platform::KeyboardService& keyboard, Platform::Pasteboard& pasteboard,
                     Platform::Notifier& notifier, SettingsController& settings,
                     JtSnippetMacroInterpreter& interpreter, FillInPresenter& fillIn,
-                    QObject* parent = nullptr);
+                    Platform::Pasteboard* primarySelection = nullptr, QObject* parent = nullptr);
     ~PasteController() override;
 
     // Starts an expansion (or queues it behind the running one) and returns at once.
@@ -78,6 +81,11 @@ public:
 
 private:
     void startNext();
+    // Runs `step` after `seconds`, unless the expansion that scheduled it has ended by then.
+    void after(double seconds, void (PasteController::*step)());
+    bool isRunning(quint64 expansion) const { return m_busy && m_expansion == expansion; }
+    void onReadByTarget(const Platform::Pasteboard* pasteboard);
+    bool usesPrimarySelection() const;
     void preparePaste();
     void pasteParts();
     void writeNextPart();
@@ -95,8 +103,11 @@ private:
     void holdUserInput();
     void releaseUserInput();
     bool writeToPasteboard(const Platform::PasteboardItem& item);
+    // The user's clipboard (and primary selection) as saved, unless someone copied since.
+    void putBackSavedContents();
     void countCursorCharacters(Platform::AttributedString& part);
     Platform::KeyChord pasteChord() const;
+    QString pasteChordName() const;
     double delayBetweenParts() const;
 
     Platform::KeyboardService& m_keyboard;
@@ -105,10 +116,13 @@ private:
     SettingsController& m_settings;
     JtSnippetMacroInterpreter& m_interpreter;
     FillInPresenter& m_fillIn;
+    Platform::Pasteboard* m_primary;
 
     std::deque<Request> m_queue;
     bool m_busy = false;
+    quint64 m_expansion = 0; // counts expansions; a delayed step belongs to the one it names
     Request m_current;
+    PasteKeystroke m_pasteKeystroke = PasteKeystroke::CtrlV;
 
     Platform::PasteboardItem pasteboardItems;
     bool abbreviationHasBeenRemoved = false;
@@ -122,11 +136,13 @@ private:
     bool ignorePaste = false;
     QList<Platform::KeyChord> m_keysBeforePaste;
 
-    // The clipboard write of the last part, and whether another application has read it.
+    // The primary selection as it was, for terminals that paste it.
+    Platform::PasteboardItem m_savedPrimary;
+    int m_lastPrimaryWrittenAt = -1;
+    // The clipboard write of the last part, and whether the target application has read it.
     int m_lastWrittenAt = -1;
     bool m_lastWriteRead = false;
     bool m_waitingForRestore = false;
-    Platform::StepHandle m_restoreBound;
 };
 
 } // namespace Quillet

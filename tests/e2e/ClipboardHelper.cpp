@@ -1,8 +1,12 @@
 // A small program of the clipboard end-to-end tests, run on the test's X server:
 //   own [other]  copies rich contents (or other contents) and keeps them until stdin closes
 //   dump         prints every type on the clipboard with its data in base64, then "end"
-//   expand       saves the clipboard, writes a snippet part, and on "restore" puts it back
-#include "Platform/Pasteboard/QtPasteboard.h"
+//   expand [primary|copied-here]  saves the clipboard (or the primary selection) through the program's X11
+//                     pasteboard, writes a snippet part, answers "reads N" to "status" (reads by
+//                     the target), reads the clipboard through Qt on "selfread", and on
+//                     "restore" puts the saved contents back
+//   target       shows a window; on "paste" reads the clipboard as text and prints "pasted TEXT"
+#include "Platform/Pasteboard/X11/X11Pasteboard.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -10,6 +14,7 @@
 #include <QImage>
 #include <QMimeData>
 #include <QSocketNotifier>
+#include <QWindow>
 #include <cstdio>
 #include <unistd.h>
 
@@ -78,6 +83,11 @@ int main(int argc, char** argv)
                                                        "e</b>");
             data->setData(QStringLiteral("image/png"), pngImage());
             data->setData(QStringLiteral("application/x-vendor-private"), QByteArray("\0\1\2\377", 4));
+            // Larger than one request: it travels in pieces (INCR).
+            QByteArray large(600 * 1024, '\0');
+            for (qsizetype i = 0; i < large.size(); ++i)
+                large[i] = char(i * 7 % 251);
+            data->setData(QStringLiteral("application/x-vendor-large"), large);
         }
         clipboard->setMimeData(data);
         followStandardInput(&app, [](const QByteArray&) {});
@@ -85,20 +95,43 @@ int main(int argc, char** argv)
         return app.exec();
     }
     if (command == "expand") {
-        QtPasteboard pasteboard(clipboard);
-        const PasteboardItem saved = pasteboard.contents();
+        const QByteArray option = argc > 2 ? QByteArray(argv[2]) : QByteArray();
+        if (option == "copied-here") // something copied in this very program before
+            clipboard->setText(QStringLiteral("copied here"));
+        const std::unique_ptr<X11Pasteboard> pasteboard = X11Pasteboard::open(
+            option == "primary" ? PasteboardSelection::Primary : PasteboardSelection::Clipboard);
+        if (!pasteboard)
+            return 3;
+        const PasteboardItem saved = pasteboard->contents();
+        PasteboardItem part;
+        part.setText(QStringLiteral("snippet"));
         int writtenAt = 0;
-        if (!pasteboard.write({{PasteboardType::PlainText, "snippet"}}, Pasteboard::Marker::Transient,
-                              &writtenAt))
+        if (!pasteboard->write(part, Pasteboard::Marker::Transient, &writtenAt))
             return 2;
-        QObject::connect(&pasteboard, &Pasteboard::ownContentsRead, &app, [] { say("read"); });
+        int reads = 0;
+        QObject::connect(pasteboard.get(), &Pasteboard::readByTarget, &app, [&reads] { ++reads; });
         followStandardInput(&app, [&](const QByteArray& line) {
-            if (line != "restore")
-                return;
-            const Status status = pasteboard.restore(saved, writtenAt);
-            say(status.ok ? QByteArray("restored") : "refused: " + status.error.toUtf8());
+            if (line == "status") {
+                say("reads " + QByteArray::number(reads));
+            } else if (line == "selfread") { // this very process's toolkit reads the clipboard
+                say("self " + clipboard->text().toUtf8());
+            } else if (line == "restore") {
+                const Status status = pasteboard->restore(saved, writtenAt);
+                say(status.ok ? QByteArray("restored") : "refused: " + status.error.toUtf8());
+            }
         });
         say("written " + QByteArray::number(saved.formats().size()));
+        return app.exec();
+    }
+    if (command == "target") {
+        QWindow window;
+        window.resize(200, 100);
+        window.show();
+        followStandardInput(&app, [clipboard](const QByteArray& line) {
+            if (line == "paste")
+                say("pasted " + clipboard->text().toUtf8());
+        });
+        say("ready");
         return app.exec();
     }
     return 1;

@@ -8,7 +8,7 @@
 #include "Platform/Defaults.h"
 #include "Platform/Input/X11/KeyboardServiceFactory.h"
 #include "Platform/Notifications/FakeNotifier.h"
-#include "Platform/Pasteboard/QtPasteboard.h"
+#include "Platform/Pasteboard/X11/PasteboardFactory.h"
 #include "Quillet/Expansion/AbbreviationsMonitor.h"
 #include "Quillet/Expansion/AccessibilityManager.h"
 #include "Quillet/Expansion/FillInPresenter.h"
@@ -161,11 +161,15 @@ int main(int argc, char** argv)
     const std::unique_ptr<Platform::KeyboardService> service = Platform::createKeyboardService();
     KeyboardWithoutHold serviceWithoutHold(*service);
     Platform::KeyboardService* keyboard = withoutHold ? &serviceWithoutHold : service.get();
-    Platform::QtPasteboard pasteboard(QGuiApplication::clipboard());
+    const std::unique_ptr<Platform::Pasteboard> pasteboard =
+        Platform::createPasteboard(Platform::PasteboardSelection::Clipboard);
+    const std::unique_ptr<Platform::Pasteboard> primarySelection =
+        Platform::createPasteboard(Platform::PasteboardSelection::Primary);
     Platform::FakeNotifier notifier;
     CancellingFillInPresenter fillIn;
     JtSnippetMacroInterpreter interpreter;
-    PasteController paste(*keyboard, pasteboard, notifier, settings, interpreter, fillIn);
+    PasteController paste(*keyboard, *pasteboard, notifier, settings, interpreter, fillIn,
+                          primarySelection.get());
     AccessibilityManager accessibility(*keyboard, settings, nullptr, {});
     AbbreviationsMonitor monitor(*keyboard, library, paste, settings, accessibility);
 

@@ -38,8 +38,16 @@ struct Program {
 
 const Program kPrograms[] = {
     {"mousepad", "mousepad", {"FILE"}, false},
+    {"featherpad", "featherpad", {"FILE"}, false},
     {"sakura", "sakura", {"-x", "sh -c 'exec cat > FILE'"}, true},
+    {"xterm", "xterm", {"-e", "sh", "-c", "exec cat > \"$0\"", "FILE"}, true},
 };
+
+// Names the program in test output.
+void PrintTo(const Program& program, std::ostream* os)
+{
+    *os << program.name;
+}
 
 constexpr char kSnippet[] = "Best regards,\nQuillet Tester";
 

@@ -99,6 +99,7 @@ Status X11KeyboardWorker::Private::postKeys(const QList<KeyChord>& chords, KeyPo
             for (const xcb_void_cookie_t& cookie : cookies)
                 if (Freed error(xcb_request_check(c, cookie)); error)
                     failed = true;
+            readEvents(); // the round trip may have queued events that the socket will not announce
             if (!failed)
                 return;
             qCWarning(lcPlatformInput) << "the X11 display refused a typed key";

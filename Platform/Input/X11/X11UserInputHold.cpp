@@ -98,6 +98,7 @@ void X11KeyboardWorker::Private::replayHeldInput()
 
 void X11KeyboardWorker::Private::endHold()
 {
+    shared->setHolding(false);
     if (c && !xcb_connection_has_error(c) && !heldDevices.isEmpty()) {
         // Everything the grabs caught so far first, then let go; what came in between the two
         // round trips follows at once.
@@ -113,7 +114,6 @@ void X11KeyboardWorker::Private::endHold()
     }
     heldDevices.clear();
     heldInput.clear();
-    shared->setHolding(false);
 }
 
 } // namespace Platform
