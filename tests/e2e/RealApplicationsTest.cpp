@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 // X11 last: its macros clash with the others.
 #include <X11/Xatom.h>
@@ -27,20 +28,21 @@ namespace {
 using namespace std::chrono_literals;
 
 // X keycodes of the evdev keymap.
-enum : unsigned { kCtrl = 37, kShift = 50, kS = 39, kV = 55, kReturn = 36, kPeriod = 60 };
+enum : unsigned { kCtrl = 37, kShift = 50, kS = 39, kV = 55, kReturn = 36, kPeriod = 60, kInsert = 118 };
 
 struct Program {
     const char* name;
     const char* command;
     QStringList arguments; // "FILE" stands for the file it works on
     bool terminal;
+    std::vector<unsigned> pasteKeys; // how its user pastes: modifiers, then the key
 };
 
 const Program kPrograms[] = {
-    {"mousepad", "mousepad", {"FILE"}, false},
-    {"featherpad", "featherpad", {"FILE"}, false},
-    {"sakura", "sakura", {"-x", "sh -c 'exec cat > FILE'"}, true},
-    {"xterm", "xterm", {"-e", "sh", "-c", "exec cat > \"$0\"", "FILE"}, true},
+    {"mousepad", "mousepad", {"FILE"}, false, {kCtrl, kV}},
+    {"featherpad", "featherpad", {"FILE"}, false, {kCtrl, kV}},
+    {"sakura", "sakura", {"-x", "sh -c 'exec cat > FILE'"}, true, {kCtrl, kShift, kV}},
+    {"xterm", "xterm", {"-e", "sh", "-c", "exec cat > \"$0\"", "FILE"}, true, {kShift, kInsert}},
 };
 
 // Names the program in test output.
@@ -118,18 +120,34 @@ protected:
         return process;
     }
 
+    // The contents for a failure message, with line breaks and spaces made visible.
+    std::string shownContents() const
+    {
+        return fileContents().replace('\n', "\\n\n").replace(' ', "\u00b7").toStdString();
+    }
     QByteArray fileContents() const
     {
         QFile f(file);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<no file>");
     }
-    void chord(std::initializer_list<unsigned> modifiers, unsigned key)
+    // Presses the keys in order and lets them go in reverse.
+    void chord(const std::vector<unsigned>& keys)
     {
-        for (const unsigned m : modifiers)
-            keyboard->press(m);
-        keyboard->tap(key);
-        for (const unsigned m : modifiers)
-            keyboard->release(m);
+        for (const unsigned key : keys)
+            keyboard->press(key);
+        for (auto key = keys.rbegin(); key != keys.rend(); ++key)
+            keyboard->release(*key);
+    }
+    // The clipboard as xclip reads it: its targets, or the data of one.
+    QByteArray xclip(const QString& target)
+    {
+        QProcess process;
+        process.setProcessEnvironment(server.environment());
+        process.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                                QStringLiteral("clipboard"), QStringLiteral("-t"), target});
+        if (!process.waitForFinished(10000) || process.exitCode() != 0)
+            return "<nothing>";
+        return process.readAllStandardOutput();
     }
     // What the program holds becomes the file's contents: an editor saves, now and then again
     // while the file is not yet as expected; a terminal's cat writes each line as it comes.
@@ -139,7 +157,7 @@ protected:
         return XvfbServer::waitFor(
             [&] {
                 if (!GetParam().terminal && polls++ % 50 == 0)
-                    chord({kCtrl}, kS);
+                    chord({kCtrl, kS});
                 return fileContents() == expected;
             },
             timeout);
@@ -182,11 +200,11 @@ protected:
         // run does: some editors add one when they save a text without.
         keyboard->tap(kPeriod);
         keyboard->tap(kReturn);
-        ASSERT_TRUE(waitForDocument(probe, 20s)) << fileContents().toStdString();
+        ASSERT_TRUE(waitForDocument(probe, 20s)) << shownContents();
     }
-    void startHost(QStringList arguments)
+    void startHost(QStringList arguments, const QByteArray& snippet = kSnippet)
     {
-        arguments << QStringLiteral("--snippet") << QStringLiteral("qqsig=") + QString::fromUtf8(kSnippet);
+        arguments << QStringLiteral("--snippet") << QStringLiteral("qqsig=") + QString::fromUtf8(snippet);
         host = start(QStringLiteral(QUILLET_EXPANSION_HOST), arguments);
         ASSERT_TRUE(host->waitForLine("ready"));
     }
@@ -223,9 +241,64 @@ TEST_P(RealApplicationsTest, keysTypedOnFollowTheSnippetTwentyTimesInARowInBothM
         expansions += 20;
         EXPECT_TRUE(host->waitForLine("expanded 20"));
         // Every run, in order: the snippet, then exactly the words typed on.
-        EXPECT_TRUE(waitForDocument(expected)) << fileContents().toStdString();
+        EXPECT_TRUE(waitForDocument(expected)) << shownContents();
         host.reset();
     }
+}
+
+TEST_P(RealApplicationsTest, theClipboardComesBackAsItWasEmptyOrWithItsOneTarget)
+{
+    ASSERT_NO_FATAL_FAILURE(openTarget());
+    SecondUser user(server.display());
+    ASSERT_TRUE(user.isReady() && user.focusWhereTheCoreKeyboardIs());
+    ASSERT_NO_FATAL_FAILURE(startHost({}));
+    const QByteArray line = QByteArray(kSnippet) + " \n";
+
+    // Nothing was copied: nothing stays on the clipboard afterwards.
+    ASSERT_EQ(xclip(QStringLiteral("TARGETS")), "<nothing>");
+    ASSERT_TRUE(user.type(QStringLiteral("qqsig \n"), 30ms));
+    // Saved only once the held Return is typed again: an editor that adds a last line break
+    // when it saves would add one more otherwise.
+    ASSERT_TRUE(host->waitForLine("expanded 1"));
+    ASSERT_TRUE(waitForDocument(probe + line)) << shownContents();
+    EXPECT_TRUE(XvfbServer::waitFor([&] { return xclip(QStringLiteral("TARGETS")) == "<nothing>"; }))
+        << xclip(QStringLiteral("TARGETS")).toStdString();
+
+    // An owner that offers UTF8_STRING alone gets exactly that back.
+    QProcess owner;
+    owner.setProcessEnvironment(server.environment());
+    owner.start(QStringLiteral("xclip"),
+                {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                 QStringLiteral("-t"), QStringLiteral("UTF8_STRING"), QStringLiteral("-i")});
+    ASSERT_TRUE(owner.waitForStarted(10000));
+    owner.write("copied");
+    owner.waitForBytesWritten(10000);
+    owner.closeWriteChannel();
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return xclip(QStringLiteral("UTF8_STRING")) == "copied"; }));
+    const QByteArray targetsBefore = xclip(QStringLiteral("TARGETS"));
+    ASSERT_TRUE(user.type(QStringLiteral("qqsig \n"), 30ms));
+    ASSERT_TRUE(host->waitForLine("expanded 2"));
+    ASSERT_TRUE(waitForDocument(probe + line + line)) << shownContents();
+    EXPECT_TRUE(XvfbServer::waitFor([&] { return xclip(QStringLiteral("UTF8_STRING")) == "copied"; }));
+    EXPECT_EQ(xclip(QStringLiteral("TARGETS")), targetsBefore);
+    owner.kill();
+    owner.waitForFinished(5000);
+}
+
+TEST_P(RealApplicationsTest, withAutoPasteOffTheSnippetWaitsToBePastedByHand)
+{
+    ASSERT_NO_FATAL_FAILURE(openTarget());
+    SecondUser user(server.display());
+    ASSERT_TRUE(user.isReady() && user.focusWhereTheCoreKeyboardIs());
+    // The snippet ends the line itself: a terminal hands it to cat only then.
+    const QByteArray snippet = QByteArray(kSnippet) + "\n";
+    ASSERT_NO_FATAL_FAILURE(
+        startHost({QStringLiteral("--auto-paste-off"), QStringLiteral("--remove-trigger")}, snippet));
+    ASSERT_TRUE(user.type(QStringLiteral("qqsig "), 30ms));
+    ASSERT_TRUE(host->waitForLine("expanded 1"));
+    // Nothing was removed or pasted; the program's own paste key puts the snippet in.
+    chord(GetParam().pasteKeys);
+    EXPECT_TRUE(waitForDocument(probe + "qqsig" + snippet)) << shownContents();
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, RealApplicationsTest, testing::ValuesIn(kPrograms),

@@ -90,17 +90,35 @@ bool SecondUser::type(const QString& text, std::chrono::milliseconds interval)
         const unsigned keycode = keycodeOf(keysym);
         if (!keycode || !shift)
             return false;
+        // Held down for half the interval, as fingers do: a trigger is still down when the
+        // program starts to work.
         if (upper)
             XTestFakeDeviceKeyEvent(m_display, device, shift, True, nullptr, 0, CurrentTime);
         XTestFakeDeviceKeyEvent(m_display, device, keycode, True, nullptr, 0, CurrentTime);
+        XFlush(m_display);
+        QThread::msleep(quint64(interval.count() / 2));
         XTestFakeDeviceKeyEvent(m_display, device, keycode, False, nullptr, 0, CurrentTime);
         if (upper)
             XTestFakeDeviceKeyEvent(m_display, device, shift, False, nullptr, 0, CurrentTime);
         XFlush(m_display);
-        QThread::msleep(quint64(interval.count()));
+        QThread::msleep(quint64(interval.count() - interval.count() / 2));
     }
     XSync(m_display, False);
     return true;
+}
+
+void SecondUser::press(unsigned keycode)
+{
+    XTestFakeDeviceKeyEvent(m_display, static_cast<XDevice*>(m_keyboard), keycode, True, nullptr, 0,
+                            CurrentTime);
+    XSync(m_display, False);
+}
+
+void SecondUser::release(unsigned keycode)
+{
+    XTestFakeDeviceKeyEvent(m_display, static_cast<XDevice*>(m_keyboard), keycode, False, nullptr, 0,
+                            CurrentTime);
+    XSync(m_display, False);
 }
 
 } // namespace QuilletTest

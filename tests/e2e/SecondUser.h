@@ -23,6 +23,9 @@ public:
     bool focusWhereTheCoreKeyboardIs();
     // Types text on a US layout, one key every `interval`.
     bool type(const QString& text, std::chrono::milliseconds interval);
+    // Presses or releases an X keycode.
+    void press(unsigned keycode);
+    void release(unsigned keycode);
 
 private:
     ::_XDisplay* m_display = nullptr;

@@ -351,6 +351,17 @@ TEST_F(X11KeyboardServiceTest, holdsTheUsersKeysWhileItPostsAndTypesThemAfter)
                             [](const InputEvent& e) { return e.key.characters == QStringLiteral("a"); }),
               1);
 
+    // A key held down when the hold begins and let go during it is up afterwards: it types again.
+    user.press(kE);
+    ASSERT_TRUE(spinUntil([&] { return fixture->receivedKeyPresses().count(kE) == 2; }));
+    ASSERT_TRUE(keyboard->holdUserInput(std::chrono::seconds(10)));
+    user.release(kE);
+    keyboard->releaseUserInput();
+    ASSERT_TRUE(user.type(QStringLiteral("e"), std::chrono::milliseconds(0)));
+    EXPECT_TRUE(
+        spinUntil([&] { return fixture->receivedKeyPresses().count(kE) == 3; }, std::chrono::seconds(3)))
+        << fixture->receivedKeyPresses().count(kE);
+
     // A hold that nobody ends ends by itself.
     ASSERT_TRUE(keyboard->holdUserInput(std::chrono::milliseconds(100)));
     ASSERT_TRUE(user.type(QStringLiteral("k"), std::chrono::milliseconds(0)));

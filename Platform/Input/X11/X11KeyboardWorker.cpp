@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <algorithm>
 
 namespace Platform {
 
@@ -67,6 +68,7 @@ InputAvailability X11KeyboardWorker::Private::open()
         return unavailable(QT_TRANSLATE_NOOP(
             "Platform", "The X11 display lacks XInput 2.2, which reports the keys of every application."));
     xiOpcode = xinput->major_opcode;
+    xiFirstEvent = xinput->first_event;
     if (!xkb_x11_setup_xkb_extension(c, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
                                      XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, &xkbEventBase,
                                      nullptr))
@@ -245,6 +247,19 @@ bool X11KeyboardWorker::Private::takePosted(quint32 keycode, bool* hidden)
     return false;
 }
 
+bool X11KeyboardWorker::Private::takeSwallowed(quint32 keycode)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    while (!swallowed.empty() && now - swallowed.front().at > kPostedKeyLifetimeMs)
+        swallowed.pop_front();
+    const auto it = std::find_if(swallowed.begin(), swallowed.end(),
+                                 [&](const PostedRecord& record) { return record.keycode == keycode; });
+    if (it == swallowed.end())
+        return false;
+    swallowed.erase(it);
+    return true;
+}
+
 bool X11KeyboardWorker::Private::isTriggerGrab(quint32 keycode, quint16 mods) const
 {
     return triggerGrabs.contains(Grab{keycode, quint16(mods & ~ignoredMasks())});
@@ -256,6 +271,9 @@ void X11KeyboardWorker::Private::onRawKey(const xcb_input_raw_key_press_event_t*
         return; // reported when it is typed again after the hold
     const quint32 keycode = raw->detail;
     bool hidden = false;
+    // The presses that set right what a hold left down come through the user's master: no typing.
+    if (raw->sourceid != xtestId && takeSwallowed(keycode))
+        return;
     const bool isPosted = raw->sourceid == xtestId && xtestId != 0 && takePosted(keycode, &hidden);
     const quint32 sym = keyboard.keysym(keycode);
     const std::optional<quint16> virtualKey = VirtualKeyTable::virtualKeyForXKeycode(keycode);

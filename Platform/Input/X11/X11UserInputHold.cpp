@@ -6,6 +6,7 @@
 // is detached from its master, and the server drops what it queued for it.)
 #include "X11KeyboardWorkerPrivate.h"
 
+#include <QDateTime>
 #include <QTimer>
 #include <vector>
 
@@ -29,7 +30,12 @@ bool X11KeyboardWorker::Private::holdUserInput(std::chrono::milliseconds bound)
         return false;
     readEventsSoon();
     if (heldDevices.isEmpty()) {
-        const QList<quint16> devices = userInputDevices(c, quint16(keyboardId));
+        QList<quint16> devices;
+        masterOf.clear();
+        for (const auto& [device, master] : userInputDevices(c, quint16(keyboardId))) {
+            devices.append(device);
+            masterOf.insert(device, master);
+        }
         std::vector<xcb_input_xi_grab_device_cookie_t> cookies;
         const uint32_t mask = XCB_INPUT_XI_EVENT_MASK_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_KEY_RELEASE |
                               XCB_INPUT_XI_EVENT_MASK_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_BUTTON_RELEASE;
@@ -81,19 +87,100 @@ void X11KeyboardWorker::Private::onHeldInput(const xcb_input_key_press_event_t* 
         type = press ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE;
     // A bound keeps a runaway device from growing the list without end.
     if (heldInput.size() < 4096)
-        heldInput.push_back({type, event->detail, qint16(event->root_x >> 16), qint16(event->root_y >> 16)});
+        heldInput.push_back({type, event->detail, qint16(event->root_x >> 16), qint16(event->root_y >> 16),
+                             masterOf.value(event->deviceid)});
 }
 
-// Typed again through our XTest devices: they reach the focused window, and the watcher sees them
-// as typed keys, so that a trigger among them expands in its turn.
-void X11KeyboardWorker::Private::replayHeldInput()
+// Keys go through the XTest keyboard of the master they came to, so that they reach that master's
+// focus with its modifiers; buttons through ours, at the place they went down.
+void X11KeyboardWorker::Private::fakeKey(bool press, quint32 keycode, quint16 master)
 {
+    if (master == 0 || master == quint16(keyboardId))
+        xcb_test_fake_input(c, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, uint8_t(keycode), XCB_CURRENT_TIME,
+                            XCB_WINDOW_NONE, 0, 0, 0);
+    else // XInput 1 device events: DeviceKeyPress is the first after the valuator event, then
+         // DeviceKeyRelease
+        xcb_test_fake_input(c, uint8_t(xiFirstEvent + (press ? 1 : 2)), uint8_t(keycode), XCB_CURRENT_TIME,
+                            root, 0, 0, uint8_t(master));
+}
+
+// A key that was down when the hold began, and let go during it, is still down for its master:
+// the grab kept the release from it, and our release alone would be dropped, our device never
+// having pressed it. So it is pressed and let go through the master's XTest keyboard while we
+// grab the master, which keeps that press from every window.
+void X11KeyboardWorker::Private::releaseKeysDownBeforeTheHold()
+{
+    QList<std::pair<quint32, quint16>> pressed, stuck;
+    std::vector<HeldInput> kept;
     for (const HeldInput& input : heldInput) {
-        if (input.type == XCB_BUTTON_PRESS || input.type == XCB_BUTTON_RELEASE)
+        const std::pair<quint32, quint16> key{input.detail, input.master};
+        if (input.type == XCB_KEY_PRESS) {
+            pressed.append(key);
+        } else if (input.type == XCB_KEY_RELEASE && !pressed.removeOne(key)) {
+            stuck.append(key);
+            continue;
+        }
+        kept.push_back(input);
+    }
+    if (stuck.isEmpty())
+        return;
+    heldInput = std::move(kept);
+    QList<quint16> masters;
+    for (const auto& [keycode, master] : std::as_const(stuck))
+        if (!masters.contains(master))
+            masters.append(master);
+    const uint32_t mask = XCB_INPUT_XI_EVENT_MASK_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_KEY_RELEASE;
+    for (const quint16 master : std::as_const(masters))
+        std::free(xcb_input_xi_grab_device_reply(
+            c,
+            xcb_input_xi_grab_device(c, root, XCB_CURRENT_TIME, XCB_CURSOR_NONE, master,
+                                     XCB_INPUT_GRAB_MODE_22_ASYNC, XCB_INPUT_GRAB_MODE_22_ASYNC, 0, 1, &mask),
+            nullptr));
+    for (const auto& [keycode, master] : std::as_const(stuck)) {
+        fakeKey(true, keycode, master);
+        fakeKey(false, keycode, master);
+        // Its raw press is no key the user typed.
+        swallowed.push_back({keycode, true, QDateTime::currentMSecsSinceEpoch()});
+    }
+    for (const quint16 master : std::as_const(masters))
+        xcb_input_xi_ungrab_device(c, XCB_CURRENT_TIME, master);
+}
+
+// Typed again through XTest: they reach the focused window, and the watcher sees them as typed
+// keys, so that a trigger among them expands in its turn.
+void X11KeyboardWorker::Private::replayHeldInput(bool last)
+{
+    releaseKeysDownBeforeTheHold();
+    for (const HeldInput& input : heldInput) {
+        const bool button = input.type == XCB_BUTTON_PRESS || input.type == XCB_BUTTON_RELEASE;
+        if (button) {
             xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, input.x, input.y, 0);
-        xcb_test_fake_input(c, input.type, uint8_t(input.detail), XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+            xcb_test_fake_input(c, input.type, uint8_t(input.detail), XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0,
+                                0);
+        } else {
+            fakeKey(input.type == XCB_KEY_PRESS, input.detail, input.master);
+        }
+        const HeldPress press{button, input.detail, input.master};
+        if (input.type == XCB_KEY_PRESS || input.type == XCB_BUTTON_PRESS) {
+            if (!replayedDown.contains(press))
+                replayedDown.append(press);
+        } else {
+            replayedDown.removeAll(press);
+        }
     }
     heldInput.clear();
+    if (!last)
+        return;
+    // A press whose release comes after the hold would stay down on our device, where the
+    // user's release never reaches it: it goes up now.
+    for (const HeldPress& press : std::as_const(replayedDown)) {
+        if (press.button)
+            xcb_test_fake_input(c, XCB_BUTTON_RELEASE, uint8_t(press.detail), XCB_CURRENT_TIME,
+                                XCB_WINDOW_NONE, 0, 0, 0);
+        else
+            fakeKey(false, press.detail, press.master);
+    }
+    replayedDown.clear();
 }
 
 void X11KeyboardWorker::Private::endHold()
@@ -104,12 +191,12 @@ void X11KeyboardWorker::Private::endHold()
         // round trips follows at once.
         std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
         readEvents();
-        replayHeldInput();
+        replayHeldInput(false);
         for (const quint16 device : std::as_const(heldDevices))
             xcb_input_xi_ungrab_device(c, XCB_CURRENT_TIME, device);
         std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
         readEvents();
-        replayHeldInput();
+        replayHeldInput(true);
         xcb_flush(c);
     }
     heldDevices.clear();

@@ -60,7 +60,7 @@ quint16 xtestKeyboardId(xcb_connection_t* c)
     return 0;
 }
 
-QList<quint16> userInputDevices(xcb_connection_t* c, quint16 coreKeyboard)
+QList<std::pair<quint16, quint16>> userInputDevices(xcb_connection_t* c, quint16 coreKeyboard)
 {
     Freed reply(
         xcb_input_xi_query_device_reply(c, xcb_input_xi_query_device(c, XCB_INPUT_DEVICE_ALL), nullptr));
@@ -71,7 +71,7 @@ QList<quint16> userInputDevices(xcb_connection_t* c, quint16 coreKeyboard)
          xcb_input_xi_device_info_next(&it))
         if (it.data->deviceid == coreKeyboard)
             corePointer = it.data->attachment;
-    QList<quint16> devices;
+    QList<std::pair<quint16, quint16>> devices;
     for (auto it = xcb_input_xi_query_device_infos_iterator(reply.value); it.rem;
          xcb_input_xi_device_info_next(&it)) {
         const xcb_input_xi_device_info_t* info = it.data;
@@ -83,7 +83,7 @@ QList<quint16> userInputDevices(xcb_connection_t* c, quint16 coreKeyboard)
         const bool ours =
             (info->attachment == coreKeyboard || info->attachment == corePointer) && name.contains("XTEST");
         if (!ours && info->enabled)
-            devices.append(info->deviceid);
+            devices.append({info->deviceid, info->attachment});
     }
     return devices;
 }
