@@ -2,7 +2,8 @@
 // another process, on a private X server: the whole road of one expansion with the default delays.
 // "beyond_wait_ms" is what is left after the fixed 50 ms wait before the expansion prepares: the
 // program's own work and the target's read. The same runs without the hold of the user's typing
-// show what the hold adds.
+// show what the hold adds. "own_work_ms" ends when the paste keystroke is posted (the program
+// reports that time): it leaves out the target's part, reading the clipboard and inserting.
 #include "Platform/Input/VirtualKey.h"
 #include "tests/e2e/X11Fixture.h"
 #include "tests/support/XvfbServer.h"
@@ -11,6 +12,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -33,10 +35,13 @@ struct Process : QProcess {
             const QByteArray line = readLine().trimmed();
             if (line.startsWith(prefix))
                 m_last = line;
+            if (line.startsWith("pasted-at "))
+                pastedAt = line.mid(10).toLongLong();
         }
         return m_last;
     }
     QByteArray m_last;
+    qint64 pastedAt = 0; // when the host said it posted the paste keystroke
 };
 
 struct Desktop {
@@ -89,9 +94,16 @@ struct Desktop {
 
 constexpr double kFixedWaitMs = 50;
 
+qint64 steadyMicroseconds()
+{
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return qint64(std::chrono::duration_cast<std::chrono::microseconds>(now).count());
+}
+
 void measure(benchmark::State& state, Desktop& desktop, int& expansions)
 {
     double beyondWait = 0;
+    double ownWork = 0;
     for (auto _ : state) {
         desktop.tap(u's');
         desktop.tap(u'i');
@@ -100,6 +112,7 @@ void measure(benchmark::State& state, Desktop& desktop, int& expansions)
         const QByteArray expected =
             "text " + QString(QStringLiteral("Kind regards ")).repeated(expansions).toUtf8().toBase64();
         QElapsedTimer timer;
+        const qint64 tappedAt = steadyMicroseconds();
         timer.start();
         desktop.tap(u' ');
         if (!Desktop::waitClosely([&] { return desktop.widget->last("text ") == expected; }, 10000))
@@ -109,8 +122,12 @@ void measure(benchmark::State& state, Desktop& desktop, int& expansions)
         beyondWait += seconds * 1000 - kFixedWaitMs;
         // The next one starts after this one has finished.
         Desktop::waitFor(*desktop.host, "expanded " + QByteArray::number(expansions));
+        ownWork += double(desktop.host->pastedAt - tappedAt) / 1000 - kFixedWaitMs;
     }
     state.counters["beyond_wait_ms"] = benchmark::Counter(beyondWait, benchmark::Counter::kAvgIterations);
+    // From the typed key to the paste keystroke posted, beyond the wait: the program's own part;
+    // the rest is the target's, which reads the clipboard and inserts.
+    state.counters["own_work_ms"] = benchmark::Counter(ownWork, benchmark::Counter::kAvgIterations);
 }
 
 void lastKeyToPastedText(benchmark::State& state)

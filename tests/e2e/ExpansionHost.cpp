@@ -3,9 +3,11 @@
 //   expansion_host [--last-symbol] [--remove-trigger] [--exclude-frontmost] [--auto-paste-off]
 //                  [--without-hold] (--snippet|--formatted) ABBR=TEXT
 //   ...
-// It says "ready" once it watches the keyboard, "checked N" as it judges the Nth key of an
-// application, "started" when an expansion starts and "expanded N" after the Nth has finished.
+// It says "ready" once it watches the keyboard, "pasted-at T" when it posted a paste keystroke, "checked N"
+// as it judges the Nth key of an application, "started" when an expansion starts and "expanded N" after the
+// Nth has finished.
 #include "Platform/Defaults.h"
+#include "Platform/Input/ModifierFlags.h"
 #include "Platform/Input/X11/KeyboardServiceFactory.h"
 #include "Platform/Notifications/FakeNotifier.h"
 #include "Platform/Pasteboard/X11/PasteboardFactory.h"
@@ -23,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
 
 using namespace Quillet;
@@ -68,10 +71,12 @@ public:
     QStringList lastCharactersOfAbbreviations() override { return store.lastCharactersOfAbbreviations(); }
 };
 
-// The real keyboard without the hold, to measure what the hold costs.
-class KeyboardWithoutHold final : public Platform::KeyboardService {
+// The real keyboard, which says when the paste keystroke went out ("pasted-at" and the steady
+// clock in microseconds, which every process of the machine shares), and optionally never holds:
+// for the latency benchmark.
+class HostKeyboard final : public Platform::KeyboardService {
 public:
-    explicit KeyboardWithoutHold(Platform::KeyboardService& keyboard) : k(keyboard) {}
+    HostKeyboard(Platform::KeyboardService& keyboard, bool holds) : k(keyboard), m_holds(holds) {}
     Platform::InputAvailability availability() const override { return k.availability(); }
     Platform::Status startWatching(EventHandler handler) override
     {
@@ -97,11 +102,17 @@ public:
     Platform::Status postKeys(const QList<Platform::KeyChord>& chords,
                               Platform::KeyPostTarget target) override
     {
-        return k.postKeys(chords, target);
+        const Platform::Status status = k.postKeys(chords, target);
+        if (!chords.isEmpty() && chords.last().modifierFlags & Platform::ModifierFlags::Command) {
+            const auto now = std::chrono::steady_clock::now().time_since_epoch();
+            say("pasted-at " + QByteArray::number(qint64(
+                                   std::chrono::duration_cast<std::chrono::microseconds>(now).count())));
+        }
+        return status;
     }
-    bool holdUserInput(std::chrono::milliseconds) override { return false; }
-    void releaseUserInput() override {}
-    bool isHoldingUserInput() const override { return false; }
+    bool holdUserInput(std::chrono::milliseconds bound) override { return m_holds && k.holdUserInput(bound); }
+    void releaseUserInput() override { k.releaseUserInput(); }
+    bool isHoldingUserInput() const override { return k.isHoldingUserInput(); }
     QString frontmostApplicationId() const override { return k.frontmostApplicationId(); }
     std::optional<Platform::KeyChord> keyForCharacter(const QString& c) const override
     {
@@ -111,6 +122,7 @@ public:
 
 private:
     Platform::KeyboardService& k;
+    bool m_holds;
 };
 
 } // namespace
@@ -159,8 +171,8 @@ int main(int argc, char** argv)
     }
 
     const std::unique_ptr<Platform::KeyboardService> service = Platform::createKeyboardService();
-    KeyboardWithoutHold serviceWithoutHold(*service);
-    Platform::KeyboardService* keyboard = withoutHold ? &serviceWithoutHold : service.get();
+    HostKeyboard hostKeyboard(*service, !withoutHold);
+    Platform::KeyboardService* keyboard = &hostKeyboard;
     const std::unique_ptr<Platform::Pasteboard> pasteboard =
         Platform::createPasteboard(Platform::PasteboardSelection::Clipboard);
     const std::unique_ptr<Platform::Pasteboard> primarySelection =
