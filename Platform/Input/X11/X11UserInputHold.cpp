@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QTimer>
+#include <algorithm>
 #include <vector>
 
 namespace Platform {
@@ -110,14 +111,23 @@ void X11KeyboardWorker::Private::fakeKey(bool press, quint32 keycode, quint16 ma
 // grab the master, which keeps that press from every window.
 void X11KeyboardWorker::Private::releaseKeysDownBeforeTheHold()
 {
-    QList<std::pair<quint32, quint16>> pressed, stuck;
+    QList<HeldPress> pressed, stuck;
     std::vector<HeldInput> kept;
     for (const HeldInput& input : heldInput) {
-        const std::pair<quint32, quint16> key{input.detail, input.master};
+        const bool button = input.type == XCB_BUTTON_PRESS || input.type == XCB_BUTTON_RELEASE;
+        // A button is left as it is: the press may belong to a window's implicit grab, which our
+        // grab cannot take over, and then the window would get a click of ours. At worst the
+        // user's next click only lets the button go.
+        if (button) {
+            kept.push_back(input);
+            continue;
+        }
+        const HeldPress press{false, input.detail, input.master};
         if (input.type == XCB_KEY_PRESS) {
-            pressed.append(key);
-        } else if (input.type == XCB_KEY_RELEASE && !pressed.removeOne(key)) {
-            stuck.append(key);
+            pressed.append(press);
+        } else if (!pressed.removeOne(press)) {
+            if (!stuck.contains(press))
+                stuck.append(press);
             continue;
         }
         kept.push_back(input);
@@ -125,22 +135,27 @@ void X11KeyboardWorker::Private::releaseKeysDownBeforeTheHold()
     if (stuck.isEmpty())
         return;
     heldInput = std::move(kept);
+    // Only where our grab holds: else the press would type into a window.
     QList<quint16> masters;
-    for (const auto& [keycode, master] : std::as_const(stuck))
-        if (!masters.contains(master))
-            masters.append(master);
     const uint32_t mask = XCB_INPUT_XI_EVENT_MASK_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_KEY_RELEASE;
-    for (const quint16 master : std::as_const(masters))
-        std::free(xcb_input_xi_grab_device_reply(
+    for (const HeldPress& press : std::as_const(stuck)) {
+        if (masters.contains(press.master))
+            continue;
+        Freed reply(xcb_input_xi_grab_device_reply(
             c,
-            xcb_input_xi_grab_device(c, root, XCB_CURRENT_TIME, XCB_CURSOR_NONE, master,
+            xcb_input_xi_grab_device(c, root, XCB_CURRENT_TIME, XCB_CURSOR_NONE, press.master,
                                      XCB_INPUT_GRAB_MODE_22_ASYNC, XCB_INPUT_GRAB_MODE_22_ASYNC, 0, 1, &mask),
             nullptr));
-    for (const auto& [keycode, master] : std::as_const(stuck)) {
-        fakeKey(true, keycode, master);
-        fakeKey(false, keycode, master);
-        // Its raw press is no key the user typed.
-        swallowed.push_back({keycode, true, QDateTime::currentMSecsSinceEpoch()});
+        if (reply && reply->status == XCB_GRAB_STATUS_SUCCESS)
+            masters.append(press.master);
+    }
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (const HeldPress& press : std::as_const(stuck)) {
+        if (!masters.contains(press.master))
+            continue;
+        fakeKey(true, press.detail, press.master);
+        fakeKey(false, press.detail, press.master);
+        swallowed.push_back({press.detail, true, now}); // its raw press is no key the user typed
     }
     for (const quint16 master : std::as_const(masters))
         xcb_input_xi_ungrab_device(c, XCB_CURRENT_TIME, master);
