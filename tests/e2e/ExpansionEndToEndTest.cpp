@@ -179,18 +179,37 @@ TEST_F(ExpansionEndToEndTest, aRichClipboardComesBackByteForByte)
 
 TEST_F(ExpansionEndToEndTest, keysTypedOnDuringAnExpansionFollowTheSnippet)
 {
-    for (const char* mode : {"--snippet", "--last-symbol"}) {
-        SCOPED_TRACE(mode);
-        QStringList hostArguments{"--snippet", "qqsig=Best regards,\nQuillet Tester"};
-        if (QByteArray(mode) == "--last-symbol")
-            hostArguments.prepend(mode);
-        openWidgetAndHost(hostArguments);
+    struct Case {
+        const char* name;
+        QStringList host;
+        const char* typed;
+        const char* expected;
+    };
+    const char* snippet = "qqsig=Best regards,\nQuillet Tester";
+    const Case cases[] = {
+        {"delimiter mode",
+         {"--snippet", snippet},
+         "qqsig and then more words",
+         "Best regards,\nQuillet Tester and then more words"},
+        {"last-symbol mode",
+         {"--last-symbol", "--snippet", snippet},
+         "qqsig and then more words",
+         "Best regards,\nQuillet Tester and then more words"},
+        // The second trigger comes while the first expansion holds the keys: it expands in its
+        // turn, and what follows it waits for it.
+        {"a second abbreviation within the hold",
+         {"--snippet", "qq=One", "--snippet", "ww=Two"},
+         "qq ww and on",
+         "One Two and on"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openWidgetAndHost(c.host);
         QuilletTest::SecondUser user(server.display());
         ASSERT_TRUE(user.isReady());
         ASSERT_TRUE(user.focusWhereTheCoreKeyboardIs());
-        ASSERT_TRUE(user.type(QStringLiteral("qqsig and then more words"), std::chrono::milliseconds(30)));
-        EXPECT_TRUE(waitForWidgetText(QStringLiteral("Best regards,\nQuillet Tester and then more words")))
-            << widgetText().toStdString();
+        ASSERT_TRUE(user.type(QString::fromUtf8(c.typed), std::chrono::milliseconds(30)));
+        EXPECT_TRUE(waitForWidgetText(QString::fromUtf8(c.expected))) << widgetText().toStdString();
         host.reset();
         widget.reset();
     }

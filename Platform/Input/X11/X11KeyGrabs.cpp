@@ -81,6 +81,8 @@ void X11KeyboardWorker::Private::release(xcb_timestamp_t time, bool consume)
     else
         xcb_allow_events(c, XCB_ALLOW_REPLAY_KEYBOARD, time);
     xcb_flush(c);
+    if (replayPaused) // a replayed trigger that started nothing: the rest of the held keys follow
+        resumeReplay();
 }
 
 bool X11KeyboardWorker::Private::grab(const QList<Grab>& grabs, bool sync)

@@ -111,7 +111,7 @@ void X11KeyboardWorker::Private::close()
     if (!c)
         return;
     if (!xcb_connection_has_error(c)) {
-        endHold();
+        finishHold();
         ungrab(triggerGrabs);
         for (const HotKey& hotKey : std::as_const(hotKeys))
             ungrab({hotKey.grab});

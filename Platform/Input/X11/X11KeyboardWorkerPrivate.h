@@ -117,6 +117,7 @@ struct X11KeyboardWorker::Private {
         quint32 detail;
         qint16 x, y;    // where a button went down
         quint16 master; // of the device it came from
+        quint16 mods;   // the core modifiers it came with
     };
     struct HeldPress {
         bool button;
@@ -129,6 +130,8 @@ struct X11KeyboardWorker::Private {
     QList<HeldPress> replayedDown;    // typed again, not yet let go
     QHash<quint16, quint16> masterOf; // of each held device
     quint64 holdGeneration = 0;
+    bool replayPaused = false; // at a replayed trigger, until its verdict
+    quint64 pauseGeneration = 0;
 
     quint16 ignoredMasks() const { return X11Internal::kLockMask | keyboard.numLockMask(); }
     QList<quint16> maskVariants() const
@@ -165,7 +168,9 @@ struct X11KeyboardWorker::Private {
     void releaseUserInput();
     void endHold();
     void onHeldInput(const xcb_input_key_press_event_t* event);
-    void replayHeldInput(bool last);
+    bool replayHeldInput(bool last, bool stopAtTrigger);
+    void resumeReplay();
+    void finishHold();
     void releaseKeysDownBeforeTheHold();
     void fakeKey(bool press, quint32 keycode, quint16 master);
     Status postKeys(const QList<KeyChord>& chords, KeyPostTarget target);

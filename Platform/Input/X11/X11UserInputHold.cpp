@@ -30,6 +30,7 @@ bool X11KeyboardWorker::Private::holdUserInput(std::chrono::milliseconds bound)
     if (!c || xcb_connection_has_error(c))
         return false;
     readEventsSoon();
+    replayPaused = false; // a replayed trigger started this one: what is still held waits for it
     if (heldDevices.isEmpty()) {
         QList<quint16> devices;
         masterOf.clear();
@@ -89,7 +90,7 @@ void X11KeyboardWorker::Private::onHeldInput(const xcb_input_key_press_event_t* 
     // A bound keeps a runaway device from growing the list without end.
     if (heldInput.size() < 4096)
         heldInput.push_back({type, event->detail, qint16(event->root_x >> 16), qint16(event->root_y >> 16),
-                             masterOf.value(event->deviceid)});
+                             masterOf.value(event->deviceid), quint16(event->mods.effective & 0xff)});
 }
 
 // Keys go through the XTest keyboard of the master they came to, so that they reach that master's
@@ -162,11 +163,15 @@ void X11KeyboardWorker::Private::releaseKeysDownBeforeTheHold()
 }
 
 // Typed again through XTest: they reach the focused window, and the watcher sees them as typed
-// keys, so that a trigger among them expands in its turn.
-void X11KeyboardWorker::Private::replayHeldInput(bool last)
+// keys, so that a trigger among them expands in its turn. At such a trigger the replay stops
+// until its verdict: when it starts an expansion, the keys after it are held for that one.
+// Answers whether it stopped there.
+bool X11KeyboardWorker::Private::replayHeldInput(bool last, bool stopAtTrigger)
 {
-    releaseKeysDownBeforeTheHold();
-    for (const HeldInput& input : heldInput) {
+    size_t done = 0;
+    bool stopped = false;
+    for (; done < heldInput.size() && !stopped; ++done) {
+        const HeldInput& input = heldInput[done];
         const bool button = input.type == XCB_BUTTON_PRESS || input.type == XCB_BUTTON_RELEASE;
         if (button) {
             xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, input.x, input.y, 0);
@@ -182,10 +187,12 @@ void X11KeyboardWorker::Private::replayHeldInput(bool last)
         } else {
             replayedDown.removeAll(press);
         }
+        stopped = stopAtTrigger && watching && input.type == XCB_KEY_PRESS &&
+                  isTriggerGrab(input.detail, input.mods);
     }
-    heldInput.clear();
+    heldInput.erase(heldInput.begin(), heldInput.begin() + qsizetype(done));
     if (!last)
-        return;
+        return stopped;
     // A press whose release comes after the hold would stay down on our device, where the
     // user's release never reaches it: it goes up now.
     for (const HeldPress& press : std::as_const(replayedDown)) {
@@ -196,26 +203,57 @@ void X11KeyboardWorker::Private::replayHeldInput(bool last)
             fakeKey(false, press.detail, press.master);
     }
     replayedDown.clear();
+    return stopped;
 }
 
 void X11KeyboardWorker::Private::endHold()
 {
     shared->setHolding(false);
+    if (!c || xcb_connection_has_error(c) || heldDevices.isEmpty()) {
+        finishHold();
+        return;
+    }
+    // Everything the grabs caught so far first.
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    readEvents();
+    releaseKeysDownBeforeTheHold();
+    resumeReplay();
+}
+
+void X11KeyboardWorker::Private::resumeReplay()
+{
+    replayPaused = false;
+    if (!c || heldDevices.isEmpty())
+        return;
+    if (replayHeldInput(false, true)) {
+        // Should the verdict not come (the key was no trigger after all), the replay goes on.
+        replayPaused = true;
+        xcb_flush(c);
+        const quint64 generation = ++pauseGeneration;
+        QTimer::singleShot(300, owner, [this, generation] {
+            if (replayPaused && generation == pauseGeneration)
+                resumeReplay();
+        });
+        return;
+    }
+    finishHold();
+}
+
+// Lets go; what came in between the last look and the end follows at once.
+void X11KeyboardWorker::Private::finishHold()
+{
+    replayPaused = false;
     if (c && !xcb_connection_has_error(c) && !heldDevices.isEmpty()) {
-        // Everything the grabs caught so far first, then let go; what came in between the two
-        // round trips follows at once.
-        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-        readEvents();
-        replayHeldInput(false);
         for (const quint16 device : std::as_const(heldDevices))
             xcb_input_xi_ungrab_device(c, XCB_CURRENT_TIME, device);
         std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
         readEvents();
-        replayHeldInput(true);
+        replayHeldInput(true, false);
         xcb_flush(c);
     }
     heldDevices.clear();
     heldInput.clear();
+    replayedDown.clear();
 }
 
 } // namespace Platform
