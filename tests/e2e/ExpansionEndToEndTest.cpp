@@ -1,6 +1,7 @@
 // Abbreviations typed with XTest into a real text widget of another process expand there.
 #include "Platform/Input/VirtualKey.h"
 #include "tests/e2e/HelperProcess.h"
+#include "tests/e2e/SecondUser.h"
 #include "tests/e2e/X11Fixture.h"
 #include "tests/support/XvfbServer.h"
 
@@ -174,4 +175,42 @@ TEST_F(ExpansionEndToEndTest, aRichClipboardComesBackByteForByte)
     EXPECT_EQ(after.keys(), before.keys());
     for (auto it = before.cbegin(); it != before.cend(); ++it)
         EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString();
+}
+
+TEST_F(ExpansionEndToEndTest, keysTypedOnDuringAnExpansionFollowTheSnippet)
+{
+    struct Case {
+        const char* name;
+        QStringList host;
+        const char* typed;
+        const char* expected;
+    };
+    const char* snippet = "qqsig=Best regards,\nQuillet Tester";
+    const Case cases[] = {
+        {"delimiter mode",
+         {"--snippet", snippet},
+         "qqsig and then more words",
+         "Best regards,\nQuillet Tester and then more words"},
+        {"last-symbol mode",
+         {"--last-symbol", "--snippet", snippet},
+         "qqsig and then more words",
+         "Best regards,\nQuillet Tester and then more words"},
+        // The second trigger comes while the first expansion holds the keys: it expands in its
+        // turn, and what follows it waits for it.
+        {"a second abbreviation within the hold",
+         {"--snippet", "qq=One", "--snippet", "ww=Two"},
+         "qq ww and on",
+         "One Two and on"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openWidgetAndHost(c.host);
+        QuilletTest::SecondUser user(server.display());
+        ASSERT_TRUE(user.isReady());
+        ASSERT_TRUE(user.focusWhereTheCoreKeyboardIs());
+        ASSERT_TRUE(user.type(QString::fromUtf8(c.typed), std::chrono::milliseconds(30)));
+        EXPECT_TRUE(waitForWidgetText(QString::fromUtf8(c.expected))) << widgetText().toStdString();
+        host.reset();
+        widget.reset();
+    }
 }
