@@ -33,7 +33,9 @@ public:
         if (reply && reply->type == XCB_ATOM_WINDOW && xcb_get_property_value_length(reply) >= 4)
             window = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
         free(reply);
-        return window;
+        // The window manager announces the switch before the keyboard has moved; keys posted in
+        // between would go astray.
+        return window != 0 && focusIsWithin(xcb_window_t(window)) ? window : 0;
     }
 
     void activate(WindowId window) override
@@ -55,6 +57,24 @@ public:
     }
 
 private:
+    bool focusIsWithin(xcb_window_t window) const
+    {
+        xcb_get_input_focus_reply_t* focus =
+            xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr);
+        xcb_window_t current = focus ? focus->focus : XCB_WINDOW_NONE;
+        free(focus);
+        // A toolkit may give the focus to a child of its top-level window.
+        for (int depth = 0; depth < 8 && current != XCB_WINDOW_NONE && current != m_root; ++depth) {
+            if (current == window)
+                return true;
+            xcb_query_tree_reply_t* tree =
+                xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, current), nullptr);
+            current = tree ? tree->parent : XCB_WINDOW_NONE;
+            free(tree);
+        }
+        return false;
+    }
+
     xcb_connection_t* m_connection;
     xcb_window_t m_root;
     xcb_atom_t m_activeWindow = XCB_ATOM_NONE;
