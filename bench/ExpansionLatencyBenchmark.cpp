@@ -1,5 +1,9 @@
 // The time from the last typed key (the delimiter) to the pasted text in a text widget of
 // another process, on a private X server: the whole road of one expansion with the default delays.
+// "beyond_wait_ms" is what is left after the fixed 50 ms wait before the expansion prepares: the
+// program's own work and the target's read. The same runs without the hold of the user's typing
+// show what the hold adds. "own_work_ms" ends when the paste keystroke is posted (the program
+// reports that time): it leaves out the target's part, reading the clipboard and inserting.
 #include "Platform/Input/VirtualKey.h"
 #include "tests/e2e/X11Fixture.h"
 #include "tests/support/XvfbServer.h"
@@ -8,6 +12,8 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -29,10 +35,13 @@ struct Process : QProcess {
             const QByteArray line = readLine().trimmed();
             if (line.startsWith(prefix))
                 m_last = line;
+            if (line.startsWith("pasted-at "))
+                pastedAt = line.mid(10).toLongLong();
         }
         return m_last;
     }
     QByteArray m_last;
+    qint64 pastedAt = 0; // when the host said it posted the paste keystroke
 };
 
 struct Desktop {
@@ -41,7 +50,7 @@ struct Desktop {
     std::unique_ptr<Process> widget;
     std::unique_ptr<Process> host;
 
-    Desktop()
+    explicit Desktop(const QStringList& hostOptions)
     {
         QString error;
         if (!server.start(&error))
@@ -49,8 +58,8 @@ struct Desktop {
         keyboard = std::make_unique<QuilletTest::X11Fixture>(server.display());
         widget = start(QUILLET_TEXT_WIDGET_HELPER, {});
         waitFor(*widget, "ready");
-        host =
-            start(QUILLET_EXPANSION_HOST, {QStringLiteral("--snippet"), QStringLiteral("sig=Kind regards")});
+        host = start(QUILLET_EXPANSION_HOST, hostOptions + QStringList{QStringLiteral("--snippet"),
+                                                                       QStringLiteral("sig=Kind regards")});
         waitFor(*host, "ready");
     }
     std::unique_ptr<Process> start(const char* program, const QStringList& arguments)
@@ -63,8 +72,18 @@ struct Desktop {
     }
     static void waitFor(Process& process, const QByteArray& line)
     {
-        if (!XvfbServer::waitFor([&] { return process.last(line) == line; }, std::chrono::seconds(20)))
+        if (!waitClosely([&] { return process.last(line) == line; }, 20000))
             qFatal("no \"%s\" from a helper", line.constData());
+    }
+    // Waits without sleeping between looks, so that the measured time is not rounded up.
+    static bool waitClosely(const std::function<bool()>& condition, qint64 timeoutMs)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!condition())
+            if (timer.elapsed() > timeoutMs)
+                return false;
+        return true;
     }
     void tap(QChar character)
     {
@@ -73,32 +92,68 @@ struct Desktop {
     }
 };
 
-void lastKeyToPastedText(benchmark::State& state)
+constexpr double kFixedWaitMs = 50;
+
+qint64 steadyMicroseconds()
 {
-    static Desktop desktop;
-    static int expansions = 0;
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return qint64(std::chrono::duration_cast<std::chrono::microseconds>(now).count());
+}
+
+void measure(benchmark::State& state, Desktop& desktop, int& expansions)
+{
+    double beyondWait = 0;
+    double ownWork = 0;
     for (auto _ : state) {
         desktop.tap(u's');
         desktop.tap(u'i');
         desktop.tap(u'g');
         ++expansions;
         const QByteArray expected =
-            QString(QStringLiteral("Kind regards ")).repeated(expansions).toUtf8().toBase64();
+            "text " + QString(QStringLiteral("Kind regards ")).repeated(expansions).toUtf8().toBase64();
         QElapsedTimer timer;
+        const qint64 tappedAt = steadyMicroseconds();
         timer.start();
         desktop.tap(u' ');
-        if (!XvfbServer::waitFor([&] { return desktop.widget->last("text ") == "text " + expected; },
-                                 std::chrono::seconds(10)))
+        if (!Desktop::waitClosely([&] { return desktop.widget->last("text ") == expected; }, 10000))
             state.SkipWithError("the text did not arrive");
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        beyondWait += seconds * 1000 - kFixedWaitMs;
         // The next one starts after this one has finished.
         Desktop::waitFor(*desktop.host, "expanded " + QByteArray::number(expansions));
+        ownWork += double(desktop.host->pastedAt - tappedAt) / 1000 - kFixedWaitMs;
     }
+    state.counters["beyond_wait_ms"] = benchmark::Counter(beyondWait, benchmark::Counter::kAvgIterations);
+    // From the typed key to the paste keystroke posted, beyond the wait: the program's own part;
+    // the rest is the target's, which reads the clipboard and inserts.
+    state.counters["own_work_ms"] = benchmark::Counter(ownWork, benchmark::Counter::kAvgIterations);
 }
+
+void lastKeyToPastedText(benchmark::State& state)
+{
+    static Desktop desktop({});
+    static int expansions = 0;
+    measure(state, desktop, expansions);
+}
+
+void lastKeyToPastedTextWithoutHold(benchmark::State& state)
+{
+    static Desktop desktop({QStringLiteral("--without-hold")});
+    static int expansions = 0;
+    measure(state, desktop, expansions);
+}
+
 BENCHMARK(lastKeyToPastedText)
     ->UseManualTime()
     ->Iterations(1)
-    ->Repetitions(20)
+    ->Repetitions(30)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(lastKeyToPastedTextWithoutHold)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(30)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 

@@ -45,6 +45,33 @@ void rtfRead(benchmark::State& state)
 }
 BENCHMARK(rtfRead)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
+// What pasting a word or two costs: the reader's fixed cost per input, which a fuzzer pays
+// on every run.
+void rtfReadSmall(benchmark::State& state)
+{
+    const QByteArray rtf = state.range(0) == 0 ? QByteArray("{\\rtf1 Hello}")
+                                               : Platform::RtfWriter::write(sampleText(1)).value();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Platform::RtfReader::read(rtf));
+    state.SetBytesProcessed(state.iterations() * rtf.size());
+}
+BENCHMARK(rtfReadSmall)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Building a long paragraph run by run, as the readers and the macro layer do.
+void attributedStringAppend(benchmark::State& state)
+{
+    Platform::TextAttributes bold;
+    bold.setBold(true);
+    for (auto _ : state) {
+        Platform::AttributedString text;
+        for (int i = 0; i < state.range(0); ++i)
+            text.append(QStringLiteral("word "), i % 2 ? bold : Platform::TextAttributes());
+        benchmark::DoNotOptimize(text.length());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(attributedStringAppend)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
 void rtfWrite(benchmark::State& state)
 {
     const Platform::AttributedString text = sampleText(int(state.range(0)));

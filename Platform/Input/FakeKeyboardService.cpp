@@ -4,6 +4,7 @@
 #include "VirtualKey.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace Platform {
 
@@ -38,6 +39,10 @@ FakeKeyboardService::FakeKeyboardService()
 
 bool FakeKeyboardService::typeKey(quint16 keyCode, const QString& characters, quint64 modifierFlags)
 {
+    if (m_holding) {
+        m_held.append({keyCode, characters, modifierFlags, 0});
+        return false;
+    }
     InputEvent event;
     event.key.keyCode = keyCode;
     event.key.modifierFlags = modifierFlags;
@@ -51,8 +56,15 @@ bool FakeKeyboardService::inject(const InputEvent& event)
 {
     if (!m_handler)
         return false;
-    const bool consumed = m_handler(event);
-    return consumed && event.type == InputEvent::Type::KeyDown && event.key.consumable;
+    const bool consumed = m_handler(event) && event.type == InputEvent::Type::KeyDown && event.key.consumable;
+    if (consumed && std::exchange(m_letNextConsumedKeyThrough, false)) {
+        InputEvent through = event;
+        through.type = InputEvent::Type::HeldKeyWentThrough;
+        through.key.consumable = false;
+        m_handler(through);
+        return false;
+    }
+    return consumed;
 }
 
 bool FakeKeyboardService::pressHotKey(const KeyChord& chord)
@@ -69,6 +81,10 @@ bool FakeKeyboardService::pressHotKey(const KeyChord& chord)
 
 void FakeKeyboardService::clickMouse(int button)
 {
+    if (m_holding) {
+        m_held.append({0, {}, 0, button});
+        return;
+    }
     InputEvent event;
     event.type = InputEvent::Type::MouseDown;
     event.button = button;
@@ -86,6 +102,7 @@ Status FakeKeyboardService::startWatching(EventHandler handler)
 void FakeKeyboardService::stopWatching()
 {
     m_handler = nullptr;
+    m_triggerCharacters.clear();
 }
 
 Status FakeKeyboardService::setTriggerCharacters(const QStringList& characters)
@@ -136,6 +153,38 @@ Status FakeKeyboardService::postKey(const KeyChord& chord, KeyPostTarget target)
         m_handler(event);
     }
     return Status::success();
+}
+
+Status FakeKeyboardService::postKeys(const QList<KeyChord>& chords, KeyPostTarget target)
+{
+    for (const KeyChord& chord : chords)
+        if (Status status = postKey(chord, target); !status)
+            return status;
+    return Status::success();
+}
+
+bool FakeKeyboardService::holdUserInput(std::chrono::milliseconds bound)
+{
+    if (m_holdRefused)
+        return false;
+    m_holding = true;
+    m_holdBound = bound;
+    return true;
+}
+
+void FakeKeyboardService::releaseUserInput()
+{
+    m_holding = false;
+    // Held presses may start another hold; the rest wait for that one.
+    while (!m_held.isEmpty() && !m_holding) {
+        const HeldPress press = m_held.takeFirst();
+        if (press.button)
+            clickMouse(press.button);
+        else if (m_replay)
+            m_replay(press.keyCode, press.characters, press.modifierFlags);
+        else
+            typeKey(press.keyCode, press.characters, press.modifierFlags);
+    }
 }
 
 std::optional<KeyChord> FakeKeyboardService::keyForCharacter(const QString& character) const

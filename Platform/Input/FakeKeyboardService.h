@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <functional>
 
 namespace Platform {
 
@@ -37,6 +38,23 @@ public:
     void setPostFailure(Status failure) { m_postFailure = std::move(failure); }
     void setLayoutKey(const QString& character, KeyChord chord) { m_layout.insert(character, chord); }
     const QStringList& triggerCharacters() const { return m_triggerCharacters; }
+    // The hold: while it lasts, typeKey and clickMouse keep the user's presses back (they answer
+    // false) and the hold's end hands them to the handler in order. A refused hold holds nothing.
+    void setHoldRefused(bool refused) { m_holdRefused = refused; }
+    // What a key held back by the hold does when the hold ends; by default it is reported then.
+    void
+    setHeldKeyReplay(std::function<void(quint16 keyCode, const QString& characters, quint64 flags)> replay)
+    {
+        m_replay = std::move(replay);
+    }
+    // How many presses are held back now, and how long the last hold may last.
+    qsizetype heldPresses() const { return m_held.size(); }
+    std::chrono::milliseconds holdBound() const { return m_holdBound; }
+    // Ends the hold as its bound would.
+    void expireHold() { releaseUserInput(); }
+    // The next held-back trigger key that the handler consumes goes through all the same, as
+    // when the verdict came too late; the handler is told so.
+    void letNextConsumedKeyThrough() { m_letNextConsumedKeyThrough = true; }
 
     // KeyboardService.
     InputAvailability availability() const override { return m_availability; }
@@ -48,6 +66,10 @@ public:
     void unregisterHotKey(int id) override;
     bool isHotKeyRegistered(const KeyChord& chord) const override;
     Status postKey(const KeyChord& chord, KeyPostTarget target) override;
+    Status postKeys(const QList<KeyChord>& chords, KeyPostTarget target) override;
+    bool holdUserInput(std::chrono::milliseconds bound) override;
+    void releaseUserInput() override;
+    bool isHoldingUserInput() const override { return m_holding; }
     QString frontmostApplicationId() const override { return m_frontmost; }
     std::optional<KeyChord> keyForCharacter(const QString& character) const override;
     QString keyName(quint16 keyCode) const override;
@@ -63,6 +85,18 @@ private:
     bool m_echoesPostedKeys = true;
     Status m_postFailure;
     QHash<QString, KeyChord> m_layout;
+    struct HeldPress {
+        quint16 keyCode;
+        QString characters;
+        quint64 modifierFlags;
+        int button; // 0 for a key
+    };
+    bool m_holdRefused = false;
+    bool m_holding = false;
+    std::chrono::milliseconds m_holdBound{0};
+    QList<HeldPress> m_held;
+    std::function<void(quint16, const QString&, quint64)> m_replay;
+    bool m_letNextConsumedKeyThrough = false;
 };
 
 } // namespace Platform

@@ -18,9 +18,10 @@ struct KeyEvent {
 };
 
 // What the keyboard service reports while it watches: a key press or a mouse button press
-// anywhere.
+// anywhere. HeldKeyWentThrough follows a KeyDown that the handler consumed when the key went
+// through after all (its verdict came too late); `key` is that key again.
 struct InputEvent {
-    enum class Type { KeyDown, MouseDown };
+    enum class Type { KeyDown, MouseDown, HeldKeyWentThrough };
     Type type = Type::KeyDown;
     KeyEvent key;   // KeyDown
     int button = 0; // MouseDown: 1 is the left button

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -38,6 +39,7 @@ public:
     virtual InputAvailability availability() const = 0;
 
     virtual Status startWatching(EventHandler handler) = 0;
+    // Stopping also lets go of the trigger keys: none is held back while nothing watches.
     virtual void stopWatching() = 0;
     virtual bool isWatching() const = 0;
 
@@ -55,6 +57,17 @@ public:
     // Presses and releases the key with exactly these modifiers, whatever the user holds; no
     // modifier stays pressed afterwards.
     virtual Status postKey(const KeyChord& chord, KeyPostTarget target) = 0;
+    // Presses the keys one after the other, as postKey would, in one go.
+    virtual Status postKeys(const QList<KeyChord>& chords, KeyPostTarget target) = 0;
+
+    // Holds back the keys and mouse buttons that the user presses from now on, while the
+    // program posts its own keys, so that the two never interleave. The held presses reach the
+    // applications in the order typed once the hold ends: at releaseUserInput, or by itself
+    // when `bound` has passed, so that typing never freezes. Holding again while held moves the
+    // bound. Answers false when nothing can be held; the user's keys then go through as usual.
+    virtual bool holdUserInput(std::chrono::milliseconds bound) = 0;
+    virtual void releaseUserInput() = 0;
+    virtual bool isHoldingUserInput() const = 0;
 
     // The desktop-file id of the application in front, or empty.
     virtual QString frontmostApplicationId() const = 0;

@@ -36,6 +36,11 @@ Status UnavailableKeyboardService::postKey(const KeyChord&, KeyPostTarget)
     return Status::failure(m_explanation);
 }
 
+Status UnavailableKeyboardService::postKeys(const QList<KeyChord>&, KeyPostTarget)
+{
+    return Status::failure(m_explanation);
+}
+
 QString UnavailableKeyboardService::keyName(quint16 keyCode) const
 {
     return VirtualKeyTable::fixedName(keyCode);

@@ -19,6 +19,10 @@ public:
     void unregisterHotKey(int) override {}
     bool isHotKeyRegistered(const KeyChord&) const override { return false; }
     Status postKey(const KeyChord& chord, KeyPostTarget target) override;
+    Status postKeys(const QList<KeyChord>& chords, KeyPostTarget target) override;
+    bool holdUserInput(std::chrono::milliseconds) override { return false; }
+    void releaseUserInput() override {}
+    bool isHoldingUserInput() const override { return false; }
     QString frontmostApplicationId() const override { return {}; }
     std::optional<KeyChord> keyForCharacter(const QString&) const override { return std::nullopt; }
     QString keyName(quint16 keyCode) const override;

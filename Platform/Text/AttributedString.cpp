@@ -17,8 +17,16 @@ constexpr QChar kAttachmentCharacter = QChar::ObjectReplacementCharacter;
 
 // '\r' and U+2029 end paragraphs in a text document, and frame markers are no text here;
 // mapping them one for one keeps every length and range as the caller counted it.
+bool needsNormalizing(QChar ch)
+{
+    return ch == u'\r' || ch == QChar::ParagraphSeparator || ch.unicode() == 0xFDD0 || ch.unicode() == 0xFDD1;
+}
+
 QString normalized(const QString& string)
 {
+    // Most text has none of them, and then the string is shared rather than copied.
+    if (std::none_of(string.begin(), string.end(), needsNormalizing))
+        return string;
     QString result = string;
     for (QChar& ch : result) {
         if (ch == u'\r' || ch == QChar::ParagraphSeparator)
@@ -29,12 +37,21 @@ QString normalized(const QString& string)
     return result;
 }
 
-// One piece of a document: the text of a fragment, or the '\n' that ends a paragraph.
+// One piece of a document: the text of a fragment, or the '\n' that ends a paragraph. Its
+// text is taken only by the visitors that need it.
 struct Segment {
     qsizetype position;
-    QString text;
+    qsizetype length;
+    QTextFragment fragment; // invalid for a paragraph end
     QTextCharFormat character;
     QTextBlockFormat paragraph;
+
+    QString text() const
+    {
+        if (!fragment.isValid())
+            return QStringLiteral("\n");
+        return fragment.text().mid(position - fragment.position(), length);
+    }
 };
 
 QTextCharFormat separatorFormat(const QTextBlock& block)
@@ -68,13 +85,12 @@ void visitSegments(const QTextDocument& document, qsizetype from, qsizetype to, 
             const qsizetype end = std::min<qsizetype>(fragment.position() + fragment.length(), to);
             if (start >= end)
                 continue;
-            const QString text = fragment.text().mid(start - fragment.position(), end - start);
-            if (!visit(Segment{start, text, fragment.charFormat(), paragraph}))
+            if (!visit(Segment{start, end - start, fragment, fragment.charFormat(), paragraph}))
                 return;
         }
         const qsizetype separator = blockStart + block.length() - 1;
         if (block.next().isValid() && separator >= from && separator < to) {
-            if (!visit(Segment{separator, QStringLiteral("\n"), separatorFormat(block), paragraph}))
+            if (!visit(Segment{separator, 1, QTextFragment(), separatorFormat(block), paragraph}))
                 return;
         }
     }
@@ -113,14 +129,18 @@ public:
         : m_document(document)
         , m_cursor(&document)
     {
-        m_cursor.movePosition(QTextCursor::End);
-        m_start = m_cursor.position();
-        // One edit: outside of one, every insertion measures the whole paragraph again.
+        // One edit: outside of one, every move and insertion lays out the whole paragraph again.
         m_cursor.beginEditBlock();
+        if (!document.isEmpty())
+            m_cursor.movePosition(QTextCursor::End);
+        m_start = m_cursor.position();
+        m_lists = m_cursor.block().textList() != nullptr;
     }
     ~DocumentBuilder()
     {
-        TextLists::link(m_document, m_start, m_cursor.position());
+        // Lists change only where list items are added or the paragraph appended to is one.
+        if (m_lists)
+            TextLists::link(m_document, m_start, m_cursor.position());
         m_cursor.endEditBlock();
     }
     DocumentBuilder(const DocumentBuilder&) = delete;
@@ -128,6 +148,7 @@ public:
 
     void append(const QString& text, const TextAttributes& attributes)
     {
+        m_lists = m_lists || attributes.listStyle() != TextAttributes::ListStyle::None;
         qsizetype start = 0;
         while (start <= text.size()) {
             const qsizetype newline = text.indexOf(u'\n', start);
@@ -149,6 +170,7 @@ private:
     QTextDocument& m_document;
     QTextCursor m_cursor;
     int m_start = 0;
+    bool m_lists = false;
 };
 
 std::shared_ptr<QTextDocument> newDocument() { return std::make_shared<AttributedTextDocument>(); }
@@ -158,7 +180,7 @@ std::shared_ptr<QTextDocument> copyOf(const QTextDocument& source, qsizetype fro
     auto document = newDocument();
     DocumentBuilder builder(*document);
     visitSegments(source, from, to, [&](const Segment& segment) {
-        builder.append(segment.text, TextAttributes(segment.character, segment.paragraph));
+        builder.append(segment.text(), TextAttributes(segment.character, segment.paragraph));
         return true;
     });
     return document;
@@ -170,6 +192,11 @@ qsizetype documentLength(const QTextDocument& document) { return document.charac
 
 AttributedString::AttributedString()
     : m_document(newDocument())
+{
+}
+
+AttributedString::AttributedString(std::shared_ptr<QTextDocument> document)
+    : m_document(std::move(document))
 {
 }
 
@@ -188,9 +215,7 @@ AttributedString AttributedString::fromAttachment(const TextAttachment& attachme
 
 AttributedString AttributedString::fromTextDocument(const QTextDocument& document)
 {
-    AttributedString result;
-    result.m_document = copyOf(document, 0, documentLength(document));
-    return result;
+    return AttributedString(copyOf(document, 0, documentLength(document)));
 }
 
 AttributedString AttributedString::fromRuns(const QList<std::pair<QString, TextAttributes>>& runs)
@@ -247,9 +272,9 @@ QList<AttributedString::Run> AttributedString::runs(TextRange range) const
         TextAttributes attributes(segment.character, segment.paragraph);
         if (!result.isEmpty() && result.last().attributes == attributes
             && result.last().range.end() == segment.position) {
-            result.last().range.length += segment.text.size();
+            result.last().range.length += segment.length;
         } else {
-            result.append(Run{{segment.position, segment.text.size()}, std::move(attributes)});
+            result.append(Run{{segment.position, segment.length}, std::move(attributes)});
         }
         return true;
     });
@@ -338,9 +363,7 @@ void AttributedString::append(const QString& string, const TextAttributes& attri
 AttributedString AttributedString::substring(TextRange range) const
 {
     const TextRange clip = clipped(range);
-    AttributedString result;
-    result.m_document = copyOf(*m_document, clip.location, clip.end());
-    return result;
+    return AttributedString(copyOf(*m_document, clip.location, clip.end()));
 }
 
 namespace {
@@ -420,8 +443,9 @@ QList<AttributedString::AttachmentAt> AttributedString::attachments(TextRange ra
         const auto attachment = attributes.attachment();
         if (!attachment)
             return true;
-        for (qsizetype i = 0; i < segment.text.size(); ++i) {
-            if (segment.text.at(i) == kAttachmentCharacter)
+        const QString text = segment.text();
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text.at(i) == kAttachmentCharacter)
                 result.append(AttachmentAt{segment.position + i, *attachment, attributes});
         }
         return true;

@@ -110,6 +110,7 @@ public:
     bool operator==(const AttributedString& other) const;
 
 private:
+    explicit AttributedString(std::shared_ptr<QTextDocument> document);
     QTextDocument& mutableDocument();
     TextRange clipped(TextRange range) const;
     TextAttributes insertionAttributes(TextRange range) const;

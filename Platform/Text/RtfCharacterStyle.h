@@ -1,6 +1,15 @@
 #pragma once
 
+#include <QChar>
+
 namespace Platform {
+
+// Characters that no RTF word asks for and no page shows: the C0 and C1 controls but the tab.
+inline bool isStrayControl(QChar ch)
+{
+    const char16_t unit = ch.unicode();
+    return (unit < 0x20 && unit != u'\t') || (unit >= 0x7F && unit <= 0x9F);
+}
 
 // The character state of RTF text as its control words set it: table indexes, sizes in
 // half points (and thousandths of a point), and flags. -1 and 0 mean "not given".

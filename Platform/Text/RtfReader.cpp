@@ -2,6 +2,7 @@
 
 #include "Platform/Text/CodePage.h"
 #include "Platform/Text/RtfCharacterStyle.h"
+#include "Platform/Text/RtfLists.h"
 
 #include <QColor>
 #include <QHash>
@@ -15,7 +16,32 @@ namespace Platform {
 
 namespace {
 
-enum class Destination { Text, FontTable, ColorTable, ExpandedColorTable, FieldInstruction, Attachment, Picture, Skip };
+enum class Destination {
+    Text, FontTable, ColorTable, ExpandedColorTable, FieldInstruction, Attachment, Picture, Skip, ListTable, List,
+    ListLevel, LevelText, LevelMarker, ListOverrideTable, ListOverride, ListMarker, ParagraphNumbering,
+};
+
+using ListStyle = TextAttributes::ListStyle;
+
+// The widest page that word processors offer (22 inches), in twips: no indent, tab stop or
+// picture of a real document is larger, and a font is at most as high.
+constexpr int kPageTwips = 31680;
+
+int pageTwips(int twips) { return std::clamp(twips, -kPageTwips, kPageTwips); }
+
+// A display size in points, shrunk as a whole to fit a page, and at least a twip each way so
+// that it is still a size when written again.
+QSizeF onPage(qreal width, qreal height)
+{
+    constexpr qreal page = kPageTwips / 20.0;
+    constexpr qreal twip = 1 / 20.0;
+    const qreal larger = std::max(width, height);
+    if (larger > page) {
+        width = width * page / larger;
+        height = height * page / larger;
+    }
+    return {std::max(width, twip), std::max(height, twip)};
+}
 
 using CharState = RtfCharacterStyle;
 
@@ -42,6 +68,10 @@ struct ParagraphState {
     bool lineMultiple = false;
     QList<Tab> tabs;
     QTextOption::TabType nextTabType = QTextOption::LeftTab;
+    int listOverride = 0;                  // \ls, 0 = none
+    int listLevelIndex = 0;                // \ilvl
+    ListStyle numbering = ListStyle::None; // of an older \pn group
+    int numberingLevel = 1;
 };
 
 struct Group {
@@ -63,6 +93,10 @@ enum class Word {
     Pard, AlignLeft, AlignCenter, AlignRight, AlignJustified, LeftIndent, RightIndent, FirstIndent, SpaceBefore,
     SpaceAfter, LineSpacing, LineMultiple, TabStop, TabCenter, TabRight, TabDecimal, BarTab,
     Par, Line, TabChar, Cell, Row, Red, Green, Blue, ColorSpace, ColorSpaceGray, Component, Symbol,
+    PictureScaleX, PictureScaleY, PicturePixelWidth, PicturePixelHeight,
+    ListTable, List, ListLevel, LevelNumberFormat, LevelText, LevelMarker, ListId, ListOverrideTable, ListOverride,
+    ListOverrideIndex, ListLevelIndex, ListText, Numbering, NumberingBullet, NumberingBody, NumberingLevel,
+    NumberingContinue, NumberingFormat,
 };
 
 struct WordInfo {
@@ -109,12 +143,27 @@ const std::unordered_map<std::string_view, WordInfo>& words()
             {"ldblquote", {Word::Symbol, 0x201C}}, {"rdblquote", {Word::Symbol, 0x201D}},
             {"zwj", {Word::Symbol, 0x200D}}, {"zwnj", {Word::Symbol, 0x200C}},
             {"ltrmark", {Word::Symbol, 0x200E}}, {"rtlmark", {Word::Symbol, 0x200F}},
+            {"picscalex", {Word::PictureScaleX}}, {"picscaley", {Word::PictureScaleY}},
+            {"picw", {Word::PicturePixelWidth}}, {"pich", {Word::PicturePixelHeight}},
+            {"listtable", {Word::ListTable}}, {"list", {Word::List}}, {"listlevel", {Word::ListLevel}},
+            {"levelnfc", {Word::LevelNumberFormat}}, {"levelnfcn", {Word::LevelNumberFormat}},
+            {"leveltext", {Word::LevelText}}, {"levelmarker", {Word::LevelMarker}}, {"listid", {Word::ListId}},
+            {"listoverridetable", {Word::ListOverrideTable}}, {"listoverride", {Word::ListOverride}},
+            {"ls", {Word::ListOverrideIndex}}, {"ilvl", {Word::ListLevelIndex}}, {"listtext", {Word::ListText}},
+            {"pntext", {Word::ListText}}, {"pn", {Word::Numbering}}, {"pnlvlblt", {Word::NumberingBullet}},
+            {"pnlvlbody", {Word::NumberingBody}}, {"pnlvl", {Word::NumberingLevel}},
+            {"pnlvlcont", {Word::NumberingContinue}},
+            {"pndec", {Word::NumberingFormat, char16_t(ListStyle::Decimal)}},
+            {"pnucltr", {Word::NumberingFormat, char16_t(ListStyle::UpperAlpha)}},
+            {"pnlcltr", {Word::NumberingFormat, char16_t(ListStyle::LowerAlpha)}},
+            {"pnucrm", {Word::NumberingFormat, char16_t(ListStyle::UpperRoman)}},
+            {"pnlcrm", {Word::NumberingFormat, char16_t(ListStyle::LowerRoman)}},
         };
         // Destinations whose contents are not text of the document.
         for (const char* name : {"stylesheet", "info", "object", "header", "headerl", "headerr", "headerf",
-                                 "footer", "footerl", "footerr", "footerf", "footnote", "listtable",
-                                 "listoverridetable", "revtbl", "rsidtbl", "filetbl", "xe", "tc", "txe", "rxe", "pn",
-                                 "pnseclvl", "annotation", "atnid", "atnauthor", "atrfstart", "atrfend", "themedata",
+                                 "footer", "footerl", "footerr", "footerf", "footnote", "listname",
+                                 "levelnumbers", "revtbl", "rsidtbl", "filetbl", "xe", "tc", "txe", "rxe", "pntxta",
+                                 "pntxtb", "pnseclvl", "annotation", "atnid", "atnauthor", "atrfstart", "atrfend", "themedata",
                                  "colorschememapping", "latentstyles", "datastore", "xmlnstbl", "generator",
                                  "docvar", "userprops", "mmathPr", "pgdsctbl", "bkmkstart", "bkmkend", "fldtype",
                                  "ftnsep", "ftnsepc", "ftncn", "aftnsep", "aftnsepc", "objdata", "result",
@@ -166,7 +215,7 @@ int hexValue(unsigned char byte)
 }
 
 // Names and instructions are short; a longer one is cut, always at the same place.
-void appendCapped(QString& target, const QString& text, qsizetype cap)
+void appendCapped(QString& target, QStringView text, qsizetype cap)
 {
     if (target.size() < cap)
         target += text.left(cap - target.size());
@@ -232,9 +281,14 @@ private:
         QString text;
         TextStyle style;
     };
+    struct ListItem {
+        ListStyle style = ListStyle::None;
+        int level = 0;
+    };
     struct Paragraph {
         QList<Run> runs;
         ParagraphState state;
+        ListItem list;
     };
     struct PendingPicture {
         QString extension;
@@ -242,6 +296,10 @@ private:
         int nibble = -1;
         int width = 0;
         int height = 0;
+        int pixelWidth = 0;
+        int pixelHeight = 0;
+        int scaleX = 100;
+        int scaleY = 100;
     };
     struct PendingAttachment {
         QString name;
@@ -257,8 +315,9 @@ private:
     void controlSymbol(char symbol);
     void parseControl();
     void textByte(unsigned char byte);
+    void takePlainText();
     void flush();
-    void appendText(const QString& text);
+    void appendText(QStringView text);
     void appendUnit(char16_t unit);
     void paragraphEnd();
     void finishFont();
@@ -266,9 +325,13 @@ private:
     void emitAttachment();
     void emitPicture();
     void appendAttachmentRun(const TextAttachment& attachment);
+    void finishListGroup(const Group& closing);
+    ListItem listItem(const ParagraphState& state) const;
+    void endParagraph(const ParagraphState& state);
     int currentCodePage() const;
     TextAttributes characterAttributes(const TextStyle& style) const;
-    static TextAttributes paragraphAttributes(const ParagraphState& state);
+    TextAttributes newCharacterAttributes(const TextStyle& style) const;
+    static TextAttributes paragraphAttributes(const Paragraph& paragraph);
     std::optional<QColor> color(int index) const;
     AttributedString assemble();
 
@@ -283,6 +346,7 @@ private:
     bool m_done = false;
     int m_pendingSkip = 0;
     QByteArray m_pendingBytes;
+    QString m_decoded;
 
     int m_ansiCodePage = CodePage::Windows1252;
     int m_defaultFont = -1;
@@ -305,8 +369,18 @@ private:
     PendingPicture m_picture;
     QList<TextAttachment> m_attachments;
 
+    RtfLists m_lists;
+    QList<ListStyle> m_listLevels;
+    int m_listId = 0;
+    RtfLists::Level m_listLevel;
+    int m_overrideListId = 0;
+    int m_overrideIndex = 0;
+    QString m_listMarker;
+
     QList<Run> m_runs;
     QList<Paragraph> m_paragraphs;
+    // The character attributes of the styles met last: most runs repeat one of a few.
+    mutable QList<std::pair<TextStyle, TextAttributes>> m_styleCache;
     ParagraphState m_lastParagraph;
 };
 
@@ -343,14 +417,19 @@ Outcome<AttributedString> Parser::run()
         default:
             ++m_pos;
             textByte(static_cast<unsigned char>(ch));
+            takePlainText();
             break;
         }
     }
     flush();
     if (!m_done)
         m_lastParagraph = m_group.paragraph;
-    m_paragraphs.append(Paragraph{m_runs, m_lastParagraph});
-    m_runs.clear();
+    // The empty end after the last paragraph mark is no list item of its own.
+    if (m_runs.isEmpty() && m_listMarker.isEmpty() && !m_paragraphs.isEmpty()) {
+        m_lastParagraph.listOverride = 0;
+        m_lastParagraph.numbering = ListStyle::None;
+    }
+    endParagraph(m_lastParagraph);
     return assemble();
 }
 
@@ -381,6 +460,8 @@ void Parser::closeGroup()
     if (closing.destination == Destination::Picture && m_group.destination == Destination::Text
         && !m_group.hostsAttachment)
         emitPicture();
+    if (closing.destination != m_group.destination)
+        finishListGroup(closing);
     if (m_stack.isEmpty()) {
         // The document group itself has closed; what follows is not part of the document.
         m_lastParagraph = closing.paragraph;
@@ -462,27 +543,35 @@ void Parser::parseControl()
 void Parser::controlSymbol(char symbol)
 {
     if (symbol == '\'') {
-        int byte = -1;
-        if (m_pos + 1 < m_data.size()) {
-            bool ok = false;
-            byte = QByteArray(m_data.data() + m_pos, 2).toInt(&ok, 16);
-            if (ok)
-                m_pos += 2;
-            else
-                byte = -1;
-        }
-        if (byte < 0)
+        const int high = m_pos + 1 < m_data.size() ? hexValue(static_cast<unsigned char>(m_data[m_pos])) : -1;
+        const int low = high >= 0 ? hexValue(static_cast<unsigned char>(m_data[m_pos + 1])) : -1;
+        if (low < 0) {
+            // Not an escape after all: what stands there is text.
+            textByte('\\');
+            textByte('\'');
             return;
+        }
+        const int byte = high * 16 + low;
+        m_pos += 2;
         if (m_pendingSkip > 0) {
             --m_pendingSkip;
             return;
         }
         if (m_group.hostsAttachment)
             return;
-        if (m_group.destination == Destination::Text || m_group.destination == Destination::FontTable
-            || m_group.destination == Destination::FieldInstruction
-            || m_group.destination == Destination::Attachment)
+        switch (m_group.destination) {
+        case Destination::Text:
+        case Destination::FontTable:
+        case Destination::FieldInstruction:
+        case Destination::Attachment:
+        case Destination::ListMarker:
+        case Destination::LevelText:
+        case Destination::LevelMarker:
             m_pendingBytes.append(char(byte));
+            break;
+        default:
+            break;
+        }
         return;
     }
     if (symbol == '*') {
@@ -531,15 +620,26 @@ void Parser::controlWord(std::string_view name, bool hasParameter, int parameter
         m_pos = end;
         return;
     }
-    // A picture of a drawing shape is an ordinary picture; the other \* destinations are skipped.
+    // A picture of a drawing shape is an ordinary picture, a starred field result is the field's
+    // text; the other \* destinations that we know carry what they carry without the star, and
+    // the rest are skipped.
     if (star && !(known && (info.word == Word::ExpandedColorTable || info.word == Word::FieldInstruction
-                            || info.word == Word::ShapePicture))) {
+                            || info.word == Word::FieldResult || info.word == Word::ShapePicture
+                            || info.word == Word::ListTable || info.word == Word::ListOverrideTable
+                            || info.word == Word::LevelMarker || info.word == Word::Numbering))) {
         m_group.destination = Destination::Skip;
         return;
     }
     if (name == "u") {
-        int unit = parameter < 0 ? parameter + 65536 : parameter;
-        appendUnit(char16_t(std::clamp(unit, 0, 0xFFFF)));
+        // A signed 16-bit unit; some writers give a whole code point instead.
+        if (parameter < -32768 || parameter > 0x10FFFF) {
+            appendUnit(QChar::ReplacementCharacter);
+        } else if (parameter <= 0xFFFF) {
+            appendUnit(char16_t(parameter < 0 ? parameter + 65536 : parameter));
+        } else {
+            appendUnit(QChar::highSurrogate(char32_t(parameter)));
+            appendUnit(QChar::lowSurrogate(char32_t(parameter)));
+        }
         m_pendingSkip = m_group.unicodeSkip;
         return;
     }
@@ -618,6 +718,10 @@ void Parser::controlWord(std::string_view name, bool hasParameter, int parameter
         break;
     case Word::PictureWidth: m_picture.width = parameter; break;
     case Word::PictureHeight: m_picture.height = parameter; break;
+    case Word::PicturePixelWidth: m_picture.pixelWidth = parameter; break;
+    case Word::PicturePixelHeight: m_picture.pixelHeight = parameter; break;
+    case Word::PictureScaleX: m_picture.scaleX = parameter > 0 ? std::min(parameter, 100000) : 100; break;
+    case Word::PictureScaleY: m_picture.scaleY = parameter > 0 ? std::min(parameter, 100000) : 100; break;
     case Word::Width: m_attachment.width = parameter; break;
     case Word::Height: m_attachment.height = parameter; break;
     case Word::Plain: character = CharState(); break;
@@ -643,10 +747,10 @@ void Parser::controlWord(std::string_view name, bool hasParameter, int parameter
         break;
     case Word::FontCharset: m_fontCharset = parameter; break;
     case Word::FontSize:
-        character.halfPoints = hasParameter ? std::clamp(parameter, 1, 32000) : 24;
+        character.halfPoints = hasParameter ? std::clamp(parameter, 1, kPageTwips / 10) : 24;
         character.milliPoints = -1;
         break;
-    case Word::FontSizeMilli: character.milliPoints = std::clamp(parameter, 1, 16000000); break;
+    case Word::FontSizeMilli: character.milliPoints = std::clamp(parameter, 1, kPageTwips * 50); break;
     case Word::Super: character.vertical = 1; break;
     case Word::Sub: character.vertical = 2; break;
     case Word::NoSuperSub: character.vertical = 0; break;
@@ -657,12 +761,12 @@ void Parser::controlWord(std::string_view name, bool hasParameter, int parameter
     case Word::AlignCenter: paragraph.alignment = 2; break;
     case Word::AlignRight: paragraph.alignment = 3; break;
     case Word::AlignJustified: paragraph.alignment = 4; break;
-    case Word::LeftIndent: paragraph.left = parameter; break;
-    case Word::RightIndent: paragraph.right = parameter; break;
-    case Word::FirstIndent: paragraph.first = parameter; break;
-    case Word::SpaceBefore: paragraph.before = parameter; break;
-    case Word::SpaceAfter: paragraph.after = parameter; break;
-    case Word::LineSpacing: paragraph.lineSpacing = parameter; break;
+    case Word::LeftIndent: paragraph.left = pageTwips(parameter); break;
+    case Word::RightIndent: paragraph.right = pageTwips(parameter); break;
+    case Word::FirstIndent: paragraph.first = pageTwips(parameter); break;
+    case Word::SpaceBefore: paragraph.before = std::clamp(parameter, 0, kPageTwips); break;
+    case Word::SpaceAfter: paragraph.after = std::clamp(parameter, 0, kPageTwips); break;
+    case Word::LineSpacing: paragraph.lineSpacing = pageTwips(parameter); break;
     case Word::LineMultiple: paragraph.lineMultiple = on; break;
     case Word::TabCenter: paragraph.nextTabType = QTextOption::CenterTab; break;
     case Word::TabRight: paragraph.nextTabType = QTextOption::RightTab; break;
@@ -670,7 +774,7 @@ void Parser::controlWord(std::string_view name, bool hasParameter, int parameter
     case Word::TabStop:
     case Word::BarTab:
         if (paragraph.tabs.size() < 256)
-            paragraph.tabs.append(Tab{std::clamp(parameter, 0, 0xFFFFF), paragraph.nextTabType});
+            paragraph.tabs.append(Tab{std::clamp(parameter, 0, kPageTwips), paragraph.nextTabType});
         paragraph.nextTabType = QTextOption::LeftTab;
         break;
     case Word::Par:
@@ -694,9 +798,106 @@ void Parser::controlWord(std::string_view name, bool hasParameter, int parameter
         if (m_components.size() < 4)
             m_components.append(std::clamp(parameter, 0, 100000));
         break;
+    case Word::ListTable: m_group.destination = Destination::ListTable; break;
+    case Word::List:
+        if (m_group.destination == Destination::ListTable) {
+            m_group.destination = Destination::List;
+            m_listLevels.clear();
+            m_listId = 0;
+        }
+        break;
+    case Word::ListLevel:
+        if (m_group.destination == Destination::List) {
+            m_group.destination = Destination::ListLevel;
+            m_listLevel = RtfLists::Level();
+        }
+        break;
+    case Word::LevelNumberFormat:
+        if (m_group.destination == Destination::ListLevel)
+            m_listLevel.numberFormat = parameter;
+        break;
+    case Word::LevelText:
+    case Word::LevelMarker:
+        if (m_group.destination == Destination::ListLevel)
+            m_group.destination = info.word == Word::LevelText ? Destination::LevelText : Destination::LevelMarker;
+        else
+            m_group.destination = Destination::Skip;
+        break;
+    case Word::ListId:
+        if (m_group.destination == Destination::List)
+            m_listId = parameter;
+        else if (m_group.destination == Destination::ListOverride)
+            m_overrideListId = parameter;
+        break;
+    case Word::ListOverrideTable: m_group.destination = Destination::ListOverrideTable; break;
+    case Word::ListOverride:
+        if (m_group.destination == Destination::ListOverrideTable) {
+            m_group.destination = Destination::ListOverride;
+            m_overrideListId = m_overrideIndex = 0;
+        }
+        break;
+    case Word::ListOverrideIndex:
+        if (m_group.destination == Destination::ListOverride)
+            m_overrideIndex = parameter;
+        else if (m_group.destination == Destination::Text)
+            paragraph.listOverride = std::max(parameter, 0);
+        break;
+    case Word::ListLevelIndex:
+        paragraph.listLevelIndex = std::clamp(parameter, 0, TextAttributes::MaximumListLevel - 1);
+        break;
+    case Word::ListText:
+        m_group.destination = m_group.destination == Destination::Text ? Destination::ListMarker : Destination::Skip;
+        break;
+    case Word::Numbering:
+        m_group.destination =
+            m_group.destination == Destination::Text ? Destination::ParagraphNumbering : Destination::Skip;
+        paragraph.numbering = ListStyle::Decimal;
+        paragraph.numberingLevel = 1;
+        break;
+    case Word::NumberingBullet:
+        paragraph.numbering = ListStyle::Disc;
+        break;
+    case Word::NumberingBody:
+        if (paragraph.numbering == ListStyle::Disc)
+            paragraph.numbering = ListStyle::Decimal;
+        break;
+    case Word::NumberingLevel:
+        paragraph.numberingLevel = std::clamp(parameter, 1, TextAttributes::MaximumListLevel);
+        break;
+    case Word::NumberingContinue: paragraph.numbering = ListStyle::None; break;
+    case Word::NumberingFormat:
+        if (paragraph.numbering != ListStyle::Disc && paragraph.numbering != ListStyle::None)
+            paragraph.numbering = ListStyle(info.symbol);
+        break;
     case Word::Unicode:
     case Word::UnicodeSkip:
     case Word::Bin:
+        break;
+    }
+}
+
+// A group of the list tables has closed: it completes a level, a list or an override; a
+// paragraph-numbering group hands its numbering to the paragraph.
+void Parser::finishListGroup(const Group& closing)
+{
+    switch (closing.destination) {
+    case Destination::ListLevel:
+        if (m_group.destination == Destination::List && m_listLevels.size() < TextAttributes::MaximumListLevel)
+            m_listLevels.append(RtfLists::levelStyle(m_listLevel));
+        break;
+    case Destination::List:
+        if (m_group.destination == Destination::ListTable)
+            m_lists.addList(m_listId, m_listLevels);
+        break;
+    case Destination::ListOverride:
+        if (m_group.destination == Destination::ListOverrideTable)
+            m_lists.addOverride(m_overrideIndex, m_overrideListId);
+        break;
+    case Destination::ParagraphNumbering:
+        m_group.paragraph.numbering = closing.paragraph.numbering;
+        m_group.paragraph.numberingLevel = closing.paragraph.numberingLevel;
+        break;
+    default:
         break;
     }
 }
@@ -745,6 +946,30 @@ void Parser::textByte(unsigned char byte)
     m_pendingBytes.append(char(byte));
 }
 
+// The bytes after a text byte that are text as well, taken at once rather than one by one.
+void Parser::takePlainText()
+{
+    switch (m_group.destination) {
+    case Destination::Text:
+    case Destination::FieldInstruction:
+    case Destination::Attachment:
+    case Destination::ListMarker:
+        break;
+    default:
+        return;
+    }
+    if (m_pendingSkip > 0)
+        return;
+    const qsizetype start = m_pos;
+    while (m_pos < m_data.size()) {
+        const auto byte = static_cast<unsigned char>(m_data[m_pos]);
+        if (byte < 0x20 || byte == '\\' || byte == '{' || byte == '}')
+            break;
+        ++m_pos;
+    }
+    m_pendingBytes.append(m_data.sliced(start, m_pos - start));
+}
+
 int Parser::currentCodePage() const
 {
     const int font = m_group.destination == Destination::FontTable ? -1 : m_group.style.character.font;
@@ -757,18 +982,34 @@ void Parser::flush()
 {
     if (m_pendingBytes.isEmpty())
         return;
-    const QString text = m_codePages.decode(m_pendingBytes, currentCodePage());
-    m_pendingBytes.clear();
+    // Printable ASCII is the same in every code page; it needs no decoder and no new string.
+    if (std::all_of(m_pendingBytes.cbegin(), m_pendingBytes.cend(),
+                    [](char byte) { return byte >= 0x20 && byte < 0x7F; })) {
+        m_decoded.resize(m_pendingBytes.size());
+        std::transform(m_pendingBytes.cbegin(), m_pendingBytes.cend(), m_decoded.begin(),
+                       [](char byte) { return QChar(char16_t(byte)); });
+        m_pendingBytes.resize(0);
+        appendText(m_decoded);
+        return;
+    }
+    QString text = m_codePages.decode(m_pendingBytes, currentCodePage());
+    m_pendingBytes.resize(0);
+    // A level's text names the numbers of levels by control characters.
+    if (m_group.destination != Destination::LevelText)
+        text.removeIf(isStrayControl);
     appendText(text);
 }
 
 void Parser::appendUnit(char16_t unit)
 {
     flush();
-    appendText(QString(QChar(unit)));
+    if (isStrayControl(QChar(unit)) && m_group.destination != Destination::LevelText)
+        return;
+    const QChar ch(unit);
+    appendText(QStringView(&ch, 1));
 }
 
-void Parser::appendText(const QString& text)
+void Parser::appendText(QStringView text)
 {
     switch (m_group.destination) {
     case Destination::Text:
@@ -777,7 +1018,7 @@ void Parser::appendText(const QString& text)
         if (!m_runs.isEmpty() && m_runs.last().style == m_group.style)
             m_runs.last().text += text;
         else
-            m_runs.append(Run{text, m_group.style});
+            m_runs.append(Run{text.toString(), m_group.style});
         return;
     case Destination::FieldInstruction:
         if (m_group.field >= 0 && m_group.field < m_fields.size())
@@ -789,6 +1030,15 @@ void Parser::appendText(const QString& text)
         return;
     case Destination::FontTable:
         appendCapped(m_fontName, text, 256);
+        return;
+    case Destination::ListMarker:
+        appendCapped(m_listMarker, text, 64);
+        return;
+    case Destination::LevelText:
+        appendCapped(m_listLevel.text, text, 64);
+        return;
+    case Destination::LevelMarker:
+        appendCapped(m_listLevel.marker, text, 64);
         return;
     default:
         return;
@@ -805,8 +1055,29 @@ void Parser::paragraphEnd()
     appendText(QStringLiteral("\n"));
     if (!m_runs.isEmpty() && !(m_runs.last().style == m_group.style))
         m_runs.last().style = style;
-    m_paragraphs.append(Paragraph{m_runs, m_group.paragraph});
+    endParagraph(m_group.paragraph);
+}
+
+void Parser::endParagraph(const ParagraphState& state)
+{
+    m_paragraphs.append(Paragraph{m_runs, state, listItem(state)});
     m_runs.clear();
+    m_listMarker.clear();
+}
+
+// A paragraph is a list item by its \ls (and \ilvl), else by an older \pn group, else by the
+// marker text that it carries for readers without lists; the marker itself is not text.
+Parser::ListItem Parser::listItem(const ParagraphState& state) const
+{
+    if (state.listOverride > 0) {
+        const auto style = m_lists.style(state.listOverride, state.listLevelIndex);
+        return {style.value_or(RtfLists::markerStyle(m_listMarker)), state.listLevelIndex + 1};
+    }
+    if (state.numbering != ListStyle::None)
+        return {state.numbering, state.numberingLevel};
+    if (!m_listMarker.isEmpty())
+        return {RtfLists::markerStyle(m_listMarker), 1};
+    return {};
 }
 
 void Parser::finishFont()
@@ -850,7 +1121,7 @@ void Parser::emitAttachment()
         contents = m_lookup(name);
     const bool isImage = TextAttachment::isImageType(TextAttachment::file(name, {}).fileType());
     const QSizeF size = m_attachment.width > 0 && m_attachment.height > 0
-                            ? QSizeF(m_attachment.width / 20.0, m_attachment.height / 20.0)
+                            ? onPage(m_attachment.width / 20.0, m_attachment.height / 20.0)
                             : QSizeF();
     TextAttachment attachment = isImage ? TextAttachment::image(name, contents.value_or(QByteArray()), {}, size)
                                     : TextAttachment::file(name, contents.value_or(QByteArray()));
@@ -865,9 +1136,15 @@ void Parser::emitPicture()
 {
     if (m_picture.extension.isEmpty() || m_picture.data.isEmpty())
         return;
-    const QSizeF size = m_picture.width > 0 && m_picture.height > 0
-                            ? QSizeF(m_picture.width / 20.0, m_picture.height / 20.0)
-                            : QSizeF();
+    // The goal size in twips, else the size in pixels, scaled in per cent.
+    QSizeF size;
+    if (m_picture.width > 0 && m_picture.height > 0)
+        size = QSizeF(m_picture.width / 20.0, m_picture.height / 20.0);
+    else if ((m_picture.scaleX != 100 || m_picture.scaleY != 100) && m_picture.pixelWidth > 0
+             && m_picture.pixelHeight > 0)
+        size = QSizeF(m_picture.pixelWidth, m_picture.pixelHeight);
+    if (size.isValid())
+        size = onPage(size.width() * m_picture.scaleX / 100.0, size.height() * m_picture.scaleY / 100.0);
     appendAttachmentRun(TextAttachment::image(QStringLiteral("image.") + m_picture.extension, m_picture.data, {}, size));
     m_picture = PendingPicture();
 }
@@ -893,6 +1170,19 @@ std::optional<QColor> Parser::color(int index) const
 
 TextAttributes Parser::characterAttributes(const TextStyle& style) const
 {
+    for (const auto& [cached, attributes] : std::as_const(m_styleCache)) {
+        if (cached == style)
+            return attributes;
+    }
+    TextAttributes attributes = newCharacterAttributes(style);
+    if (m_styleCache.size() >= 8)
+        m_styleCache.removeFirst();
+    m_styleCache.append({style, attributes});
+    return attributes;
+}
+
+TextAttributes Parser::newCharacterAttributes(const TextStyle& style) const
+{
     TextAttributes attributes;
     const CharState& character = style.character;
     const int fontIndex = character.font >= 0 ? character.font : m_defaultFont;
@@ -903,18 +1193,20 @@ TextAttributes Parser::characterAttributes(const TextStyle& style) const
         if (family != font->name)
             attributes.setFontName(font->name);
     }
+    // Without \fs, RTF's size is 12 points.
     if (character.milliPoints > 0)
         attributes.setFontPointSize(character.milliPoints / 1000.0);
-    else if (character.halfPoints > 0)
-        attributes.setFontPointSize(character.halfPoints / 2.0);
+    else
+        attributes.setFontPointSize(character.halfPoints > 0 ? character.halfPoints / 2.0 : 12);
     attributes.setBold(character.bold);
     attributes.setItalic(character.italic);
     attributes.setUnderline(character.underline);
     attributes.setStrikeThrough(character.strike);
     if (const auto foreground = color(character.foreground))
         attributes.setForegroundColor(*foreground);
-    // The other platform writes its white entry as the background of paragraph ends: no colour.
-    const bool noBackground = m_cocoa && character.background == 1;
+    // Index 0 is no background, whatever the table's first entry; the other platform writes its
+    // white entry as the background of paragraph ends, which is no colour either.
+    const bool noBackground = character.background <= 0 || (m_cocoa && character.background == 1);
     if (const auto background = color(character.background); background && !noBackground)
         attributes.setBackgroundColor(*background);
     if (character.underline && character.underlineColor > 0) {
@@ -936,9 +1228,14 @@ TextAttributes Parser::characterAttributes(const TextStyle& style) const
     return attributes;
 }
 
-TextAttributes Parser::paragraphAttributes(const ParagraphState& state)
+TextAttributes Parser::paragraphAttributes(const Paragraph& paragraph)
 {
+    const ParagraphState& state = paragraph.state;
     TextAttributes attributes;
+    if (paragraph.list.style != ListStyle::None) {
+        attributes.setListStyle(paragraph.list.style);
+        attributes.setListLevel(paragraph.list.level);
+    }
     using Alignment = TextAttributes::Alignment;
     constexpr Alignment alignments[] = {Alignment::Natural, Alignment::Left, Alignment::Center, Alignment::Right,
                                         Alignment::Justified};
@@ -970,10 +1267,15 @@ TextAttributes Parser::paragraphAttributes(const ParagraphState& state)
 AttributedString Parser::assemble()
 {
     QList<std::pair<QString, TextAttributes>> runs;
+    runs.reserve(m_paragraphs.size());
     for (const Paragraph& paragraph : std::as_const(m_paragraphs)) {
-        const TextAttributes paragraphAttributes = Parser::paragraphAttributes(paragraph.state);
-        for (const Run& run : paragraph.runs)
-            runs.append({withPairedSurrogates(run.text), characterAttributes(run.style).merged(paragraphAttributes)});
+        const TextAttributes paragraphAttributes = Parser::paragraphAttributes(paragraph);
+        for (const Run& run : paragraph.runs) {
+            const TextAttributes character = characterAttributes(run.style);
+            runs.append({withPairedSurrogates(run.text), paragraphAttributes.hasParagraphAttributes()
+                                                             ? character.merged(paragraphAttributes)
+                                                             : character});
+        }
     }
     return AttributedString::fromRuns(runs);
 }

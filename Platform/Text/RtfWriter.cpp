@@ -2,11 +2,13 @@
 
 #include "Platform/Text/CodePage.h"
 #include "Platform/Text/RtfCharacterStyle.h"
+#include "Platform/Text/RtfLists.h"
 
 #include <QBuffer>
 #include <QHash>
 #include <QImageReader>
 
+#include <charconv>
 #include <cmath>
 
 namespace Platform {
@@ -14,8 +16,24 @@ namespace Platform {
 namespace {
 
 using Style = RtfCharacterStyle;
+using ListStyle = TextAttributes::ListStyle;
+
+// A paragraph's place in the list table: its \ls (0 = none), level and visible marker.
+struct ParagraphList {
+    int ls = 0;
+    int levelIndex = 0;
+    QString marker;
+};
 
 QByteArray number(qint64 value) { return QByteArray::number(value); }
+
+// A control word with its number, appended without temporary strings: this runs per character.
+void appendWord(QByteArray& out, const char* word, qint64 value)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(word).append(digits, end - digits);
+}
 
 int twips(qreal points) { return int(std::lround(points * 20.0)); }
 
@@ -50,9 +68,12 @@ void appendEscaped(QByteArray& out, char16_t ch, bool inTable = false)
     } else if (ch >= 0x20 && ch < 0x7F) {
         out += char(ch);
     } else if (const auto byte = CodePage::encodeWindows1252(ch); byte && ch >= 0x80) {
-        out += "\\'" + QByteArray::number(*byte, 16).rightJustified(2, '0');
+        static constexpr char hex[] = "0123456789abcdef";
+        const char escape[] = {'\\', '\'', hex[*byte >> 4], hex[*byte & 0xF]};
+        out.append(escape, sizeof escape);
     } else {
-        out += "\\uc0\\u" + number(ch) + ' ';
+        appendWord(out, "\\uc0\\u", ch);
+        out += ' ';
     }
 }
 
@@ -75,10 +96,13 @@ public:
 private:
     Style styleOf(const TextAttributes& attributes);
     int colorIndex(const std::optional<QColor>& color);
-    void collectTables();
+    void collectTables(const QList<AttributedString::Run>& runs, const QString& string);
+    void collectList(const TextAttributes& paragraph);
     QByteArray header() const;
+    QByteArray listTables() const;
     void emitStyle(const Style& wanted);
-    void emitParagraph(const TextAttributes& attributes);
+    void emitParagraph(const TextAttributes& attributes, const ParagraphList& list);
+    void emitParagraphWords(const TextAttributes& paragraph, const ParagraphList& list);
     void openLink(const QString& url);
     void closeLink();
     bool emitAttachment(const TextAttachment& attachment);
@@ -94,7 +118,12 @@ private:
     Style m_beforeLink;
     std::optional<QString> m_link;
     std::optional<TextAttributes> m_paragraph;
+    ParagraphList m_paragraphList;
     qsizetype m_attachmentIndex = 0;
+    // One list definition per run of list items: the style of each of its levels.
+    QList<QList<ListStyle>> m_lists;
+    QList<ParagraphList> m_paragraphLists;
+    int m_itemNumbers[TextAttributes::MaximumListLevel] = {};
 };
 
 Style Writer::styleOf(const TextAttributes& attributes)
@@ -115,13 +144,17 @@ Style Writer::styleOf(const TextAttributes& attributes)
         style.halfPoints = int(std::lround(*points * 2));
         if (std::abs(style.halfPoints / 2.0 - *points) > 1e-9)
             style.milliPoints = int(std::lround(*points * 1000));
+    } else {
+        style.halfPoints = 24; // what RTF reads without a size
     }
     style.bold = attributes.bold();
     style.italic = attributes.italic();
     style.underline = attributes.underline();
     style.strike = attributes.strikeThrough();
     style.foreground = colorIndex(attributes.foregroundColor());
-    style.background = colorIndex(attributes.backgroundColor());
+    // A transparent background (as HTML gives it) is none: a table entry has no transparency.
+    const auto background = attributes.backgroundColor();
+    style.background = colorIndex(background && background->alpha() > 0 ? background : std::nullopt);
     if (style.underline)
         style.underlineColor = colorIndex(attributes.underlineColor());
     if (style.strike)
@@ -149,10 +182,43 @@ int Writer::colorIndex(const std::optional<QColor>& color)
     return index;
 }
 
-void Writer::collectTables()
+void Writer::collectTables(const QList<AttributedString::Run>& runs, const QString& string)
 {
-    for (const auto& run : m_text.runs())
+    for (const auto& run : runs) {
         styleOf(run.attributes);
+        // Each paragraph that starts in this run.
+        for (qsizetype at = run.range.location; at < run.range.end(); at = string.indexOf(u'\n', at) + 1) {
+            if (at == 0 || string.at(at - 1) == u'\n')
+                collectList(run.attributes);
+            if (string.indexOf(u'\n', at) < 0)
+                break;
+        }
+    }
+}
+
+// Consecutive items make one list; an item whose level had another style starts a new one.
+void Writer::collectList(const TextAttributes& paragraph)
+{
+    const ListStyle style = paragraph.listStyle();
+    if (style == ListStyle::None) {
+        m_paragraphLists.append(ParagraphList());
+        return;
+    }
+    const int index = paragraph.listLevel() - 1;
+    const bool continues = !m_paragraphLists.isEmpty() && m_paragraphLists.last().ls > 0;
+    const ListStyle known = continues ? m_lists.last().value(index, ListStyle::None) : ListStyle::None;
+    if (!continues || (known != ListStyle::None && known != style)) {
+        m_lists.append(QList<ListStyle>());
+        std::fill(std::begin(m_itemNumbers), std::end(m_itemNumbers), 0);
+    }
+    QList<ListStyle>& levels = m_lists.last();
+    while (levels.size() <= index)
+        levels.append(ListStyle::None);
+    levels[index] = style;
+    ++m_itemNumbers[index];
+    std::fill(std::begin(m_itemNumbers) + index + 1, std::end(m_itemNumbers), 0);
+    m_paragraphLists.append(
+        ParagraphList{int(m_lists.size()), index, RtfLists::markerText(style, m_itemNumbers[index])});
 }
 
 QByteArray Writer::header() const
@@ -176,6 +242,47 @@ QByteArray Writer::header() const
         out += ';';
     }
     out += "}\n";
+    return out + listTables();
+}
+
+// The list table in the form the other platform writes, which word processors read as well.
+QByteArray Writer::listTables() const
+{
+    if (m_lists.isEmpty())
+        return {};
+    QByteArray out = "{\\*\\listtable";
+    for (qsizetype list = 0; list < m_lists.size(); ++list) {
+        const QByteArray id = number(list + 1);
+        out += "{\\list\\listtemplateid" + id + "\\listhybrid";
+        for (qsizetype level = 0; level < m_lists.at(list).size(); ++level) {
+            // A level that no item uses still needs a marker.
+            const ListStyle given = m_lists.at(list).at(level);
+            const ListStyle style = given == ListStyle::None ? ListStyle::Disc : given;
+            const QByteArray format = number(RtfLists::numberFormat(style));
+            const bool bullet = RtfLists::numberFormat(style) == RtfLists::numberFormat(ListStyle::Disc);
+            const QByteArray indent = number(720 * (level + 1));
+            out += "{\\listlevel\\levelnfc" + format + "\\levelnfcn" + format +
+                   "\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat1\\levelspace360\\levelindent0{\\*"
+                   "\\levelmarker \\{" +
+                   RtfLists::markerName(style).toLatin1() + "\\}" + (bullet ? "" : ".") +
+                   "}{\\leveltext\\leveltemplateid" +
+                   number(list * TextAttributes::MaximumListLevel + level + 1) + ' ';
+            if (bullet) {
+                out += "\\'01";
+                appendEscaped(out, RtfLists::bullet(style).unicode());
+                out += ";}{\\levelnumbers;}";
+            } else {
+                out += "\\'02\\'0" + number(level) + ".;}{\\levelnumbers\\'01;}";
+            }
+            out += "\\fi-360\\li" + indent + "\\lin" + indent + " }";
+        }
+        out += "{\\listname ;}\\listid" + id + '}';
+    }
+    out += "}\n{\\*\\listoverridetable";
+    for (qsizetype list = 0; list < m_lists.size(); ++list)
+        out += "{\\listoverride\\listid" + number(list + 1) + "\\listoverridecount0\\ls" + number(list + 1) +
+               '}';
+    out += "}\n";
     return out;
 }
 
@@ -183,48 +290,59 @@ void Writer::emitStyle(const Style& wanted)
 {
     if (wanted == m_current)
         return;
-    QByteArray words;
+    const qsizetype start = m_body.size();
     // A font or a size cannot be switched off alone.
     if ((m_current.font >= 0 && wanted.font < 0) || (m_current.halfPoints >= 0 && wanted.halfPoints < 0)) {
-        words += "\\plain";
+        m_body += "\\plain";
         m_current = Style();
     }
     if (wanted.font != m_current.font)
-        words += "\\f" + number(wanted.font);
+        appendWord(m_body, "\\f", wanted.font);
     if (wanted.halfPoints != m_current.halfPoints || wanted.milliPoints != m_current.milliPoints) {
-        words += "\\fs" + number(wanted.halfPoints);
+        appendWord(m_body, "\\fs", wanted.halfPoints);
         if (wanted.milliPoints > 0)
-            words += "\\fsmilli" + number(wanted.milliPoints);
+            appendWord(m_body, "\\fsmilli", wanted.milliPoints);
     }
     if (wanted.bold != m_current.bold)
-        words += wanted.bold ? "\\b" : "\\b0";
+        m_body += wanted.bold ? "\\b" : "\\b0";
     if (wanted.italic != m_current.italic)
-        words += wanted.italic ? "\\i" : "\\i0";
+        m_body += wanted.italic ? "\\i" : "\\i0";
     if (wanted.underline != m_current.underline)
-        words += wanted.underline ? "\\ul" : "\\ulnone";
+        m_body += wanted.underline ? "\\ul" : "\\ulnone";
     if (wanted.underlineColor != m_current.underlineColor)
-        words += "\\ulc" + number(wanted.underlineColor);
+        appendWord(m_body, "\\ulc", wanted.underlineColor);
     if (wanted.strike != m_current.strike)
-        words += wanted.strike ? "\\strike" : "\\strike0\\striked0";
+        m_body += wanted.strike ? "\\strike" : "\\strike0\\striked0";
     if (wanted.strikeColor != m_current.strikeColor)
-        words += "\\strikec" + number(wanted.strikeColor);
+        appendWord(m_body, "\\strikec", wanted.strikeColor);
     if (wanted.foreground != m_current.foreground)
-        words += "\\cf" + number(wanted.foreground);
+        appendWord(m_body, "\\cf", wanted.foreground);
     if (wanted.background != m_current.background)
-        words += "\\cb" + number(wanted.background);
+        appendWord(m_body, "\\cb", wanted.background);
     if (wanted.vertical != m_current.vertical)
-        words += wanted.vertical == 1 ? "\\super" : wanted.vertical == 2 ? "\\sub" : "\\nosupersub";
+        m_body += wanted.vertical == 1 ? "\\super" : wanted.vertical == 2 ? "\\sub" : "\\nosupersub";
     m_current = wanted;
-    if (!words.isEmpty())
-        m_body += words + ' ';
+    if (m_body.size() > start)
+        m_body += ' ';
 }
 
-void Writer::emitParagraph(const TextAttributes& attributes)
+void Writer::emitParagraph(const TextAttributes& attributes, const ParagraphList& list)
 {
     const TextAttributes paragraph = attributes.paragraphAttributes();
-    if (m_paragraph && *m_paragraph == paragraph)
-        return;
+    if (!(m_paragraph && *m_paragraph == paragraph && m_paragraphList.ls == list.ls))
+        emitParagraphWords(paragraph, list);
     m_paragraph = paragraph;
+    m_paragraphList = list;
+    // The marker, for readers without lists; readers with lists drop it.
+    if (list.ls > 0) {
+        m_body += "{\\listtext\t";
+        appendEscaped(m_body, list.marker);
+        m_body += "\t}";
+    }
+}
+
+void Writer::emitParagraphWords(const TextAttributes& paragraph, const ParagraphList& list)
+{
     QByteArray words = "\\pard";
     for (const QTextOption::Tab& tab : paragraph.tabStops()) {
         if (tab.type == QTextOption::CenterTab)
@@ -256,7 +374,10 @@ void Writer::emitParagraph(const TextAttributes& attributes)
         case TextAttributes::Alignment::Natural: break;
         }
     }
-    m_body += words + "\\partightenfactor0\n";
+    words += "\\partightenfactor0";
+    if (list.ls > 0)
+        words += "\\ls" + number(list.ls) + "\\ilvl" + number(list.levelIndex);
+    m_body += words + '\n';
 }
 
 void Writer::openLink(const QString& url)
@@ -295,17 +416,19 @@ bool Writer::emitAttachment(const TextAttachment& attachment)
 
 Outcome<QByteArray> Writer::run()
 {
-    collectTables();
-    bool paragraphStart = true;
     const QString string = m_text.string();
-    for (const auto& run : m_text.runs()) {
+    const QList<AttributedString::Run> runs = m_text.runs();
+    collectTables(runs, string);
+    bool paragraphStart = true;
+    qsizetype paragraphIndex = 0;
+    for (const auto& run : runs) {
         const Style style = styleOf(run.attributes);
         const QStringView text = QStringView(string).mid(run.range.location, run.range.length);
         const auto attachment = run.attributes.attachment();
         const auto link = run.attributes.link();
         for (const QChar ch : text) {
             if (paragraphStart) {
-                emitParagraph(run.attributes);
+                emitParagraph(run.attributes, m_paragraphLists.value(paragraphIndex++));
                 paragraphStart = false;
             }
             if (ch == u'\n') {
@@ -321,6 +444,8 @@ Outcome<QByteArray> Writer::run()
                     openLink(*link);
             }
             emitStyle(style);
+            if (isStrayControl(ch))
+                continue;
             if (attachment && ch == QChar::ObjectReplacementCharacter) {
                 if (!emitAttachment(*attachment))
                     return Outcome<QByteArray>::failure(
@@ -332,7 +457,7 @@ Outcome<QByteArray> Writer::run()
     }
     closeLink();
     if (paragraphStart && m_text.isEmpty())
-        emitParagraph(TextAttributes());
+        emitParagraph(TextAttributes(), {});
     return header() + m_body + '}';
 }
 

@@ -35,7 +35,9 @@ TextAttributes::TextAttributes(const QTextCharFormat& character, const QTextBloc
     , m_paragraph(paragraph)
 {
     // Only the block's own properties belong to a paragraph: a frame or list has no meaning here.
-    m_paragraph.clearProperty(QTextFormat::ObjectIndex);
+    // (Clearing copies a shared format, so only when there is something to clear.)
+    if (m_paragraph.hasProperty(QTextFormat::ObjectIndex))
+        m_paragraph.clearProperty(QTextFormat::ObjectIndex);
 }
 
 std::optional<QString> TextAttributes::fontFamily() const
@@ -210,6 +212,9 @@ void TextAttributes::setAttachment(const TextAttachment& attachment)
 
 void TextAttributes::clearAttachment()
 {
+    if (!m_character.hasProperty(AttachmentProperty) && !m_character.hasProperty(AttachmentKeyProperty)
+        && m_character.objectType() != AttachmentObjectType)
+        return;
     m_character.clearProperty(AttachmentProperty);
     m_character.clearProperty(AttachmentKeyProperty);
     if (m_character.objectType() == AttachmentObjectType)
@@ -340,7 +345,10 @@ TextAttributes TextAttributes::paragraphAttributes() const { return TextAttribut
 
 bool TextAttributes::operator==(const TextAttributes& other) const
 {
-    // A format compares its properties in the order they were set; attributes do not.
+    // A format compares its properties in the order they were set; attributes do not. Formats
+    // of one document mostly agree in order too, which is the cheap comparison.
+    if (m_character == other.m_character && m_paragraph == other.m_paragraph)
+        return true;
     return m_character.properties() == other.m_character.properties()
         && m_paragraph.properties() == other.m_paragraph.properties();
 }

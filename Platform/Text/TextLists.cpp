@@ -77,10 +77,10 @@ ListStyle listStyle(QTextListFormat::Style style)
 QTextBlockFormat paragraphFormat(const QTextBlock& block)
 {
     QTextBlockFormat format = block.blockFormat();
-    format.clearProperty(QTextFormat::ObjectIndex);
-    if (format.hasProperty(TextAttributes::ListStyleProperty))
-        return format;
-    if (const QTextList* list = block.textList()) {
+    const QTextList* list = block.textList();
+    if (format.hasProperty(QTextFormat::ObjectIndex))
+        format.clearProperty(QTextFormat::ObjectIndex);
+    if (list && !format.hasProperty(TextAttributes::ListStyleProperty)) {
         TextAttributes attributes({}, format);
         attributes.setListStyle(listStyle(list->format().style()));
         attributes.setListLevel(list->format().indent());
@@ -110,6 +110,11 @@ void link(QTextDocument& document, int from, int to)
     };
     QVarLengthArray<Open, TextAttributes::MaximumListLevel> open;
     for (QTextBlock block = first; block.isValid(); block = block.next()) {
+        if (open.isEmpty() && !isListItem(block) && !block.textList()) {
+            if (block == last)
+                break;
+            continue;
+        }
         const TextAttributes attributes({}, block.blockFormat());
         const ListStyle style = attributes.listStyle();
         if (style == ListStyle::None) {

@@ -103,6 +103,11 @@ bool AbbreviationsMonitor::handleEvent(const Platform::InputEvent& event)
             handleLeftMouseDown();
         return false;
     }
+    if (event.type == Platform::InputEvent::Type::HeldKeyWentThrough) {
+        // Our verdict came too late: the key we consumed is in the document after all.
+        m_paste.triggerKeyWentThrough(event.key.characters);
+        return false;
+    }
     // The keys that can trigger an expansion (the delimiters, or the last characters of the
     // abbreviations) are held back by the keyboard service until this answer: consuming one
     // keeps it out of the document, so a Tab or Return never moves focus or sends a form

@@ -20,6 +20,7 @@
 #include <QUuid>
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace Quillet {
 
@@ -140,6 +141,8 @@ void PasteController::paste(Request request)
     m_queue.push_back(std::move(request));
     if (!m_busy)
         startNext();
+    else
+        holdUserInput(); // what is typed after this trigger waits for this expansion, not the running one
 }
 
 void PasteController::startNext()
@@ -151,10 +154,41 @@ void PasteController::startNext()
     m_current = std::move(m_queue.front());
     m_queue.pop_front();
     after(prepareDelay, &PasteController::preparePaste);
+    // From the trigger on, keys the user types on wait until the snippet is in, so that our
+    // Delete presses never remove them; they follow the snippet. (Within the wait above.)
+    holdUserInput();
+}
+
+void PasteController::triggerKeyWentThrough(const QString& typed)
+{
+    Request* request = !m_queue.empty() ? &m_queue.back() : m_busy ? &m_current : nullptr;
+    if (!request || !request->consumedKey)
+        return;
+    request->consumedKey.reset();
+    if (request->consumedCharacters > 0)
+        --request->consumedCharacters;
+    else if (request->abbreviation)
+        request->abbreviation->append(typed);
+}
+
+void PasteController::holdUserInput()
+{
+    // Each step re-arms the bound; a stuck expansion lets the keyboard go by itself.
+    const auto bound =
+        std::chrono::milliseconds(qint64(1000 * (1.0 + prepareDelay + 2 * delayBetweenParts())));
+    m_keyboard.holdUserInput(bound);
+}
+
+void PasteController::releaseUserInput()
+{
+    // With another expansion waiting, what is held was typed after its trigger: it follows that one.
+    if (m_queue.empty())
+        m_keyboard.releaseUserInput();
 }
 
 void PasteController::endExpansion()
 {
+    releaseUserInput();
     m_busy = false;
     m_waitingForRestore = false;
     m_current.completion = nullptr;
@@ -186,6 +220,7 @@ void PasteController::preparePaste()
             return type == MacroType::textField || type == MacroType::options || type == MacroType::date;
         });
     if (needsInput) {
+        m_keyboard.releaseUserInput(); // the user types into the fill-in window now
         m_fillIn.showTextReplacementWindow(snippetText, m_current.snippet, *this);
         return;
     }
@@ -197,6 +232,7 @@ void PasteController::continueWithFilledInText(const Platform::AttributedString&
     if (!m_busy)
         return;
     snippetText = text;
+    holdUserInput();
     pasteParts();
 }
 
@@ -204,9 +240,10 @@ void PasteController::cancelFillIn()
 {
     if (!m_busy)
         return;
-    // Nothing was inserted, so the key that triggered the expansion goes where it was typed.
+    // Nothing was inserted, so the key that triggered the expansion goes where it was typed. The
+    // typing buffer holds it already: the watcher is not to see it again.
     if (m_current.consumedKey)
-        press(*m_current.consumedKey, KeyPostTarget::Session);
+        press(*m_current.consumedKey, KeyPostTarget::PastWatcher);
     endExpansion();
 }
 
@@ -268,6 +305,7 @@ void PasteController::writeNextPart()
         return;
     }
     Platform::AttributedString part = seperatedSnippetText.takeLast();
+    holdUserInput();
     countCursorCharacters(part);
     if (part.string().isEmpty()) {
         ignorePaste = true;
@@ -324,8 +362,9 @@ void PasteController::insertPart()
         abbreviationHasBeenRemoved = true;
         const qsizetype count =
             characterCount(m_current.abbreviation.value_or(QString())) - m_current.consumedCharacters;
+        // Posted together with the paste keystroke: the clipboard is written already.
         for (qsizetype i = 0; i < count; ++i)
-            press({VirtualKey::Delete, 0}, KeyPostTarget::Session);
+            m_keysBeforePaste.append({VirtualKey::Delete, 0});
     }
     postPasteKeystroke();
 }
@@ -356,10 +395,14 @@ QString PasteController::pasteChordName() const
 
 void PasteController::postPasteKeystroke()
 {
+    QList<KeyChord> keys = std::exchange(m_keysBeforePaste, {});
     if (ignorePaste)
         ignorePaste = false;
     else
-        press(pasteChord(), KeyPostTarget::Session);
+        keys.append(pasteChord());
+    if (!keys.isEmpty())
+        if (const Platform::Status status = m_keyboard.postKeys(keys, KeyPostTarget::Session); !status)
+            logPostFailure(status);
     after(delayBetweenParts(), &PasteController::postSpecialKeys);
 }
 
@@ -439,10 +482,14 @@ void PasteController::continueOrFinish()
         return;
     }
     if (cursorRange && numberOfKeyTypesToGetToCursorPosition > 0) {
-        for (qsizetype i = 0; i < numberOfKeyTypesToGetToCursorPosition; ++i)
-            press({VirtualKey::LeftArrow, 0}, KeyPostTarget::PastWatcher);
+        const QList<KeyChord> lefts(numberOfKeyTypesToGetToCursorPosition,
+                                    KeyChord{VirtualKey::LeftArrow, 0});
+        if (const Platform::Status status = m_keyboard.postKeys(lefts, KeyPostTarget::PastWatcher); !status)
+            logPostFailure(status);
         cursorRange.reset();
     }
+    // The snippet is in and the cursor placed: the keys typed meanwhile follow now.
+    releaseUserInput();
     const bool restore = m_settings.restorePateboardItems();
     if (restore) {
         double delay = m_settings.restorePateboardItemsDelay();
@@ -500,7 +547,12 @@ void PasteController::notifyAutoPasteDisabled()
 void PasteController::press(Platform::KeyChord chord, Platform::KeyPostTarget target)
 {
     if (const Platform::Status status = m_keyboard.postKey(chord, target); !status)
-        Platform::Log::write(Platform::Log::format(u"ERROR: Could not post a key: %@", {status.error}));
+        logPostFailure(status);
+}
+
+void PasteController::logPostFailure(const Platform::Status& status)
+{
+    Platform::Log::write(Platform::Log::format(u"ERROR: Could not post a key: %@", {status.error}));
 }
 
 double PasteController::delayBetweenParts() const

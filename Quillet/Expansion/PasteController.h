@@ -72,6 +72,10 @@ public:
     // After the fill-in window's copy actions: the notice when due, then the end.
     void notifyAutoPasteDisabled();
 
+    // The consumed trigger key of the latest expansion went through to the document after all:
+    // it is removed with the abbreviation and not typed again on a cancel.
+    void triggerKeyWentThrough(const QString& typed);
+
     bool isBusy() const { return m_busy; }
     qsizetype queuedExpansions() const { return qsizetype(m_queue.size()); }
 
@@ -95,6 +99,9 @@ private:
     void restorePasteboard();
     void endExpansion();
     void press(Platform::KeyChord chord, Platform::KeyPostTarget target);
+    void logPostFailure(const Platform::Status& status);
+    void holdUserInput();
+    void releaseUserInput();
     bool writeToPasteboard(const Platform::PasteboardItem& item);
     // The user's clipboard (and primary selection) as saved, unless someone copied since.
     void putBackSavedContents();
@@ -127,6 +134,7 @@ private:
     QList<Platform::AttributedString> seperatedSnippetText; // the next part is the last
     qsizetype numberOfKeyTypesToGetToCursorPosition = 0;
     bool ignorePaste = false;
+    QList<Platform::KeyChord> m_keysBeforePaste;
 
     // The primary selection as it was, for terminals that paste it.
     Platform::PasteboardItem m_savedPrimary;

@@ -251,6 +251,33 @@ TEST(AbbreviationsMonitor, aTriggerKeyThatWasNotHeldBackIsRemovedToo)
     }
 }
 
+TEST(AbbreviationsMonitor, aConsumedTriggerKeyThatWentThroughLateIsRemovedToo)
+{
+    struct Case {
+        const char* name;
+        AbbreviationTriggerType mode;
+        const char* typed;
+        const char* document;
+    };
+    const Case cases[] = {
+        {"delimiter mode", AbbreviationTriggerType::delimiterKey, "xabc.", "xAlpha."},
+        {"last-symbol mode", AbbreviationTriggerType::lastSymbol, "xabc", "xAlpha"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpansionFixture f;
+        f.settings->setAbbreviationsTriggerType(c.mode);
+        f.settings->setAbbreviationDelimiterKey(DelimiterKeys(65536));
+        f.library.add(QStringLiteral("abc"), QStringLiteral("Alpha"));
+        f.monitor.updateMonitoring();
+        f.document.typeText(QString::fromUtf8(c.typed).chopped(1));
+        f.document.fake.letNextConsumedKeyThrough();
+        f.document.typeText(QString::fromUtf8(c.typed).right(1));
+        f.settle();
+        EXPECT_EQ(f.document.text(), QString::fromUtf8(c.document));
+    }
+}
+
 TEST(AbbreviationsMonitor, countsOneUseForTheSnippetThatExpanded)
 {
     ExpansionFixture f;
@@ -270,6 +297,7 @@ TEST(AbbreviationsMonitor, watchesOnlyWhileAbbreviationsAreOn)
     QuilletTest::StderrCapture capture;
     f.settings->setAbbreviationsEnabled(false);
     EXPECT_FALSE(f.monitor.isMonitoring());
+    EXPECT_TRUE(f.document.fake.triggerCharacters().isEmpty()); // no key is held back while off
     EXPECT_TRUE(capture.text().contains(QStringLiteral("Removing eventTap")));
     EXPECT_FALSE(f.document.type(VK::Space, QStringLiteral(" ")));
     f.settings->setAbbreviationsEnabled(true);

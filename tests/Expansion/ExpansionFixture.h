@@ -25,7 +25,13 @@ namespace QuilletTest {
 // application does.
 class TargetDocument final : public Platform::KeyboardService {
 public:
-    explicit TargetDocument(Platform::FakePasteboard& pasteboard) : m_pasteboard(pasteboard) {}
+    explicit TargetDocument(Platform::FakePasteboard& pasteboard) : m_pasteboard(pasteboard)
+    {
+        // Keys held during an expansion reach the document when the hold ends.
+        fake.setHeldKeyReplay([this](quint16 keyCode, const QString& characters, quint64 flags) {
+            type(keyCode, characters, flags);
+        });
+    }
 
     Platform::FakeKeyboardService fake;
     QString text() const { return m_graphemes.join(QString()); }
@@ -43,6 +49,8 @@ public:
     // Types one key in the application in front; answers whether the program consumed it.
     bool type(quint16 keyCode, const QString& characters, quint64 flags = 0)
     {
+        if (fake.isHoldingUserInput()) // the key reaches the document when the hold ends
+            return fake.typeKey(keyCode, characters, flags);
         const bool consumed = fake.typeKey(keyCode, characters, flags);
         if (!consumed && !(flags & Platform::ModifierFlags::Command))
             apply(keyCode, characters);
@@ -98,6 +106,17 @@ public:
         }
         return status;
     }
+    Platform::Status postKeys(const QList<Platform::KeyChord>& chords,
+                              Platform::KeyPostTarget target) override
+    {
+        for (const Platform::KeyChord& chord : chords)
+            if (Platform::Status status = postKey(chord, target); !status)
+                return status;
+        return Platform::Status::success();
+    }
+    bool holdUserInput(std::chrono::milliseconds bound) override { return fake.holdUserInput(bound); }
+    void releaseUserInput() override { fake.releaseUserInput(); }
+    bool isHoldingUserInput() const override { return fake.isHoldingUserInput(); }
     QString frontmostApplicationId() const override { return fake.frontmostApplicationId(); }
     std::optional<Platform::KeyChord> keyForCharacter(const QString& character) const override
     {

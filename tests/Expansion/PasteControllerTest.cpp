@@ -325,6 +325,34 @@ TEST(PasteController, answersStayTextInEveryPass)
               QStringLiteral("a\t%cursor%%specialKey:value=return:specialKey%b|c"));
 }
 
+TEST(PasteController, aCancelledFillInTypesTheTriggerAgainWithoutBufferingItTwice)
+{
+    struct Case {
+        const char* name;
+        AbbreviationTriggerType mode;
+        const char* typed;
+    };
+    const Case cases[] = {
+        {"delimiter mode", AbbreviationTriggerType::delimiterKey, "abc."},
+        {"last-symbol mode", AbbreviationTriggerType::lastSymbol, "abc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpansionFixture f;
+        f.settings->setAbbreviationsTriggerType(c.mode);
+        f.settings->setAbbreviationDelimiterKey(DelimiterKeys(65536));
+        f.library.add(QStringLiteral("abc"), QStringLiteral("Hi %textfield:name=Who:textfield%"));
+        f.monitor.updateMonitoring();
+        f.document.typeText(QString::fromUtf8(c.typed));
+        f.settle();
+        ASSERT_EQ(f.fillIn.shown, 1);
+        f.paste.cancelFillIn();
+        f.settle();
+        EXPECT_EQ(f.document.text(), QString::fromUtf8(c.typed));
+        EXPECT_EQ(f.monitor.potentialAbbreviation(), QString::fromUtf8(c.typed));
+    }
+}
+
 TEST(PasteController, writesRichTextOnlyForFormattedAndImageSnippets)
 {
     for (const SnippetType type :

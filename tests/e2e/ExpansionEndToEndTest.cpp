@@ -1,6 +1,7 @@
 // Abbreviations typed with XTest into a real text widget of another process expand there.
 #include "Platform/Input/VirtualKey.h"
 #include "tests/e2e/HelperProcess.h"
+#include "tests/e2e/SecondUser.h"
 #include "tests/e2e/X11Fixture.h"
 #include "tests/support/XvfbServer.h"
 
@@ -183,6 +184,44 @@ TEST_F(ExpansionEndToEndTest, aRichClipboardComesBackByteForByte)
         EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString();
 }
 
+TEST_F(ExpansionEndToEndTest, keysTypedOnDuringAnExpansionFollowTheSnippet)
+{
+    struct Case {
+        const char* name;
+        QStringList host;
+        const char* typed;
+        const char* expected;
+    };
+    const char* snippet = "qqsig=Best regards,\nQuillet Tester";
+    const Case cases[] = {
+        {"delimiter mode",
+         {"--snippet", snippet},
+         "qqsig and then more words",
+         "Best regards,\nQuillet Tester and then more words"},
+        {"last-symbol mode",
+         {"--last-symbol", "--snippet", snippet},
+         "qqsig and then more words",
+         "Best regards,\nQuillet Tester and then more words"},
+        // The second trigger comes while the first expansion holds the keys: it expands in its
+        // turn, and what follows it waits for it.
+        {"a second abbreviation within the hold",
+         {"--snippet", "qq=One", "--snippet", "ww=Two"},
+         "qq ww and on",
+         "One Two and on"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openWidgetAndHost(c.host);
+        QuilletTest::SecondUser user(server.display());
+        ASSERT_TRUE(user.isReady());
+        ASSERT_TRUE(user.focusWhereTheCoreKeyboardIs());
+        ASSERT_TRUE(user.type(QString::fromUtf8(c.typed), std::chrono::milliseconds(30)));
+        EXPECT_TRUE(waitForWidgetText(QString::fromUtf8(c.expected))) << widgetText().toStdString();
+        host.reset();
+        widget.reset();
+    }
+}
+
 TEST_F(ExpansionEndToEndTest, theFillInWindowAsksThenPastesOrCancels)
 {
     const std::unique_ptr<Helper> owner = start(QUILLET_CLIPBOARD_HELPER, {QStringLiteral("own")});
@@ -195,7 +234,7 @@ TEST_F(ExpansionEndToEndTest, theFillInWindowAsksThenPastesOrCancels)
     type(QStringLiteral("fi "));
     ASSERT_TRUE(waitForLine(*host, "fill-in 1"));
     // The answer, Tab to the second size, Space chooses it, Return pastes.
-    type(QStringLiteral("Ann\t\t \n"));
+    type(QStringLiteral("ann\t\t \n"));
     ASSERT_TRUE(waitForLine(*host, "expanded 1")) << widgetText().toStdString();
     EXPECT_TRUE(waitForWidgetText(QStringLiteral("Dear ann, size M. "))) << widgetText().toStdString();
     const QMap<QString, QByteArray> after = restoredClipboard();

@@ -1,12 +1,14 @@
 // The expansion engine as its own process on the test's X server, over the real keyboard and
 // clipboard and a library held in memory:
-//   expansion_host [--last-symbol] [--remove-trigger] [--exclude-frontmost] [--fill-in]
-//                  (--snippet|--formatted) ABBR=TEXT ...
-// It says "ready" once it watches the keyboard, "checked N" as it judges the Nth key of an
-// application, "started" when an expansion starts and "expanded N" after the Nth has finished.
-// With --fill-in, snippets that need answers open the fill-in window, and it says "fill-in N"
-// once the Nth such window has the keyboard.
+//   expansion_host [--last-symbol] [--remove-trigger] [--exclude-frontmost] [--auto-paste-off]
+//                  [--without-hold] [--fill-in] (--snippet|--formatted) ABBR=TEXT
+//   ...
+// It says "ready" once it watches the keyboard, "pasted-at T" when it posted a paste keystroke, "checked N"
+// as it judges the Nth key of an application, "started" when an expansion starts and "expanded N" after the
+// Nth has finished. With --fill-in, snippets that need answers open the fill-in window, and it says
+// "fill-in N" once the Nth such window has the keyboard.
 #include "Platform/Defaults.h"
+#include "Platform/Input/ModifierFlags.h"
 #include "Platform/Input/X11/KeyboardServiceFactory.h"
 #include "Platform/Notifications/FakeNotifier.h"
 #include "Platform/Pasteboard/X11/PasteboardFactory.h"
@@ -27,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
 
 using namespace Quillet;
@@ -72,6 +75,60 @@ public:
     QStringList lastCharactersOfAbbreviations() override { return store.lastCharactersOfAbbreviations(); }
 };
 
+// The real keyboard, which says when the paste keystroke went out ("pasted-at" and the steady
+// clock in microseconds, which every process of the machine shares), and optionally never holds:
+// for the latency benchmark.
+class HostKeyboard final : public Platform::KeyboardService {
+public:
+    HostKeyboard(Platform::KeyboardService& keyboard, bool holds) : k(keyboard), m_holds(holds) {}
+    Platform::InputAvailability availability() const override { return k.availability(); }
+    Platform::Status startWatching(EventHandler handler) override
+    {
+        return k.startWatching(std::move(handler));
+    }
+    void stopWatching() override { k.stopWatching(); }
+    bool isWatching() const override { return k.isWatching(); }
+    Platform::Status setTriggerCharacters(const QStringList& c) override { return k.setTriggerCharacters(c); }
+    std::optional<int> registerHotKey(const Platform::KeyChord& chord, HotKeyAction action,
+                                      Platform::Status* status) override
+    {
+        return k.registerHotKey(chord, std::move(action), status);
+    }
+    void unregisterHotKey(int id) override { k.unregisterHotKey(id); }
+    bool isHotKeyRegistered(const Platform::KeyChord& chord) const override
+    {
+        return k.isHotKeyRegistered(chord);
+    }
+    Platform::Status postKey(const Platform::KeyChord& chord, Platform::KeyPostTarget target) override
+    {
+        return k.postKey(chord, target);
+    }
+    Platform::Status postKeys(const QList<Platform::KeyChord>& chords,
+                              Platform::KeyPostTarget target) override
+    {
+        const Platform::Status status = k.postKeys(chords, target);
+        if (!chords.isEmpty() && chords.last().modifierFlags & Platform::ModifierFlags::Command) {
+            const auto now = std::chrono::steady_clock::now().time_since_epoch();
+            say("pasted-at " + QByteArray::number(qint64(
+                                   std::chrono::duration_cast<std::chrono::microseconds>(now).count())));
+        }
+        return status;
+    }
+    bool holdUserInput(std::chrono::milliseconds bound) override { return m_holds && k.holdUserInput(bound); }
+    void releaseUserInput() override { k.releaseUserInput(); }
+    bool isHoldingUserInput() const override { return k.isHoldingUserInput(); }
+    QString frontmostApplicationId() const override { return k.frontmostApplicationId(); }
+    std::optional<Platform::KeyChord> keyForCharacter(const QString& c) const override
+    {
+        return k.keyForCharacter(c);
+    }
+    QString keyName(quint16 keyCode) const override { return k.keyName(keyCode); }
+
+private:
+    Platform::KeyboardService& k;
+    bool m_holds;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -87,6 +144,7 @@ int main(int argc, char** argv)
 
     HostLibrary library;
     bool fillInWindow = false;
+    bool withoutHold = false;
     const QStringList arguments = QCoreApplication::arguments();
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
@@ -98,6 +156,10 @@ int main(int argc, char** argv)
             fillInWindow = true;
         } else if (argument == QLatin1String("--exclude-frontmost")) {
             library.excludeFrontmost = true;
+        } else if (argument == QLatin1String("--auto-paste-off")) {
+            settings.storeAutoPasteIsEnabled(false);
+        } else if (argument == QLatin1String("--without-hold")) {
+            withoutHold = true;
         } else if ((argument == QLatin1String("--snippet") || argument == QLatin1String("--formatted")) &&
                    i + 1 < arguments.size()) {
             const QString definition = arguments[++i];
@@ -116,7 +178,9 @@ int main(int argc, char** argv)
         }
     }
 
-    const std::unique_ptr<Platform::KeyboardService> keyboard = Platform::createKeyboardService();
+    const std::unique_ptr<Platform::KeyboardService> service = Platform::createKeyboardService();
+    HostKeyboard hostKeyboard(*service, !withoutHold);
+    Platform::KeyboardService* keyboard = &hostKeyboard;
     const std::unique_ptr<Platform::Pasteboard> pasteboard =
         Platform::createPasteboard(Platform::PasteboardSelection::Clipboard);
     const std::unique_ptr<Platform::Pasteboard> primarySelection =

@@ -4,6 +4,7 @@
 #include "Platform/Input/ModifierFlags.h"
 #include "Platform/Input/VirtualKey.h"
 #include "Platform/Input/X11/KeyboardServiceFactory.h"
+#include "tests/e2e/SecondUser.h"
 #include "tests/e2e/X11Fixture.h"
 #include "tests/support/XvfbServer.h"
 
@@ -305,9 +306,68 @@ TEST_F(X11KeyboardServiceTest, letsAHeldBackKeyThroughWhenTheProgramDoesNotAnswe
     fixture->tap(kSpace);
     ASSERT_TRUE(waitForKeyEvents(2));
     EXPECT_TRUE(reachedWhileHanging);
+    // Its late "consume" is not believed: it hears that the key went through.
+    EXPECT_TRUE(spinUntil(
+        [&] { return !events.isEmpty() && events.last().type == InputEvent::Type::HeldKeyWentThrough; }));
 
     fixture->tap(kA); // and typing goes on
     EXPECT_TRUE(spinUntil([&] { return fixture->receivedKeyPresses().contains(kA); }));
+}
+
+TEST_F(X11KeyboardServiceTest, holdsBackNoTriggerKeyWhileNotWatching)
+{
+    ASSERT_TRUE(keyboard->setTriggerCharacters({QStringLiteral(" ")}));
+    X11KeyboardService otherProgram;
+    Status status;
+    // While we watch, the key is ours; once we stop, another program can take it.
+    EXPECT_FALSE(otherProgram.registerHotKey({VirtualKey::Space, 0}, nullptr, &status));
+    keyboard->stopWatching();
+    EXPECT_TRUE(otherProgram.registerHotKey({VirtualKey::Space, 0}, nullptr, &status))
+        << status.error.toStdString();
+}
+
+TEST_F(X11KeyboardServiceTest, holdsTheUsersKeysWhileItPostsAndTypesThemAfter)
+{
+    QuilletTest::SecondUser user(server.display());
+    ASSERT_TRUE(user.isReady());
+    ASSERT_TRUE(user.focusWhereTheCoreKeyboardIs());
+    ASSERT_TRUE(keyboard->holdUserInput(std::chrono::seconds(10)));
+    EXPECT_TRUE(keyboard->isHoldingUserInput());
+    ASSERT_TRUE(user.type(QStringLiteral("a"), std::chrono::milliseconds(0)));
+    const QList<KeyChord> ours{{14 /* E */, 0}, {8 /* C */, 0}};
+    ASSERT_TRUE(keyboard->postKeys(ours, KeyPostTarget::Session));
+    ASSERT_TRUE(spinUntil([&] { return fixture->receivedKeyPresses().contains(kC); }));
+    EXPECT_FALSE(fixture->receivedKeyPresses().contains(kA));
+    keyboard->releaseUserInput();
+    EXPECT_FALSE(keyboard->isHoldingUserInput());
+    ASSERT_TRUE(spinUntil([&] { return fixture->receivedKeyPresses().contains(kA); }));
+    EXPECT_EQ(fixture->receivedKeyPresses(), (QList<unsigned>{kE, kC, kA}));
+    // Typed again after the hold, the key is reported as typed, once.
+    ASSERT_TRUE(spinUntil([&] {
+        return std::any_of(events.cbegin(), events.cend(),
+                           [](const InputEvent& e) { return e.key.characters == QStringLiteral("a"); });
+    }));
+    EXPECT_EQ(std::count_if(events.cbegin(), events.cend(),
+                            [](const InputEvent& e) { return e.key.characters == QStringLiteral("a"); }),
+              1);
+
+    // A key held down when the hold begins and let go during it is up afterwards: it types again.
+    user.press(kE);
+    ASSERT_TRUE(spinUntil([&] { return fixture->receivedKeyPresses().count(kE) == 2; }));
+    ASSERT_TRUE(keyboard->holdUserInput(std::chrono::seconds(10)));
+    user.release(kE);
+    keyboard->releaseUserInput();
+    ASSERT_TRUE(user.type(QStringLiteral("e"), std::chrono::milliseconds(0)));
+    EXPECT_TRUE(
+        spinUntil([&] { return fixture->receivedKeyPresses().count(kE) == 3; }, std::chrono::seconds(3)))
+        << fixture->receivedKeyPresses().count(kE);
+
+    // A hold that nobody ends ends by itself.
+    ASSERT_TRUE(keyboard->holdUserInput(std::chrono::milliseconds(100)));
+    ASSERT_TRUE(user.type(QStringLiteral("k"), std::chrono::milliseconds(0)));
+    EXPECT_TRUE(
+        spinUntil([&] { return fixture->receivedKeyPresses().contains(kK); }, std::chrono::seconds(3)));
+    EXPECT_FALSE(keyboard->isHoldingUserInput());
 }
 
 TEST_F(X11KeyboardServiceTest, runsHotKeysWhateverTheLocksAlsoWhileNotWatching)

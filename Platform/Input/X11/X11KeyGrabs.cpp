@@ -49,13 +49,9 @@ void X11KeyboardWorker::Private::onGrabbedKeyPress(const xcb_key_press_event_t* 
     const xcb_timestamp_t time = press->time;
     auto held = std::make_shared<HeldKey>();
     QObject* context = owner;
-    deliver(trigger.event, held, [this, context, held, time](bool consume) {
+    deliver(trigger.event, held, [this, context, time](bool consume) {
         QMetaObject::invokeMethod(
-            context,
-            [this, held, time, consume] {
-                if (held->settle())
-                    release(time, consume);
-            },
+            context, [this, time, consume] { release(time, consume); }, // settled by the main thread
             Qt::QueuedConnection);
     });
     QTimer::singleShot(timeouts.answer, owner, [this, held, time] {
@@ -85,6 +81,8 @@ void X11KeyboardWorker::Private::release(xcb_timestamp_t time, bool consume)
     else
         xcb_allow_events(c, XCB_ALLOW_REPLAY_KEYBOARD, time);
     xcb_flush(c);
+    if (replayPaused) // a replayed trigger that started nothing: the rest of the held keys follow
+        resumeReplay();
 }
 
 bool X11KeyboardWorker::Private::grab(const QList<Grab>& grabs, bool sync)

@@ -58,8 +58,8 @@ X11KeyboardService::~X11KeyboardService()
 }
 
 // Runs on the X11 thread. A held-back key that the X11 thread already let go reaches the
-// handler as not consumable, so that the handler never believes it consumed a key that went
-// through.
+// handler as not consumable; one that it let go while the handler judged it is reported again
+// as gone through; so the handler never believes it consumed a key that went through.
 void X11KeyboardService::deliver(const InputEvent& event, std::shared_ptr<HeldKey> held,
                                  std::function<void(bool)> verdict)
 {
@@ -69,8 +69,15 @@ void X11KeyboardService::deliver(const InputEvent& event, std::shared_ptr<HeldKe
             InputEvent judged = event;
             judged.key.consumable = held && held->claim();
             const bool consume = m_handler ? m_handler(judged) : false;
-            if (verdict)
-                verdict(consume && judged.key.consumable);
+            if (!judged.key.consumable)
+                return;
+            if (held->settle()) {
+                verdict(consume);
+            } else if (consume && m_handler) {
+                judged.type = InputEvent::Type::HeldKeyWentThrough;
+                judged.key.consumable = false;
+                m_handler(judged);
+            }
         },
         Qt::QueuedConnection);
 }
@@ -135,9 +142,33 @@ bool X11KeyboardService::isHotKeyRegistered(const KeyChord& chord) const
 
 Status X11KeyboardService::postKey(const KeyChord& chord, KeyPostTarget target)
 {
+    return postKeys({chord}, target);
+}
+
+Status X11KeyboardService::postKeys(const QList<KeyChord>& chords, KeyPostTarget target)
+{
     if (!m_availability.trusted)
         return Status::failure(m_availability.explanation);
-    return onWorker([&] { return m_worker->postKey(chord, target); });
+    return onWorker([&] { return m_worker->postKeys(chords, target); });
+}
+
+bool X11KeyboardService::holdUserInput(std::chrono::milliseconds bound)
+{
+    return m_availability.trusted && onWorker([&] { return m_worker->holdUserInput(bound); });
+}
+
+void X11KeyboardService::releaseUserInput()
+{
+    if (m_availability.trusted && m_shared->holding())
+        onWorker([this] {
+            m_worker->releaseUserInput();
+            return true;
+        });
+}
+
+bool X11KeyboardService::isHoldingUserInput() const
+{
+    return m_shared->holding();
 }
 
 QString X11KeyboardService::frontmostApplicationId() const
@@ -147,11 +178,7 @@ QString X11KeyboardService::frontmostApplicationId() const
 
 std::optional<KeyChord> X11KeyboardService::keyForCharacter(const QString& character) const
 {
-    const QHash<QString, KeyChord> table = m_shared->characters();
-    const auto it = table.constFind(character);
-    if (it == table.cend())
-        return std::nullopt;
-    return *it;
+    return m_shared->keyForCharacter(character);
 }
 
 QString X11KeyboardService::keyName(quint16 keyCode) const

@@ -24,7 +24,8 @@ class X11SharedState;
 // or sent a form. The grab freezes the keyboard until the handler answers. When the main
 // thread does not take the key up in time, or the handler gives no verdict in time (see
 // HoldBackTimeouts), the key is let through, so typing never stays frozen; the handler then
-// gets it as not consumable. The handler may call the service: the X11 thread never waits.
+// gets it as not consumable, or, when the verdict came too late, as a HeldKeyWentThrough after
+// the KeyDown. The handler may call the service: the X11 thread never waits.
 class X11KeyboardService final : public QObject, public KeyboardService {
     Q_OBJECT
 public:
@@ -40,6 +41,10 @@ public:
     void unregisterHotKey(int id) override;
     bool isHotKeyRegistered(const KeyChord& chord) const override;
     Status postKey(const KeyChord& chord, KeyPostTarget target) override;
+    Status postKeys(const QList<KeyChord>& chords, KeyPostTarget target) override;
+    bool holdUserInput(std::chrono::milliseconds bound) override;
+    void releaseUserInput() override;
+    bool isHoldingUserInput() const override;
     QString frontmostApplicationId() const override;
     std::optional<KeyChord> keyForCharacter(const QString& character) const override;
     QString keyName(quint16 keyCode) const override;

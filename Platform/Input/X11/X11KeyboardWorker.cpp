@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <algorithm>
 
 namespace Platform {
 
@@ -67,6 +68,7 @@ InputAvailability X11KeyboardWorker::Private::open()
         return unavailable(QT_TRANSLATE_NOOP(
             "Platform", "The X11 display lacks XInput 2.2, which reports the keys of every application."));
     xiOpcode = xinput->major_opcode;
+    xiFirstEvent = xinput->first_event;
     if (!xkb_x11_setup_xkb_extension(c, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
                                      XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, &xkbEventBase,
                                      nullptr))
@@ -109,6 +111,7 @@ void X11KeyboardWorker::Private::close()
     if (!c)
         return;
     if (!xcb_connection_has_error(c)) {
+        finishHold();
         ungrab(triggerGrabs);
         for (const HotKey& hotKey : std::as_const(hotKeys))
             ungrab({hotKey.grab});
@@ -130,7 +133,8 @@ void X11KeyboardWorker::Private::readEvents()
     }
     if (xcb_connection_has_error(c) && !lost) {
         lost = true;
-        notifier->setEnabled(false);
+        if (notifier)
+            notifier->setEnabled(false);
         qCWarning(lcPlatformInput) << "the connection to the X11 display broke; keys are no longer watched";
     }
 }
@@ -154,6 +158,9 @@ void X11KeyboardWorker::Private::handle(xcb_generic_event_t* event)
             return;
         if (generic->event_type == XCB_INPUT_RAW_KEY_PRESS)
             onRawKey(reinterpret_cast<xcb_input_raw_key_press_event_t*>(event));
+        else if (generic->event_type >= XCB_INPUT_KEY_PRESS &&
+                 generic->event_type <= XCB_INPUT_BUTTON_RELEASE)
+            onHeldInput(reinterpret_cast<xcb_input_key_press_event_t*>(event));
         else if (generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS)
             onRawButton(reinterpret_cast<xcb_input_raw_button_press_event_t*>(event));
     } else if (type == xkbEventBase) {
@@ -240,6 +247,19 @@ bool X11KeyboardWorker::Private::takePosted(quint32 keycode, bool* hidden)
     return false;
 }
 
+bool X11KeyboardWorker::Private::takeSwallowed(quint32 keycode)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    while (!swallowed.empty() && now - swallowed.front().at > kPostedKeyLifetimeMs)
+        swallowed.pop_front();
+    const auto it = std::find_if(swallowed.begin(), swallowed.end(),
+                                 [&](const PostedRecord& record) { return record.keycode == keycode; });
+    if (it == swallowed.end())
+        return false;
+    swallowed.erase(it);
+    return true;
+}
+
 bool X11KeyboardWorker::Private::isTriggerGrab(quint32 keycode, quint16 mods) const
 {
     return triggerGrabs.contains(Grab{keycode, quint16(mods & ~ignoredMasks())});
@@ -247,8 +267,13 @@ bool X11KeyboardWorker::Private::isTriggerGrab(quint32 keycode, quint16 mods) co
 
 void X11KeyboardWorker::Private::onRawKey(const xcb_input_raw_key_press_event_t* raw)
 {
+    if (heldDevices.contains(raw->sourceid))
+        return; // reported when it is typed again after the hold
     const quint32 keycode = raw->detail;
     bool hidden = false;
+    // The presses that set right what a hold left down come through the user's master: no typing.
+    if (raw->sourceid != xtestId && takeSwallowed(keycode))
+        return;
     const bool isPosted = raw->sourceid == xtestId && xtestId != 0 && takePosted(keycode, &hidden);
     const quint32 sym = keyboard.keysym(keycode);
     const std::optional<quint16> virtualKey = VirtualKeyTable::virtualKeyForXKeycode(keycode);
@@ -276,7 +301,7 @@ void X11KeyboardWorker::Private::onRawKey(const xcb_input_raw_key_press_event_t*
 
 void X11KeyboardWorker::Private::onRawButton(const xcb_input_raw_button_press_event_t* raw)
 {
-    if (!watching)
+    if (!watching || heldDevices.contains(raw->sourceid))
         return;
     InputEvent event;
     event.type = InputEvent::Type::MouseDown;
@@ -313,8 +338,15 @@ void X11KeyboardWorker::Private::updateFrontmost()
 void X11KeyboardWorker::setWatching(bool watching)
 {
     d->watching = watching;
-    if (!watching)
-        d->pending.clear();
+    if (watching)
+        return;
+    // Nothing judges trigger keys now: they go straight to the applications again.
+    d->pending.clear();
+    if (d->c && !d->triggerGrabs.isEmpty())
+        d->ungrab(d->triggerGrabs);
+    d->triggerGrabs.clear();
+    d->triggerCharacters.clear();
+    d->releaseUserInput();
 }
 
 } // namespace Platform

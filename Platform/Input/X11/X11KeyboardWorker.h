@@ -43,7 +43,9 @@ public:
     Status setTriggerCharacters(const QStringList& characters);
     std::optional<int> registerHotKey(const KeyChord& chord, Status* status);
     void unregisterHotKey(int id);
-    Status postKey(const KeyChord& chord, KeyPostTarget target);
+    Status postKeys(const QList<KeyChord>& chords, KeyPostTarget target);
+    bool holdUserInput(std::chrono::milliseconds bound);
+    void releaseUserInput();
 
 private:
     struct Private;

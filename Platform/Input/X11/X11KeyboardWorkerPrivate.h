@@ -10,6 +10,7 @@
 #include <QSocketNotifier>
 #include <cstdlib>
 #include <deque>
+#include <vector>
 
 // X11 headers last: their macros clash with Qt.
 #include <xcb/xcb.h>
@@ -66,6 +67,9 @@ QByteArray readProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t pro
 bool selectXkbEvents(xcb_connection_t* c, qint32 deviceId);
 // The slave device through which XTest presses arrive, to tell our own presses from typed ones.
 quint16 xtestKeyboardId(xcb_connection_t* c);
+// The user's slave keyboards and pointers, each with its master: every attached one but the
+// XTest devices of the core master pair, through which this program posts.
+QList<std::pair<quint16, quint16>> userInputDevices(xcb_connection_t* c, quint16 coreKeyboard);
 
 } // namespace X11Internal
 
@@ -84,6 +88,7 @@ struct X11KeyboardWorker::Private {
     xcb_connection_t* c = nullptr;
     xcb_window_t root = XCB_WINDOW_NONE;
     uint8_t xiOpcode = 0;
+    uint8_t xiFirstEvent = 0; // of the XInput 1 device events, which XTest takes for a given device
     uint8_t xkbEventBase = 0;
     qint32 keyboardId = -1;
     quint16 xtestId = 0;
@@ -105,6 +110,28 @@ struct X11KeyboardWorker::Private {
     int nextHotKeyId = 1;
     std::deque<X11Internal::PostedRecord> posted;
     std::deque<X11Internal::PendingTrigger> pending;
+    std::deque<X11Internal::PostedRecord>
+        swallowed; // presses no window gets, see releaseKeysDownBeforeTheHold
+    struct HeldInput {
+        uint8_t type; // core event type, as XTest takes it
+        quint32 detail;
+        qint16 x, y;    // where a button went down
+        quint16 master; // of the device it came from
+        quint16 mods;   // the core modifiers it came with
+    };
+    struct HeldPress {
+        bool button;
+        quint32 detail;
+        quint16 master;
+        friend bool operator==(const HeldPress&, const HeldPress&) = default;
+    };
+    QList<quint16> heldDevices;
+    std::vector<HeldInput> heldInput;
+    QList<HeldPress> replayedDown;    // typed again, not yet let go
+    QHash<quint16, quint16> masterOf; // of each held device
+    quint64 holdGeneration = 0;
+    bool replayPaused = false; // at a replayed trigger, until its verdict
+    quint64 pauseGeneration = 0;
 
     quint16 ignoredMasks() const { return X11Internal::kLockMask | keyboard.numLockMask(); }
     QList<quint16> maskVariants() const
@@ -126,6 +153,7 @@ struct X11KeyboardWorker::Private {
     void onGrabbedKeyPress(const xcb_key_press_event_t* press);
     void release(xcb_timestamp_t time, bool consume);
     bool takePosted(quint32 keycode, bool* hidden);
+    bool takeSwallowed(quint32 keycode);
     bool isTriggerGrab(quint32 keycode, quint16 mods) const;
     void updateFrontmost();
 
@@ -135,6 +163,17 @@ struct X11KeyboardWorker::Private {
     std::optional<Grab> grabForChord(const KeyChord& chord) const;
     Status grabTriggers();
     void regrabAll();
+
+    bool holdUserInput(std::chrono::milliseconds bound);
+    void releaseUserInput();
+    void endHold();
+    void onHeldInput(const xcb_input_key_press_event_t* event);
+    bool replayHeldInput(bool last, bool stopAtTrigger);
+    void resumeReplay();
+    void finishHold();
+    void releaseKeysDownBeforeTheHold();
+    void fakeKey(bool press, quint32 keycode, quint16 master);
+    Status postKeys(const QList<KeyChord>& chords, KeyPostTarget target);
 };
 
 } // namespace Platform

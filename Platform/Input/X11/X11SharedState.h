@@ -4,7 +4,9 @@
 
 #include <QHash>
 #include <QString>
+#include <atomic>
 #include <mutex>
+#include <optional>
 
 namespace Platform {
 
@@ -63,6 +65,12 @@ public:
         m_characters = std::move(characters);
         m_names = std::move(names);
     }
+    std::optional<KeyChord> keyForCharacter(const QString& character) const
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_characters.constFind(character);
+        return it == m_characters.cend() ? std::nullopt : std::optional<KeyChord>(*it);
+    }
     QHash<QString, KeyChord> characters() const
     {
         std::lock_guard lock(m_mutex);
@@ -74,8 +82,12 @@ public:
         return m_names;
     }
 
+    void setHolding(bool holding) { m_holding = holding; }
+    bool holding() const { return m_holding; }
+
 private:
     mutable std::mutex m_mutex;
+    std::atomic<bool> m_holding = false;
     QString m_frontmost;
     QHash<QString, KeyChord> m_characters;
     QHash<quint16, QString> m_names;

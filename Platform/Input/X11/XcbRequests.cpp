@@ -60,4 +60,32 @@ quint16 xtestKeyboardId(xcb_connection_t* c)
     return 0;
 }
 
+QList<std::pair<quint16, quint16>> userInputDevices(xcb_connection_t* c, quint16 coreKeyboard)
+{
+    Freed reply(
+        xcb_input_xi_query_device_reply(c, xcb_input_xi_query_device(c, XCB_INPUT_DEVICE_ALL), nullptr));
+    if (!reply)
+        return {};
+    quint16 corePointer = 0;
+    for (auto it = xcb_input_xi_query_device_infos_iterator(reply.value); it.rem;
+         xcb_input_xi_device_info_next(&it))
+        if (it.data->deviceid == coreKeyboard)
+            corePointer = it.data->attachment;
+    QList<std::pair<quint16, quint16>> devices;
+    for (auto it = xcb_input_xi_query_device_infos_iterator(reply.value); it.rem;
+         xcb_input_xi_device_info_next(&it)) {
+        const xcb_input_xi_device_info_t* info = it.data;
+        if (info->type != XCB_INPUT_DEVICE_TYPE_SLAVE_KEYBOARD &&
+            info->type != XCB_INPUT_DEVICE_TYPE_SLAVE_POINTER)
+            continue;
+        const QByteArray name(xcb_input_xi_device_info_name(it.data),
+                              xcb_input_xi_device_info_name_length(it.data));
+        const bool ours =
+            (info->attachment == coreKeyboard || info->attachment == corePointer) && name.contains("XTEST");
+        if (!ours && info->enabled)
+            devices.append({info->deviceid, info->attachment});
+    }
+    return devices;
+}
+
 } // namespace Platform::X11Internal

@@ -1,7 +1,11 @@
 #include "Platform/Text/RtfReader.h"
+#include "Platform/Text/RtfWriter.h"
 
 #include "tests/Platform/Text/TextFixtures.h"
 
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextList>
 #include <gtest/gtest.h>
 
 using namespace Platform;
@@ -184,11 +188,11 @@ TEST(RtfReader, failsClearlyOrReadsWhatItCanOfBadInput)
         QString text;
     } bestEffort[] = {
         {"{\\rtf1 truncated \\b bold", QStringLiteral("truncated bold")},
-        {"{\\rtf1\\uc0 a\\fs99999999999999999999 b\\u999999999 c}", QStringLiteral("ab\uFFFFc")},
+        {"{\\rtf1\\uc0 a\\fs99999999999999999999 b\\u999999999 c}", QStringLiteral("ab\uFFFDc")},
         {"{\\rtf1\\uc0 lone \\u55357 surrogate}", QStringLiteral("lone \uFFFDsurrogate")},
         {"{\\rtf1 fallback \\u55357 ?skipped}", QStringLiteral("fallback \uFFFDskipped")},
         {"{\\rtf1 x\\bin999999999 never}", QStringLiteral("x")},
-        {"{\\rtf1 \\'zz\\'4", QStringLiteral("zz4")},
+        {"{\\rtf1 \\'zz\\'4", QStringLiteral("\\'zz\\'4")},
         {"{\\rtf1 done} ignored", QStringLiteral("done")},
         {"{\\rtf1 \\cf99\\f77\\highlight5 unknown indexes}", QStringLiteral("unknown indexes")},
     };
@@ -197,4 +201,187 @@ TEST(RtfReader, failsClearlyOrReadsWhatItCanOfBadInput)
         ASSERT_TRUE(result.ok()) << c.rtf.constData();
         EXPECT_EQ(result->string(), c.text) << c.rtf.constData();
     }
+}
+
+TEST(RtfReader, readsListItemsAsListsWithoutTheirMarkerText)
+{
+    using Style = TextAttributes::ListStyle;
+    struct Item {
+        const char* word;
+        Style style;
+        int level;
+    };
+    const struct {
+        const char* name;
+        QByteArray rtf;
+        QString text;
+        QList<Item> items;
+    } cases[] = {
+        {"a word processor's list table, nested",
+         textFixture("wordprocessor-lists.rtf"),
+         QStringLiteral("Shopping:\nApples\nPears\nGreen\nRed\nPlums\nSteps:\nFirst\nSecond\nEnd.\n"),
+         {{"Shopping", Style::None, 0},
+          {"Apples", Style::Disc, 1},
+          {"Pears", Style::Disc, 1},
+          {"Green", Style::Decimal, 2},
+          {"Plums", Style::Disc, 1},
+          {"First", Style::LowerRoman, 1},
+          {"Second", Style::LowerRoman, 1},
+          {"End", Style::None, 0}}},
+        {"the other platform's list table with marker names",
+         "{\\rtf1{\\*\\listtable{\\list\\listtemplateid1\\listhybrid{\\listlevel\\levelnfc23\\levelnfcn23"
+         "{\\*\\levelmarker \\{square\\}}{\\leveltext\\leveltemplateid1\\'01\\uc0\\u8226 ;}{\\levelnumbers;}"
+         "\\fi-360\\li720\\lin720 }{\\listlevel\\levelnfc0{\\*\\levelmarker \\{upper-alpha\\}.}{\\leveltext"
+         "\\'02\\'01.;}{\\levelnumbers\\'01;}}{\\listname "
+         ";}\\listid7}}\n{\\*\\listoverridetable{\\listoverride"
+         "\\listid7\\listoverridecount0\\ls1}}\n\\pard\\li720\\fi-720\\ls1\\ilvl0 {\\listtext\t\\uc0\\u8226 "
+         "\t}one\\\n"
+         "\\pard\\ls1\\ilvl1 {\\listtext\tA.\t}two\\\n\\pard plain}",
+         QStringLiteral("one\ntwo\nplain"),
+         {{"one", Style::Square, 1}, {"two", Style::UpperAlpha, 2}, {"plain", Style::None, 0}}},
+        {"older paragraph numbering",
+         "{\\rtf1{\\fonttbl\\f0\\fswiss Arial;\\f1\\fnil\\fcharset2 Symbol;}\n"
+         "\\pard{\\pntext\\f1\\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf1\\pnindent360{\\pntxtb\\'b7}}\\fi-360\\li360 "
+         "Bullet\\par\n"
+         "{\\pntext\\f1\\'b7\\tab}Again\\par\n"
+         "\\pard{\\pntext 1.\\tab}{\\*\\pn\\pnlvl2\\pnucrm\\pnstart1{\\pntxta .}}\\fi-360\\li720 "
+         "Number\\par\n"
+         "\\pard Plain\\par}",
+         QStringLiteral("Bullet\nAgain\nNumber\nPlain\n"),
+         {{"Bullet", Style::Disc, 1},
+          {"Again", Style::Disc, 1},
+          {"Number", Style::UpperRoman, 2},
+          {"Plain", Style::None, 0}}},
+        {"marker text alone, or a list that the table lacks",
+         "{\\rtf1\\pard{\\listtext b)\\tab}x\\par\\pard\\ls9{\\listtext "
+         "3.\\tab}y\\par\\pard{\\listtext\\'a7\\tab}z}",
+         QStringLiteral("x\ny\nz"),
+         {{"x", Style::LowerAlpha, 1}, {"y", Style::Decimal, 1}, {"z", Style::Square, 1}}},
+    };
+    for (const auto& c : cases) {
+        const AttributedString text = readRtf(c.rtf);
+        EXPECT_EQ(text.string(), c.text) << c.name;
+        for (const Item& item : c.items) {
+            const TextAttributes attributes = text.attributesAt(find(text, QLatin1String(item.word)));
+            EXPECT_EQ(attributes.listStyle(), item.style) << c.name << ": " << item.word;
+            EXPECT_EQ(attributes.listLevel(), item.level) << c.name << ": " << item.word;
+        }
+    }
+
+    // The items are text lists: the view draws their markers, and the nested list is its own.
+    const AttributedString text = readRtf(textFixture("wordprocessor-lists.rtf"));
+    const QTextBlock pears = text.document().findBlock(int(find(text, QStringLiteral("Pears"))));
+    ASSERT_TRUE(pears.textList());
+    EXPECT_EQ(pears.textList()->format().style(), QTextListFormat::ListDisc);
+    EXPECT_EQ(pears.textList()->count(), 3);
+    ASSERT_TRUE(pears.next().textList());
+    EXPECT_EQ(pears.next().textList()->format().indent(), 2);
+    EXPECT_EQ(pears.next().textList()->count(), 2);
+    // The hanging indent stays as the file gives it.
+    EXPECT_NEAR(text.attributesAt(find(text, QStringLiteral("Apples"))).leftIndent(), 709 / 20.0, 1e-9);
+}
+
+TEST(RtfReader, readsBackgroundsOnlyWhereANonZeroIndexAsksForOne)
+{
+    // The colour table starts with a real entry, black, as some word processors write it.
+    const AttributedString text =
+        readRtf("{\\rtf1{\\colortbl\\red0\\green0\\blue0;\\red255\\green255\\blue0;}"
+                "plain \\cb1 cb\\cb0  zero {\\highlight1 hl} {\\chcbpat1 pat} "
+                "{\\highlight0 off} {\\cf0 black}}");
+    const struct {
+        const char* word;
+        std::optional<QColor> background;
+    } expected[] = {{"plain", std::nullopt},     {"cb", QColor(255, 255, 0)},  {"zero", std::nullopt},
+                    {"hl", QColor(255, 255, 0)}, {"pat", QColor(255, 255, 0)}, {"off", std::nullopt},
+                    {"black", std::nullopt}};
+    for (const auto& e : expected)
+        EXPECT_EQ(text.attributesAt(find(text, QLatin1String(e.word))).backgroundColor(), e.background)
+            << e.word;
+    EXPECT_EQ(text.attributesAt(find(text, QStringLiteral("black"))).foregroundColor(), QColor(0, 0, 0));
+}
+
+TEST(RtfReader, readsAStarredFieldResultAsTheFieldsText)
+{
+    const AttributedString text =
+        readRtf("{\\rtf1 Visit {\\field{\\*\\fldinst{HYPERLINK \"https://example.org/\"}}"
+                "{\\*\\fldrslt {\\ul our site}}} for more.}");
+    EXPECT_EQ(text.string(), QStringLiteral("Visit our site for more."));
+    EXPECT_EQ(text.attributesAt(find(text, QStringLiteral("site"))).link(),
+              QStringLiteral("https://example.org/"));
+    EXPECT_TRUE(text.attributesAt(find(text, QStringLiteral("site"))).underline());
+    EXPECT_FALSE(text.attributesAt(find(text, QStringLiteral(" for"))).link());
+}
+
+TEST(RtfReader, scalesPicturesToTheirDisplayedSize)
+{
+    const QByteArray hex = textFixture("dot.png").toHex();
+    const auto pictureSize = [&](const QByteArray& words) {
+        const auto attachments = readRtf("{\\rtf1{\\pict\\pngblip" + words + " " + hex + "}}").attachments();
+        return attachments.size() == 1 ? attachments[0].attachment.displaySize() : QSizeF(-2, -2);
+    };
+    // A word processor scales a 4 × 4 pixel picture to 40 × 20 pixels, 30 × 15 points.
+    const auto written = readRtf(textFixture("wordprocessor-picture.rtf")).attachments();
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_EQ(written[0].attachment.displaySize(), QSizeF(30, 15));
+    EXPECT_EQ(written[0].attachment.contents(), textFixture("dot.png"));
+
+    EXPECT_EQ(pictureSize("\\picwgoal200\\pichgoal100\\picscalex50\\picscaley200"), QSizeF(5, 10));
+    EXPECT_EQ(pictureSize("\\picw40\\pich20\\picscalex50\\picscaley50"), QSizeF(20, 10));
+    EXPECT_EQ(pictureSize("\\picw40\\pich20"), QSizeF());                         // its own size
+    EXPECT_EQ(pictureSize("\\picwgoal80\\pichgoal80\\picscalex0"), QSizeF(4, 4)); // no scale
+    // Larger than a page: shrunk as a whole to the widest page.
+    EXPECT_EQ(pictureSize("\\picwgoal4000\\pichgoal2000\\picscalex1000\\picscaley1000"), QSizeF(1584, 792));
+    // However thin, it keeps a size that is written and read again as it is.
+    const QByteArray thin = "{\\rtf1{\\pict\\pngblip\\picwgoal80\\pichgoal2000000000 " + hex + "}}";
+    const QSizeF thinSize = readRtf(thin).attachments().value(0).attachment.displaySize();
+    EXPECT_EQ(thinSize, QSizeF(0.05, 1584));
+    const QByteArray thinWritten = RtfWriter::write(readRtf(thin)).value();
+    EXPECT_EQ(readRtf(thinWritten).attachments().value(0).attachment.displaySize(), thinSize);
+    EXPECT_EQ(RtfWriter::write(readRtf(thinWritten)).value(), thinWritten);
+    EXPECT_EQ(readRtf("{\\rtf1{{\\NeXTGraphic a.png \\width2000000 \\height1000000}\\'ac}}")
+                  .attachments()
+                  .value(0)
+                  .attachment.displaySize(),
+              QSizeF(1584, 792));
+}
+
+TEST(RtfReader, readsTwelvePointsWithoutASize)
+{
+    const AttributedString text = readRtf("{\\rtf1 plain {\\fs30 big} {\\fs30\\plain reset}}");
+    EXPECT_EQ(text.attributesAt(0).fontPointSize(), 12);
+    EXPECT_EQ(text.attributesAt(find(text, QStringLiteral("big"))).fontPointSize(), 15);
+    EXPECT_EQ(text.attributesAt(find(text, QStringLiteral("reset"))).fontPointSize(), 12);
+}
+
+TEST(RtfReader, clampsValuesToWhatAPageHolds)
+{
+    const struct {
+        const char* name;
+        QByteArray rtf;
+        QString text;
+    } texts[] = {
+        {"\\u beyond 16 bits and beyond the code points",
+         "{\\rtf1\\uc0 a\\u-2147483649 b\\u-32769 c\\u99999 d\\u1114112 e}",
+         QStringLiteral("a\uFFFDb\uFFFDc\U0001869Fd\uFFFDe")},
+        {"\\' without two hex digits", "{\\rtf1 a\\'4 b\\'g0c\\'}", QStringLiteral("a\\'4 b\\'g0c\\'")},
+        {"control characters", "{\\rtf1\\uc0 a\\'01b\\u0 c\\u127 d\\'0ae\\u133 f\x7f\\'09g\\tab h\\line i}",
+         QStringLiteral("abcdef\tg\th\u2028i")},
+    };
+    for (const auto& c : texts)
+        EXPECT_EQ(readRtf(c.rtf).string(), c.text) << c.name;
+
+    const TextAttributes huge =
+        readRtf("{\\rtf1\\pard\\li-2147483648\\ri2147483647\\fi999999999\\sb-50\\sa99999999\\tx1048575\\tx-5"
+                "\\fs32000 x\\par}")
+            .attributesAt(0);
+    EXPECT_EQ(huge.leftIndent(), -1584);
+    EXPECT_EQ(huge.rightIndent(), 1584);
+    EXPECT_EQ(huge.firstLineIndent(), 1584);
+    EXPECT_EQ(huge.spaceBefore(), 0);
+    EXPECT_EQ(huge.spaceAfter(), 1584);
+    ASSERT_EQ(huge.tabStops().size(), 2);
+    EXPECT_EQ(huge.tabStops()[0].position, 1584);
+    EXPECT_EQ(huge.tabStops()[1].position, 0);
+    EXPECT_EQ(huge.fontPointSize(), 1584);
+    EXPECT_EQ(readRtf("{\\rtf1\\fs24\\fsmilli99999999 x}").attributesAt(0).fontPointSize(), 1584);
 }

@@ -34,6 +34,31 @@ AttributedString runs(std::initializer_list<std::pair<QString, TextAttributes>> 
     return text;
 }
 
+TextAttributes listItem(TextAttributes base, TextAttributes::ListStyle style, int level)
+{
+    base.setListStyle(style);
+    base.setListLevel(level);
+    return base;
+}
+
+// A list of every style, nested, between plain paragraphs.
+AttributedString lists(const TextAttributes& base)
+{
+    using Style = TextAttributes::ListStyle;
+    return runs({{QStringLiteral("Before\n"), base},
+                 {QStringLiteral("disc\ndisc\n"), listItem(base, Style::Disc, 1)},
+                 {QStringLiteral("decimal\ndecimal\n"), listItem(base, Style::Decimal, 2)},
+                 {QStringLiteral("roman\n"), listItem(base, Style::UpperRoman, 4)},
+                 {QStringLiteral("disc\n"), listItem(base, Style::Disc, 1)},
+                 {QStringLiteral("square\n"), listItem(base, Style::Square, 1)},
+                 {QStringLiteral("circle\n"), listItem(base, Style::Circle, 2)},
+                 {QStringLiteral("alpha\nalpha\n"), listItem(base, Style::LowerAlpha, 2)},
+                 {QStringLiteral("middle\n"), base},
+                 {QStringLiteral("one\n"), listItem(base, Style::LowerRoman, 1)},
+                 {QStringLiteral("\n"), listItem(base, Style::LowerRoman, 1)},
+                 {QStringLiteral("A"), listItem(base, Style::UpperAlpha, 1)}});
+}
+
 AttributedString image(const QString& name, const QByteArray& bytes, const TextAttributes& attributes)
 {
     return AttributedString::fromAttachment(TextAttachment::image(name, bytes, {}, QSizeF(4, 4)), attributes);
@@ -68,12 +93,13 @@ QList<Document> documents()
                        {QStringLiteral("on white "), with(base, [](auto& a) { a.setBackgroundColor(Qt::white); })},
                        {QStringLiteral("half "), with(base, [](auto& a) { a.setForegroundColor(QColor(0, 0, 238, 128)); })},
                        {QStringLiteral("default"), base}})});
-    list.append({"fonts and sizes",
-                 runs({{QStringLiteral("Courier "), font(QStringLiteral("Courier"), 15)},
-                       {QStringLiteral("odd size "), font(QStringLiteral("Times New Roman"), 26.667)},
-                       {QStringLiteral("no font "), TextAttributes()},
-                       {QStringLiteral("semi;colon{} "), font(QStringLiteral("We;rd {Font}"), 9.5)},
-                       {QStringLiteral("back"), base}})});
+    list.append(
+        {"fonts and sizes",
+         runs({{QStringLiteral("Courier "), font(QStringLiteral("Courier"), 15)},
+               {QStringLiteral("odd size "), font(QStringLiteral("Times New Roman"), 26.667)},
+               {QStringLiteral("no font "), with(TextAttributes(), [](auto& a) { a.setFontPointSize(12); })},
+               {QStringLiteral("semi;colon{} "), font(QStringLiteral("We;rd {Font}"), 9.5)},
+               {QStringLiteral("back"), base}})});
     list.append({"links",
                  runs({{QStringLiteral("see "), base},
                        {QStringLiteral("the menu"), with(base, [](auto& a) {
@@ -86,8 +112,9 @@ QList<Document> documents()
                             a.setBold(true);
                         })},
                        {QStringLiteral("\nnext"), base}})});
-    list.append({"Unicode outside the code page and the BMP",
-                 AttributedString(QStringLiteral("Café €3 — Привет 日本 \U0001F600 ¬ \\{}\u2028line\tTab \u0001"), base)});
+    list.append(
+        {"Unicode outside the code page and the BMP",
+         AttributedString(QStringLiteral("Café €3 — Привет 日本 \U0001F600 ¬ \\{}\u2028line\tTab"), base)});
     list.append({"paragraph attributes and tab stops",
                  runs({{QStringLiteral("centred\n"), with(base, [](auto& a) {
                             a.setAlignment(TextAttributes::Alignment::Center);
@@ -116,6 +143,7 @@ QList<Document> documents()
     two.append(image(QStringLiteral("second picture.png"), png, base));
     list.append({"two images", two});
     list.append({"empty", AttributedString()});
+    list.append({"lists", lists(base)});
     return list;
 }
 
@@ -198,4 +226,58 @@ TEST(RtfWriter, handlesWhatRtfCannotHoldAsItIs)
     const auto sample = RtfReader::read(textFixture("02-escapes-link.rtf"));
     const auto rewritten = RtfReader::read(RtfWriter::write(sample.value()).value());
     EXPECT_TRUE(rewritten.value() == sample.value());
+}
+
+TEST(RtfWriter, writesListsThatOtherReadersSeeAsLists)
+{
+    using Style = TextAttributes::ListStyle;
+    const TextAttributes base = font(QStringLiteral("Helvetica"), 12);
+    const QByteArray rtf = RtfWriter::write(lists(base)).value();
+    // A list table with a definition per run of items, and an override that paragraphs name.
+    EXPECT_TRUE(rtf.contains(
+        "{\\*\\listtable{\\list\\listtemplateid1\\listhybrid{\\listlevel\\levelnfc23\\levelnfcn23"
+        "\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat1\\levelspace360\\levelindent0"
+        "{\\*\\levelmarker \\{disc\\}}{\\leveltext\\leveltemplateid1 \\'01\\'95;}"
+        "{\\levelnumbers;}\\fi-360\\li720\\lin720 }{\\listlevel\\levelnfc0"))
+        << rtf.constData();
+    EXPECT_TRUE(rtf.contains("{\\leveltext\\leveltemplateid2 \\'02\\'01.;}{\\levelnumbers\\'01;}"));
+    EXPECT_TRUE(rtf.contains("{\\listoverride\\listid1\\listoverridecount0\\ls1}"));
+    // Each item names its list and level and carries its visible marker, numbered per level.
+    EXPECT_TRUE(rtf.contains("\\ls1\\ilvl0\n{\\listtext\t\\'95\t}disc"));
+    EXPECT_TRUE(rtf.contains("{\\listtext\t2.\t}decimal"));
+    EXPECT_TRUE(rtf.contains("\\ls1\\ilvl3\n{\\listtext\tI.\t}roman"));
+    EXPECT_TRUE(rtf.contains("{\\listtext\tb.\t}alpha"));
+    // A square item at the level of the discs starts a list of its own; so do items after plain text.
+    EXPECT_TRUE(rtf.contains("\\ls2\\ilvl0\n{\\listtext\t\\uc0\\u9642 \t}square"));
+    EXPECT_TRUE(rtf.contains("\\ls3\\ilvl1\n{\\listtext\ta.\t}alpha"));
+    EXPECT_TRUE(rtf.contains("\\ls4\\ilvl0\n{\\listtext\ti.\t}one"));
+    EXPECT_TRUE(rtf.contains("{\\listtext\tii.\t}\\\n"));
+    EXPECT_TRUE(rtf.contains("\\ls5\\ilvl0\n{\\listtext\tA.\t}A"));
+
+    // A text without lists has no list table.
+    EXPECT_FALSE(RtfWriter::write(AttributedString(QStringLiteral("x"), base)).value().contains("listtable"));
+    const auto read = RtfReader::read(rtf);
+    EXPECT_EQ(read->attributesAt(read->string().indexOf(QLatin1String("roman"))).listStyle(),
+              Style::UpperRoman);
+}
+
+TEST(RtfWriter, writesNoBackgroundForATransparentOneAndNoStrayControls)
+{
+    TextAttributes transparent = font(QStringLiteral("Helvetica"), 12);
+    transparent.setBackgroundColor(Qt::transparent);
+    TextAttributes faint = transparent;
+    faint.setBackgroundColor(QColor(255, 0, 0, 40));
+    const QByteArray rtf =
+        RtfWriter::write(runs({{QStringLiteral("clear"), transparent}, {QStringLiteral(" faint"), faint}}))
+            .value();
+    EXPECT_FALSE(rtf.contains("\\red0\\green0\\blue0;"));
+    EXPECT_TRUE(
+        rtf.contains("Helvetica;}\n{\\colortbl;\\red255\\green255\\blue255;\\red255\\green0\\blue0;}"));
+    EXPECT_TRUE(rtf.contains("\\fs24 clear\\cb2  faint"));
+    const auto read = RtfReader::read(rtf);
+    EXPECT_FALSE(read->attributesAt(0).backgroundColor());
+
+    // Text without a size is written at RTF's size; controls that RTF cannot carry are left out.
+    const QByteArray plain = RtfWriter::write(AttributedString(QStringLiteral("a\u0001b\u0085c\td"))).value();
+    EXPECT_TRUE(plain.endsWith("\\partightenfactor0\n\\fs24 abc\td}")) << plain.constData();
 }

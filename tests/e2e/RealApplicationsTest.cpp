@@ -1,0 +1,307 @@
+// Expansions into real programs of the desktop, typed by a second user at 30 ms per key: a GTK 3
+// editor, a Qt 5 editor, a VTE terminal and xterm. What a program holds is read back from a file:
+// editors save theirs (Ctrl+S), terminals run "cat > FILE".
+#include "Platform/Input/VirtualKey.h"
+#include "tests/e2e/HelperProcess.h"
+#include "tests/e2e/SecondUser.h"
+#include "tests/e2e/X11Fixture.h"
+#include "tests/support/XvfbServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+// X11 last: its macros clash with the others.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+using QuilletTest::SecondUser;
+using QuilletTest::X11Fixture;
+using QuilletTest::XvfbServer;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// X keycodes of the evdev keymap.
+enum : unsigned { kCtrl = 37, kShift = 50, kS = 39, kV = 55, kReturn = 36, kPeriod = 60, kInsert = 118 };
+
+struct Program {
+    const char* name;
+    const char* command;
+    QStringList arguments; // "FILE" stands for the file it works on
+    bool terminal;
+    std::vector<unsigned> pasteKeys; // how its user pastes: modifiers, then the key
+};
+
+const Program kPrograms[] = {
+    {"mousepad", "mousepad", {"FILE"}, false, {kCtrl, kV}},
+    {"featherpad", "featherpad", {"FILE"}, false, {kCtrl, kV}},
+    {"sakura", "sakura", {"-x", "sh -c 'exec cat > FILE'"}, true, {kCtrl, kShift, kV}},
+    {"xterm", "xterm", {"-e", "sh", "-c", "exec cat > \"$0\"", "FILE"}, true, {kShift, kInsert}},
+};
+
+// Names the program in test output.
+void PrintTo(const Program& program, std::ostream* os)
+{
+    *os << program.name;
+}
+
+constexpr char kSnippet[] = "Best regards,\nQuillet Tester";
+
+// A helper whose lines are read as they come.
+struct Lines : QuilletTest::HelperProcess {
+    ~Lines() override { terminate(); }
+    bool waitForLine(const QByteArray& wanted, std::chrono::milliseconds timeout = 20s)
+    {
+        return XvfbServer::waitFor(
+            [&] {
+                waitForReadyRead(5);
+                while (canReadLine())
+                    if (readLine().trimmed() == wanted)
+                        seen.append(wanted);
+                return seen.contains(wanted);
+            },
+            timeout);
+    }
+    QList<QByteArray> seen;
+};
+
+class RealApplicationsTest : public testing::TestWithParam<Program> {
+protected:
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(server.start(&error)) << error.toStdString();
+        keyboard = std::make_unique<X11Fixture>(server.display());
+        ASSERT_TRUE(keyboard->isOpen());
+        ASSERT_TRUE(home.isValid());
+        file = QDir(home.path()).filePath(QStringLiteral("document.txt"));
+        display = XOpenDisplay(server.display().toLatin1().constData());
+        ASSERT_TRUE(display);
+        // A window that went away while we looked at it is no failure of the test.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    }
+    void TearDown() override
+    {
+        target.reset();
+        host.reset();
+        if (display)
+            XCloseDisplay(display);
+    }
+
+    // The programs' settings stay in the test's own folders, and no session bus is looked for.
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = server.environment();
+        for (const char* folder :
+             {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
+            const QString path = QDir(home.path()).filePath(QString::fromLatin1(folder));
+            QDir().mkpath(path);
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            env.insert(QString::fromLatin1(folder), path);
+        }
+        env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+        env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        return env;
+    }
+    std::unique_ptr<Lines> start(const QString& program, const QStringList& arguments)
+    {
+        auto process = std::make_unique<Lines>();
+        process->setProcessEnvironment(environment());
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->start(program, arguments);
+        EXPECT_TRUE(process->waitForStarted(10000)) << program.toStdString();
+        return process;
+    }
+
+    // The contents for a failure message, with line breaks and spaces made visible.
+    std::string shownContents() const
+    {
+        return fileContents().replace('\n', "\\n\n").replace(' ', "\u00b7").toStdString();
+    }
+    QByteArray fileContents() const
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<no file>");
+    }
+    // Presses the keys in order and lets them go in reverse.
+    void chord(const std::vector<unsigned>& keys)
+    {
+        for (const unsigned key : keys)
+            keyboard->press(key);
+        for (auto key = keys.rbegin(); key != keys.rend(); ++key)
+            keyboard->release(*key);
+    }
+    // The clipboard as xclip reads it: its targets, or the data of one.
+    QByteArray xclip(const QString& target)
+    {
+        QProcess process;
+        process.setProcessEnvironment(server.environment());
+        process.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                                QStringLiteral("clipboard"), QStringLiteral("-t"), target});
+        if (!process.waitForFinished(10000) || process.exitCode() != 0)
+            return "<nothing>";
+        return process.readAllStandardOutput();
+    }
+    // What the program holds becomes the file's contents: an editor saves, now and then again
+    // while the file is not yet as expected; a terminal's cat writes each line as it comes.
+    bool waitForDocument(const QByteArray& expected, std::chrono::milliseconds timeout = 15s)
+    {
+        int polls = 0;
+        return XvfbServer::waitFor(
+            [&] {
+                if (!GetParam().terminal && polls++ % 50 == 0)
+                    chord({kCtrl, kS});
+                return fileContents() == expected;
+            },
+            timeout);
+    }
+
+    // The pid of the window that the window manager made active, or 0.
+    long activePid() const
+    {
+        const unsigned long window = server.activeWindow();
+        if (!window)
+            return 0;
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        long pid = 0;
+        if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), 0, 1, False,
+                               XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+            data && count == 1)
+            pid = *reinterpret_cast<long*>(data);
+        if (data)
+            XFree(data);
+        return pid;
+    }
+
+    // Starts the program on its file and waits until what is typed into it arrives there.
+    void openTarget()
+    {
+        const Program& program = GetParam();
+        if (!program.terminal) {
+            QFile empty(file);
+            ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+        }
+        QStringList arguments = program.arguments;
+        arguments.replaceInStrings(QStringLiteral("FILE"), file);
+        target = start(QString::fromLatin1(program.command), arguments);
+        ASSERT_TRUE(XvfbServer::waitFor([&] { return activePid() == target->processId(); }, 20s))
+            << "no window of " << program.name;
+        // A probe line through the core keyboard, read back. It ends in a line break, as every
+        // run does: some editors add one when they save a text without.
+        keyboard->tap(kPeriod);
+        keyboard->tap(kReturn);
+        ASSERT_TRUE(waitForDocument(probe, 20s)) << shownContents();
+    }
+    void startHost(QStringList arguments, const QByteArray& snippet = kSnippet)
+    {
+        arguments << QStringLiteral("--snippet") << QStringLiteral("qqsig=") + QString::fromUtf8(snippet);
+        host = start(QStringLiteral(QUILLET_EXPANSION_HOST), arguments);
+        ASSERT_TRUE(host->waitForLine("ready"));
+    }
+
+    XvfbServer server;
+    QTemporaryDir home;
+    QString file;
+    const QByteArray probe = ".\n"; // what the readiness probe leaves in the document
+    Display* display = nullptr;
+    std::unique_ptr<X11Fixture> keyboard;
+    std::unique_ptr<Lines> target;
+    std::unique_ptr<Lines> host;
+};
+
+} // namespace
+
+TEST_P(RealApplicationsTest, keysTypedOnFollowTheSnippetTwentyTimesInARowInBothModes)
+{
+    ASSERT_NO_FATAL_FAILURE(openTarget());
+    SecondUser user(server.display());
+    ASSERT_TRUE(user.isReady());
+    ASSERT_TRUE(user.focusWhereTheCoreKeyboardIs());
+    const QByteArray run = QByteArray(kSnippet) + " and then more words\n";
+    QByteArray expected = probe;
+    int expansions = 0;
+    for (const char* mode : {"--delimiter", "--last-symbol"}) {
+        SCOPED_TRACE(mode);
+        ASSERT_NO_FATAL_FAILURE(
+            startHost(QByteArray(mode) == "--last-symbol" ? QStringList{mode} : QStringList{}));
+        for (int i = 1; i <= 20; ++i) {
+            ASSERT_TRUE(user.type(QStringLiteral("qqsig and then more words\n"), 30ms));
+            expected += run;
+        }
+        expansions += 20;
+        EXPECT_TRUE(host->waitForLine("expanded 20"));
+        // Every run, in order: the snippet, then exactly the words typed on.
+        EXPECT_TRUE(waitForDocument(expected)) << shownContents();
+        host.reset();
+    }
+}
+
+TEST_P(RealApplicationsTest, theClipboardComesBackAsItWasEmptyOrWithItsOneTarget)
+{
+    ASSERT_NO_FATAL_FAILURE(openTarget());
+    SecondUser user(server.display());
+    ASSERT_TRUE(user.isReady() && user.focusWhereTheCoreKeyboardIs());
+    ASSERT_NO_FATAL_FAILURE(startHost({}));
+    const QByteArray line = QByteArray(kSnippet) + " \n";
+
+    // Nothing was copied: nothing stays on the clipboard afterwards.
+    ASSERT_EQ(xclip(QStringLiteral("TARGETS")), "<nothing>");
+    ASSERT_TRUE(user.type(QStringLiteral("qqsig \n"), 30ms));
+    // Saved only once the held Return is typed again: an editor that adds a last line break
+    // when it saves would add one more otherwise.
+    ASSERT_TRUE(host->waitForLine("expanded 1"));
+    ASSERT_TRUE(waitForDocument(probe + line)) << shownContents();
+    EXPECT_TRUE(XvfbServer::waitFor([&] { return xclip(QStringLiteral("TARGETS")) == "<nothing>"; }))
+        << xclip(QStringLiteral("TARGETS")).toStdString();
+
+    // An owner that offers UTF8_STRING alone gets exactly that back.
+    QProcess owner;
+    owner.setProcessEnvironment(server.environment());
+    owner.start(QStringLiteral("xclip"),
+                {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                 QStringLiteral("-t"), QStringLiteral("UTF8_STRING"), QStringLiteral("-i")});
+    ASSERT_TRUE(owner.waitForStarted(10000));
+    owner.write("copied");
+    owner.waitForBytesWritten(10000);
+    owner.closeWriteChannel();
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return xclip(QStringLiteral("UTF8_STRING")) == "copied"; }));
+    const QByteArray targetsBefore = xclip(QStringLiteral("TARGETS"));
+    ASSERT_TRUE(user.type(QStringLiteral("qqsig \n"), 30ms));
+    ASSERT_TRUE(host->waitForLine("expanded 2"));
+    ASSERT_TRUE(waitForDocument(probe + line + line)) << shownContents();
+    EXPECT_TRUE(XvfbServer::waitFor([&] { return xclip(QStringLiteral("UTF8_STRING")) == "copied"; }));
+    EXPECT_EQ(xclip(QStringLiteral("TARGETS")), targetsBefore);
+    owner.kill();
+    owner.waitForFinished(5000);
+}
+
+TEST_P(RealApplicationsTest, withAutoPasteOffTheSnippetWaitsToBePastedByHand)
+{
+    ASSERT_NO_FATAL_FAILURE(openTarget());
+    SecondUser user(server.display());
+    ASSERT_TRUE(user.isReady() && user.focusWhereTheCoreKeyboardIs());
+    // The snippet ends the line itself: a terminal hands it to cat only then.
+    const QByteArray snippet = QByteArray(kSnippet) + "\n";
+    ASSERT_NO_FATAL_FAILURE(
+        startHost({QStringLiteral("--auto-paste-off"), QStringLiteral("--remove-trigger")}, snippet));
+    ASSERT_TRUE(user.type(QStringLiteral("qqsig "), 30ms));
+    ASSERT_TRUE(host->waitForLine("expanded 1"));
+    // Nothing was removed or pasted; the program's own paste key puts the snippet in.
+    chord(GetParam().pasteKeys);
+    EXPECT_TRUE(waitForDocument(probe + "qqsig" + snippet)) << shownContents();
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, RealApplicationsTest, testing::ValuesIn(kPrograms),
+                         [](const testing::TestParamInfo<Program>& info) {
+                             return std::string(info.param.name);
+                         });

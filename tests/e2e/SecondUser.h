@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <chrono>
+
+struct _XDisplay;
+
+namespace QuilletTest {
+
+// A second user at the same X server: a master keyboard and pointer of its own (they last as
+// long as this connection), whose keyboard focus is given to a window, typing through that
+// master's XTest keyboard. Its keys come from another device than the program's own posts, as a
+// real keyboard's do.
+class SecondUser {
+public:
+    explicit SecondUser(const QString& display);
+    ~SecondUser();
+    SecondUser(const SecondUser&) = delete;
+    SecondUser& operator=(const SecondUser&) = delete;
+
+    bool isReady() const { return m_keyboard != nullptr; }
+    // Gives this user's keyboard focus to the window that has the core keyboard focus now.
+    bool focusWhereTheCoreKeyboardIs();
+    // Types text on a US layout, one key every `interval`.
+    bool type(const QString& text, std::chrono::milliseconds interval);
+    // Presses or releases an X keycode.
+    void press(unsigned keycode);
+    void release(unsigned keycode);
+
+private:
+    ::_XDisplay* m_display = nullptr;
+    int m_masterKeyboard = 0;
+    void* m_keyboard = nullptr; // the XDevice of the master's XTest keyboard
+};
+
+} // namespace QuilletTest
