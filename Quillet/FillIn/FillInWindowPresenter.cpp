@@ -91,6 +91,9 @@ void FillInWindowPresenter::showTextReplacementWindow(const Platform::Attributed
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
+    // As the user's own request: the program is in the background, and window managers that
+    // prevent focus stealing would leave the keyboard with the target.
+    m_windows.activate(m_window->winId());
 }
 
 void FillInWindowPresenter::closeWindow()

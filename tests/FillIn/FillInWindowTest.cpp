@@ -126,6 +126,7 @@ TEST(FillInWindow, returnPastesTheAnswersWithTheTypedDelimiter)
     const auto snippet = f.library.add(QStringLiteral("abc"), kForm);
     FillInWindow* window = f.open(QStringLiteral("abc "));
     ASSERT_TRUE(window);
+    const Platform::WindowActivation::WindowId windowId = window->winId();
     EXPECT_EQ(f.document.text(), QStringLiteral("abc"));
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Ann"));
     f.key(Qt::Key_Tab);
@@ -135,7 +136,9 @@ TEST(FillInWindow, returnPastesTheAnswersWithTheTypedDelimiter)
     f.settle();
     EXPECT_EQ(f.document.text(), QStringLiteral("Dear Ann, size Medium "));
     // The target had the focus back before the keys went to it.
-    EXPECT_EQ(f.windows.activated, QList<Platform::WindowActivation::WindowId>{7});
+    ASSERT_EQ(f.windows.activated.size(), 2);
+    EXPECT_EQ(f.windows.activated.first(), windowId); // and took it for the answers
+    EXPECT_EQ(f.windows.activated.last(), 7u);
     EXPECT_EQ(f.library.snippet(snippet).useCount, 1);
     EXPECT_EQ(f.pasteboard.contents().plainText(), QStringLiteral("mine"));
     EXPECT_FALSE(f.fillIn.window());
