@@ -23,7 +23,7 @@ const QString kDay = QStringLiteral("%date:name=Day:dateLength=short:timeLength=
 
 class FillInModel : public testing::Test {
 protected:
-    std::unique_ptr<Model> model(const QString& text, bool withEdit = false)
+    std::unique_ptr<Model> model(const QString& text, bool withEdit = false, bool withinEditor = false)
     {
         Model::Actions actions;
         actions.pasteNow = [this](const Platform::AttributedString& t) { pasted = t.string(); };
@@ -35,7 +35,7 @@ protected:
             Platform::AttributedString(text), false, nullptr,
             SubstitutionEnvironment{&interpreter,
                                     [] { return std::optional<QString>(QStringLiteral("clip")); }});
-        auto m = std::make_unique<Model>(std::move(helper), false, *settings, std::move(actions));
+        auto m = std::make_unique<Model>(std::move(helper), withinEditor, *settings, std::move(actions));
         m->refreshMacros();
         return m;
     }
@@ -210,6 +210,33 @@ TEST_F(FillInModel, thePreviewSectionFollowsItsPreferences)
     EXPECT_EQ(m->previewSnippedText()->string(), QStringLiteral("clip"));
     m->setShowClipboardContent(false);
     EXPECT_EQ(m->previewSnippedText()->string(), SubstitutionHelper::clipboardPlaceholder());
+}
+
+TEST_F(FillInModel, insideTheEditorCopySnippetConfirmsAndKeepsTheForm)
+{
+    const auto m = model(kWho, false, true);
+    EXPECT_EQ(m->buttons(), QList<Button>{Button::copySnippet});
+    m->rows()[0]->setUserText(QStringLiteral("Ann"));
+    m->press(Button::copySnippet);
+    EXPECT_EQ(copied, QStringLiteral("Ann"));
+    EXPECT_TRUE(m->showCopyConfirmation());
+    EXPECT_FALSE(m->hasEnded());
+    // A second copy 2 s later: the first copy's timer hides the confirmation all the same.
+    clock->advance(2);
+    m->press(Button::copySnippet);
+    clock->advance(1.2);
+    EXPECT_FALSE(m->showCopyConfirmation());
+
+    // A new text hides it at once; the focus stays unless the preview is not beside the text.
+    m->press(Button::copySnippet);
+    const std::optional<QUuid> focused = m->focusedMacroControl();
+    m->loadSnippet(Platform::AttributedString(kCity));
+    EXPECT_FALSE(m->showCopyConfirmation());
+    EXPECT_EQ(m->focusedMacroControl(), focused);
+    EXPECT_EQ(m->rows()[0]->userText(), QStringLiteral("Berlin"));
+    settings->setShowPreviewNextToEditorText(false);
+    m->loadSnippet(Platform::AttributedString(kWho));
+    EXPECT_EQ(m->focusedMacroControl(), m->rows()[0]->id());
 }
 
 TEST(FillInWindowPlacement, staysOnThePointersScreen)
