@@ -21,6 +21,7 @@
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace Quillet {
 
@@ -108,7 +109,7 @@ SnippetMacroReplacementAndPreviewWidget::SnippetMacroReplacementAndPreviewWidget
     connect(&m_model, &SnippetMacroReplacementAndPreviewModel::copyConfirmationChanged, this, [this] {
         m_copied->setVisible(m_model.showCopyConfirmation());
         m_copied->raise();
-        resizeEvent(nullptr);
+        placeCopyConfirmation();
     });
 
     buildButtonBar(layout);
@@ -366,15 +367,20 @@ void SnippetMacroReplacementAndPreviewWidget::showEvent(QShowEvent* event)
 
 void SnippetMacroReplacementAndPreviewWidget::resizeEvent(QResizeEvent* event)
 {
-    if (event)
-        QWidget::resizeEvent(event);
+    QWidget::resizeEvent(event);
     fitTitle();
     fitHeight();
-    if (m_copied->isVisible()) {
-        const QSize size = m_copied->sizeHint().boundedTo(m_scroll->size());
-        m_copied->setGeometry(
-            QRect(m_scroll->geometry().center() - QPoint(size.width() / 2, size.height() / 2), size));
-    }
+    placeCopyConfirmation();
+}
+
+void SnippetMacroReplacementAndPreviewWidget::placeCopyConfirmation()
+{
+    // Over the middle of the form.
+    if (!m_copied->isVisible())
+        return;
+    const QSize size = m_copied->sizeHint().boundedTo(m_scroll->size());
+    m_copied->setGeometry(
+        QRect(m_scroll->geometry().center() - QPoint(size.width() / 2, size.height() / 2), size));
 }
 
 void SnippetMacroReplacementAndPreviewWidget::fitTitle()

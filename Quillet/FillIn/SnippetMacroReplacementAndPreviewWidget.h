@@ -47,6 +47,7 @@ private:
     void showPreview();
     void showPreviewOptions();
     void fitTitle();
+    void placeCopyConfirmation();
     void fitHeight();
 
     SnippetMacroReplacementAndPreviewModel& m_model;
