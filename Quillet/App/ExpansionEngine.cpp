@@ -14,9 +14,10 @@ namespace Quillet {
 ExpansionEngine::ExpansionEngine(Platform::KeyboardService& keyboard, Platform::Pasteboard& pasteboard,
                                  Platform::Notifier& notifier, SettingsController& settings,
                                  Platform::ManagedObjectContext* library, AccessibilityAlertPresenter* alert,
-                                 Platform::Pasteboard* primarySelection)
+                                 Platform::Pasteboard* primarySelection,
+                                 std::unique_ptr<FillInPresenter> fillIn)
     : m_keyboard(keyboard), m_settings(settings), m_library(std::make_unique<StoreExpansionLibrary>(library)),
-      m_fillIn(std::make_unique<CancellingFillInPresenter>()),
+      m_fillIn(fillIn ? std::move(fillIn) : std::make_unique<CancellingFillInPresenter>()),
       m_paste(std::make_unique<PasteController>(keyboard, pasteboard, notifier, settings,
                                                 JtSnippetMacroInterpreter::shared(), *m_fillIn,
                                                 primarySelection)),

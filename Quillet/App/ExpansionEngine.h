@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Quillet/Expansion/FillInPresenter.h"
+
 #include <memory>
 
 namespace Platform {
@@ -16,7 +18,6 @@ class AccessibilityAlertPresenter;
 class AccessibilityManager;
 class ExpansionLibrary;
 class ExpansionSideEffects;
-class FillInPresenter;
 class PasteController;
 class SettingsController;
 
@@ -24,11 +25,13 @@ class SettingsController;
 // keyboard monitor is made by a launch step of its own.
 class ExpansionEngine {
 public:
-    // `alert` and `primarySelection` (X11's, for terminals that paste it) may be null.
+    // `alert` and `primarySelection` (X11's, for terminals that paste it) may be null; without
+    // `fillIn`, snippets that need answers are not inserted.
     ExpansionEngine(Platform::KeyboardService& keyboard, Platform::Pasteboard& pasteboard,
                     Platform::Notifier& notifier, SettingsController& settings,
                     Platform::ManagedObjectContext* library, AccessibilityAlertPresenter* alert,
-                    Platform::Pasteboard* primarySelection = nullptr);
+                    Platform::Pasteboard* primarySelection = nullptr,
+                    std::unique_ptr<FillInPresenter> fillIn = nullptr);
     ~ExpansionEngine();
 
     // Makes the keyboard monitor (it starts watching 0.1 s later when abbreviations are on) and

@@ -4,6 +4,8 @@
 #include "Platform/Input/X11/KeyboardServiceFactory.h"
 #include "Platform/Notifications/FreedesktopNotifier.h"
 #include "Platform/Pasteboard/X11/PasteboardFactory.h"
+#include "Platform/Workspace/X11/X11WindowActivation.h"
+#include "Quillet/FillIn/FillInWindowPresenter.h"
 #include "Quillet/Library/AppSetup.h"
 #include "Quillet/Library/PersistenceController.h"
 #include "Quillet/Library/SettingsController.h"
@@ -33,8 +35,10 @@ int main(int argc, char* argv[])
         Platform::createPasteboard(Platform::PasteboardSelection::Primary);
     Platform::FreedesktopNotifier notifier;
     Quillet::MessageBoxAccessibilityAlert alert;
-    Quillet::ExpansionEngine expansion(*keyboard, *pasteboard, notifier, settings, library, &alert,
-                                       primarySelection.get());
+    const std::unique_ptr<Platform::WindowActivation> windows = Platform::createWindowActivation();
+    Quillet::ExpansionEngine expansion(
+        *keyboard, *pasteboard, notifier, settings, library, &alert, primarySelection.get(),
+        std::make_unique<Quillet::FillInWindowPresenter>(settings, *pasteboard, *windows));
 
     Quillet::AppSetup& appSetup = Quillet::AppSetup::shared();
     Quillet::AppDelegate delegate(settings, &expansion, &appSetup);
