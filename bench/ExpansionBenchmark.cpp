@@ -20,6 +20,8 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <map>
+#include <memory>
 
 namespace {
 
@@ -49,9 +51,19 @@ struct Library {
     }
 };
 
+// Made once: Google Benchmark runs the function several times to settle on a count.
+Library& sharedLibrary(int count)
+{
+    static std::map<int, std::unique_ptr<Library>> libraries;
+    auto& library = libraries[count];
+    if (!library)
+        library = std::make_unique<Library>(count);
+    return *library;
+}
+
 void monitorWorkPerKey(benchmark::State& state)
 {
-    Library library(int(state.range(0)));
+    Library& library = sharedLibrary(int(state.range(0)));
     QTemporaryDir settingsFolder;
     Platform::Defaults standard(QDir(settingsFolder.path()).filePath(QStringLiteral("Quillet.conf")));
     Platform::Defaults group(QDir(settingsFolder.path()).filePath(QStringLiteral("group.conf")));
