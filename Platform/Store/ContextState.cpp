@@ -169,6 +169,11 @@ StoreStatus ContextState::load()
     QList<QUuid> keys;
     const StoreStatus status = m_connection->transaction(
         [&]() -> StoreStatus {
+            // In the same read as the objects: every transaction up to it is in what was loaded.
+            const auto newest = m_connection->scalar(QStringLiteral("SELECT MAX(Z_PK) FROM Z_HISTORYTRANSACTION"));
+            if (!newest)
+                return StoreError{newest.error()};
+            m_historyNumberAtLoad = newest->toLongLong();
             for (const EntityDescription& entity : m_coordinator->model->entities())
                 if (auto failure = loadEntity(entity, linked, keys))
                     return failure;

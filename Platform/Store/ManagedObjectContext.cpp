@@ -29,6 +29,7 @@ void ManagedObjectContext::perform(std::function<void()> work) { m_queue->perfor
 void ManagedObjectContext::performAndWait(const std::function<void()>& work) { m_queue->performAndWait(work); }
 
 QString ManagedObjectContext::storeIdentifier() const { return m_state->storeIdentifier(); }
+qint64 ManagedObjectContext::historyNumberAtLoad() const { return m_state->historyNumberAtLoad(); }
 
 ManagedObject* ManagedObjectContext::insertNewObject(const QString& entityName)
 {

@@ -33,6 +33,7 @@ void ExpansionEngine::createKeyboardMonitor()
 {
     if (m_monitor)
         return;
+    m_library->prepare();
     m_monitor = std::make_unique<AbbreviationsMonitor>(m_keyboard, *m_library, *m_paste, m_settings,
                                                        *m_accessibility);
     m_sideEffects = std::make_unique<ExpansionSideEffects>(*m_monitor, *m_accessibility);

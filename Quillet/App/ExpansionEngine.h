@@ -14,8 +14,8 @@ namespace Quillet {
 class AbbreviationsMonitor;
 class AccessibilityAlertPresenter;
 class AccessibilityManager;
-class ExpansionLibrary;
 class ExpansionSideEffects;
+class StoreExpansionLibrary;
 class FillInPresenter;
 class PasteController;
 class SettingsController;
@@ -30,8 +30,10 @@ public:
                     Platform::ManagedObjectContext* library, AccessibilityAlertPresenter* alert);
     ~ExpansionEngine();
 
-    // Makes the keyboard monitor (it starts watching 0.1 s later when abbreviations are on) and
-    // connects it and the accessibility manager to the preferences.
+    // Reads the active abbreviations, then makes the keyboard monitor (it starts watching 0.1 s
+    // later when abbreviations are on) and connects it and the accessibility manager to the
+    // preferences. The first key then finds the abbreviations read, instead of waiting while
+    // they are.
     void createKeyboardMonitor();
 
     AccessibilityManager& accessibility() { return *m_accessibility; }
@@ -41,7 +43,7 @@ public:
 private:
     Platform::KeyboardService& m_keyboard;
     SettingsController& m_settings;
-    std::unique_ptr<ExpansionLibrary> m_library;
+    std::unique_ptr<StoreExpansionLibrary> m_library;
     std::unique_ptr<FillInPresenter> m_fillIn;
     std::unique_ptr<PasteController> m_paste;
     std::unique_ptr<AccessibilityManager> m_accessibility;

@@ -119,9 +119,16 @@ void StoreExpansionLibrary::didSave(const Platform::HistoryTransaction& transact
     for (const Platform::ObjectChange& change : transaction.changes) {
         if (change.objectID.entityName() != snippetEntity)
             continue;
-        if (change.changeType == Platform::ChangeType::Delete)
+        if (change.changeType == Platform::ChangeType::Delete) {
             m_abbreviations.set(change.objectID.key(), QString());
-        else if (const JtSnippet* saved = snippet(change.objectID))
+            continue;
+        }
+        // A save of many counted uses or marked titles costs no look-up of each snippet.
+        if (change.changeType == Platform::ChangeType::Update &&
+            !changesAbbreviation(
+                QSet<QString>(change.updatedProperties.cbegin(), change.updatedProperties.cend())))
+            continue;
+        if (const JtSnippet* saved = snippet(change.objectID))
             snippetChanged(saved);
     }
 }
