@@ -1,6 +1,5 @@
 // Saving and rolling back the pending changes of a context.
 #include "ContextState.h"
-
 #include "Platform/Dispatch.h"
 #include "SqliteConnection.h"
 #include "StoreCoordinator.h"
@@ -44,15 +43,17 @@ StoreStatus ContextState::writeObject(ManagedObject* object, ChangeType type)
     const QString table = StoreSchema::table(entity);
     const int attributeCount = int(entity.attributes().size());
     if (type == ChangeType::Delete) {
-        if (auto failure = m_connection->run(QStringLiteral("DELETE FROM %1 WHERE Z_PK = ?").arg(table), {keyText(object)}))
+        if (auto failure = m_connection->run(QStringLiteral("DELETE FROM %1 WHERE Z_PK = ?").arg(table),
+                                             {keyText(object)}))
             return failure;
         for (int r = 0; r < entity.relationships().size(); ++r) {
             if (!StoreSchema::isManyToMany(entity, r))
                 continue;
-            const QString column = StoreSchema::ownsJoinTable(entity, r) ? QStringLiteral("source") : QStringLiteral("target");
-            if (auto failure = m_connection->run(
-                    QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(StoreSchema::joinTable(entity, r), column),
-                    {keyText(object)}))
+            const QString column =
+                StoreSchema::ownsJoinTable(entity, r) ? QStringLiteral("source") : QStringLiteral("target");
+            if (auto failure = m_connection->run(QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
+                                                     .arg(StoreSchema::joinTable(entity, r), column),
+                                                 {keyText(object)}))
                 return failure;
         }
         return {};
@@ -65,8 +66,9 @@ StoreStatus ContextState::writeObject(ManagedObject* object, ChangeType type)
             continue;
         if (type == ChangeType::Update && !object->m_originals->contains(property))
             continue;
-        columns.append(StoreSchema::quoted(isAttribute ? entity.attributes()[property].name
-                                                       : entity.relationships()[property - attributeCount].name));
+        columns.append(StoreSchema::quoted(isAttribute
+                                               ? entity.attributes()[property].name
+                                               : entity.relationships()[property - attributeCount].name));
         values.append(isAttribute ? object->m_values[property]
                                   : keyText(object->m_relations[property - attributeCount].one));
     }
@@ -75,12 +77,18 @@ StoreStatus ContextState::writeObject(ManagedObject* object, ChangeType type)
         values.prepend(keyText(object));
         const QString marks = QStringList(columns.size(), QStringLiteral("?")).join(u", ");
         if (auto failure = m_connection->run(
-                QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(u", "), marks), values))
+                QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(u", "), marks),
+                values))
             return failure;
+        auto rowid = m_connection->scalar(QStringLiteral("SELECT last_insert_rowid()"));
+        if (!rowid)
+            return StoreError{rowid.error()};
+        m_newRowids.append({object, rowid->toLongLong()});
     } else if (!columns.isEmpty()) {
         values.append(keyText(object));
         if (auto failure = m_connection->run(
-                QStringLiteral("UPDATE %1 SET %2 = ? WHERE Z_PK = ?").arg(table, columns.join(u" = ?, ")), values))
+                QStringLiteral("UPDATE %1 SET %2 = ? WHERE Z_PK = ?").arg(table, columns.join(u" = ?, ")),
+                values))
             return failure;
     }
     return writeJoins(object, type == ChangeType::Insert);
@@ -91,10 +99,12 @@ StoreStatus ContextState::writeJoins(ManagedObject* object, bool all)
     const EntityDescription& entity = object->entity();
     const int attributeCount = int(entity.attributes().size());
     for (int r = 0; r < entity.relationships().size(); ++r) {
-        if (!StoreSchema::ownsJoinTable(entity, r) || (!all && !object->m_originals->contains(attributeCount + r)))
+        if (!StoreSchema::ownsJoinTable(entity, r) ||
+            (!all && !object->m_originals->contains(attributeCount + r)))
             continue;
         const QString join = StoreSchema::joinTable(entity, r);
-        if (auto failure = m_connection->run(QStringLiteral("DELETE FROM %1 WHERE source = ?").arg(join), {keyText(object)}))
+        if (auto failure = m_connection->run(QStringLiteral("DELETE FROM %1 WHERE source = ?").arg(join),
+                                             {keyText(object)}))
             return failure;
         for (ManagedObject* target : std::as_const(object->m_relations[r].many))
             if (auto failure = m_connection->run(
@@ -118,7 +128,8 @@ StoreStatus ContextState::writeHistory(HistoryTransaction& transaction)
     if (!m_coordinator->historyTracking)
         return {};
     if (auto failure = m_connection->run(
-            QStringLiteral("INSERT INTO Z_HISTORYTRANSACTION (timestamp, author, contextName) VALUES (?, ?, ?)"),
+            QStringLiteral(
+                "INSERT INTO Z_HISTORYTRANSACTION (timestamp, author, contextName) VALUES (?, ?, ?)"),
             {stamp, transaction.author.isNull() ? QVariant() : QVariant(transaction.author),
              transaction.contextName.isNull() ? QVariant() : QVariant(transaction.contextName)}))
         return failure;
@@ -130,9 +141,10 @@ StoreStatus ContextState::writeHistory(HistoryTransaction& transaction)
         if (auto failure = m_connection->run(
                 QStringLiteral("INSERT INTO Z_HISTORYCHANGE (transactionID, entity, objectKey, changeType, "
                                "updatedProperties) VALUES (?, ?, ?, ?, ?)"),
-                {transaction.number, change.objectID.entityName(), change.objectID.key().toString(QUuid::WithoutBraces),
-                 int(change.changeType),
-                 change.updatedProperties.isEmpty() ? QVariant() : QVariant(change.updatedProperties.join(u','))}))
+                {transaction.number, change.objectID.entityName(),
+                 change.objectID.key().toString(QUuid::WithoutBraces), int(change.changeType),
+                 change.updatedProperties.isEmpty() ? QVariant()
+                                                    : QVariant(change.updatedProperties.join(u','))}))
             return failure;
     }
     return {};
@@ -146,6 +158,18 @@ StoreStatus ContextState::save()
         return failure;
     HistoryTransaction transaction = pendingTransaction();
     const QList<ManagedObject*> updates = updated();
+    // A join table is written from its owner's whole list of partners: read it first.
+    for (ManagedObject* object : updates) {
+        const EntityDescription& entity = object->entity();
+        for (int r = 0; r < entity.relationships().size(); ++r)
+            if (StoreSchema::ownsJoinTable(entity, r) &&
+                object->m_originals->contains(int(entity.attributes().size()) + r) &&
+                !object->relation(r).loaded)
+                return StoreError{
+                    QStringLiteral("The changes could not be saved: the partners of %1 could not be read")
+                        .arg(entity.relationships()[r].name)};
+    }
+    m_newRowids.clear();
     const StoreStatus status = m_connection->transaction([&]() -> StoreStatus {
         for (ManagedObject* object : std::as_const(m_insertOrder))
             if (auto failure = writeObject(object, ChangeType::Insert))
@@ -168,6 +192,9 @@ StoreStatus ContextState::save()
 
 void ContextState::commitSucceeded()
 {
+    for (const auto& [object, rowid] : std::as_const(m_newRowids))
+        object->m_rowid = rowid;
+    m_newRowids.clear();
     const QList<ManagedObject*> gone(m_deleted.begin(), m_deleted.end());
     for (ManagedObject* object : gone)
         unregister(object);
@@ -193,10 +220,6 @@ void ContextState::rollback()
             const int property = it.key();
             emit object->willChange(names[property]);
             if (property < attributeCount) {
-                if (attributes[property].indexed) {
-                    index(object, property, object->m_values[property], false);
-                    index(object, property, it->attribute, true);
-                }
                 object->m_values[property] = it->attribute;
             } else {
                 object->m_relations[property - attributeCount] = it->relation;

@@ -1,11 +1,16 @@
 #include "ContextState.h"
 
+#include "PredicateNode.h"
 #include "SqliteConnection.h"
 #include "StoreCoordinator.h"
 #include "StoreSchema.h"
 #include "ValueComparison.h"
 
+#include <QLoggingCategory>
 #include <algorithm>
+#include <limits>
+
+Q_DECLARE_LOGGING_CATEGORY(lcStore)
 
 namespace Platform {
 
@@ -16,7 +21,10 @@ ContextState::ContextState(ManagedObjectContext* owner, std::shared_ptr<StoreCoo
 
 ContextState::~ContextState() = default;
 
-const QString& ContextState::storeIdentifier() const { return m_coordinator->storeIdentifier; }
+const QString& ContextState::storeIdentifier() const
+{
+    return m_coordinator->storeIdentifier;
+}
 
 StoreStatus ContextState::connect()
 {
@@ -35,15 +43,20 @@ StoreStatus ContextState::ensureLoaded()
         return {};
     if (auto failure = connect())
         return failure;
-    if (auto failure = load())
-        return failure;
+    // Read before any row: every object this context reads from now on holds this transaction
+    // and all before it.
+    const auto newest = m_connection->scalar(QStringLiteral("SELECT MAX(Z_PK) FROM Z_HISTORYTRANSACTION"));
+    if (!newest)
+        return StoreError{newest.error()};
+    m_historyNumberAtLoad = newest->toLongLong();
     m_loaded = true;
     return {};
 }
 
 ManagedObject* ContextState::create(const EntityDescription& entity, const QUuid& key)
 {
-    ManagedObject* object = entity.factory() ? entity.factory()(entity, m_owner) : new ManagedObject(entity, m_owner);
+    ManagedObject* object =
+        entity.factory() ? entity.factory()(entity, m_owner) : new ManagedObject(entity, m_owner);
     object->m_key = key;
     m_owned.emplace_back(object);
     return object;
@@ -60,7 +73,8 @@ void ContextState::registerObject(ManagedObject* object)
 void ContextState::unregister(ManagedObject* object)
 {
     EntityObjects& objects = m_objects[&object->entity()];
-    if (object->m_slot >= 0 && object->m_slot < objects.members.size() && objects.members[object->m_slot] == object) {
+    if (object->m_slot >= 0 && object->m_slot < objects.members.size() &&
+        objects.members[object->m_slot] == object) {
         objects.members[object->m_slot] = nullptr;
         ++objects.holes;
     }
@@ -72,10 +86,7 @@ void ContextState::unregister(ManagedObject* object)
             objects.members[i]->m_slot = i;
     }
     m_identity.remove(object->m_key);
-    const auto& attributes = object->entity().attributes();
-    for (int a = 0; a < attributes.size(); ++a)
-        if (attributes[a].indexed)
-            index(object, a, object->m_values[a], false);
+    object->m_batch.reset();
     m_inserted.remove(object);
     m_insertOrder.removeAll(object);
     m_deleted.remove(object);
@@ -84,20 +95,14 @@ void ContextState::unregister(ManagedObject* object)
     object->m_context = nullptr;
 }
 
-void ContextState::index(ManagedObject* object, int attribute, const QVariant& value, bool add)
-{
-    if (value.metaType().id() != QMetaType::QString)
-        return;
-    ValueIndex& values = m_indexes[&object->entity()][attribute];
-    if (add)
-        values.insert(value.toString(), object);
-    else
-        values.remove(value.toString(), object);
-}
-
 ManagedObject* ContextState::insert(const EntityDescription& entity)
 {
     ManagedObject* object = create(entity, QUuid::createUuid());
+    object->m_values.resize(entity.attributes().size());
+    object->m_filled = true;
+    object->m_largeLoaded = ~quint64(0);
+    for (auto& relation : object->m_relations)
+        relation.loaded = true;
     registerObject(object);
     object->m_inserted = true;
     m_inserted.insert(object);
@@ -118,13 +123,8 @@ void ContextState::remove(ManagedObject* object)
     unregister(object);
 }
 
-void ContextState::changed(ManagedObject* object, int property, const QVariant& old)
+void ContextState::changed(ManagedObject* object, int property)
 {
-    const int attributes = int(object->entity().attributes().size());
-    if (property < attributes && object->entity().attributes()[property].indexed) {
-        index(object, property, old, false);
-        index(object, property, object->m_values[property], true);
-    }
     if (object->m_inserted)
         return;
     auto found = m_noticeUpdated.find(object);
@@ -160,122 +160,317 @@ QList<ManagedObject*> ContextState::updated() const
     return out;
 }
 
-// Loading
+// Objects are made when a fetch, a relationship or a merge first names their row.
 
-StoreStatus ContextState::load()
+ManagedObject* ContextState::objectFor(const EntityDescription& entity, const QUuid& key, qint64 rowid)
 {
-    // Objects with to-one relationships, and their partners' keys in the order of the columns.
-    QList<ManagedObject*> linked;
-    QList<QUuid> keys;
-    const StoreStatus status = m_connection->transaction(
-        [&]() -> StoreStatus {
-            // In the same read as the objects: every transaction up to it is in what was loaded.
-            const auto newest = m_connection->scalar(QStringLiteral("SELECT MAX(Z_PK) FROM Z_HISTORYTRANSACTION"));
-            if (!newest)
-                return StoreError{newest.error()};
-            m_historyNumberAtLoad = newest->toLongLong();
-            for (const EntityDescription& entity : m_coordinator->model->entities())
-                if (auto failure = loadEntity(entity, linked, keys))
-                    return failure;
-            return loadJoinTables();
-        },
-        false);
-    if (status)
-        return status;
-    qsizetype next = 0;
-    for (ManagedObject* object : std::as_const(linked)) {
-        const auto& relationships = object->entity().relationships();
-        for (int r = 0; r < relationships.size(); ++r) {
-            if (relationships[r].toMany)
-                continue;
-            ManagedObject* target = m_identity.value(keys[next++]);
-            if (!target || &target->entity() != object->entity().destination(r))
-                continue;
-            // Rows are read once each: no partner can be linked twice.
-            object->m_relations[r].one = target;
-            const int inverse = object->entity().inverseIndex(r);
-            if (target->entity().relationships()[inverse].toMany)
-                target->m_relations[inverse].many.append(object);
-            else
-                target->m_relations[inverse].one = object;
-        }
+    if (key.isNull())
+        return nullptr;
+    if (ManagedObject* known = m_identity.value(key)) {
+        if (&known->entity() != &entity)
+            return nullptr;
+        if (known->m_rowid == 0)
+            known->m_rowid = rowid;
+        return known;
     }
-    for (const auto& owned : m_owned)
-        owned->awakeFromFetch();
-    return {};
+    ManagedObject* object = create(entity, key);
+    object->m_rowid = rowid;
+    registerObject(object);
+    return object;
 }
 
-StoreStatus ContextState::loadEntity(const EntityDescription& entity, QList<ManagedObject*>& linked, QList<QUuid>& keys)
+ManagedObject* ContextState::storedObject(const EntityDescription& entity, const QUuid& key)
 {
-    QStringList columns{QStringLiteral("Z_PK")};
-    for (const auto& attribute : entity.attributes())
-        columns.append(StoreSchema::quoted(attribute.name));
-    int toOne = 0;
-    for (const auto& relationship : entity.relationships())
-        if (!relationship.toMany) {
-            columns.append(StoreSchema::quoted(relationship.name));
-            ++toOne;
-        }
-    auto rows = m_connection->scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(StoreSchema::table(entity)));
-    if (!rows)
-        return StoreError{rows.error()};
-    const qsizetype expected = rows->toLongLong();
-    m_identity.reserve(m_identity.size() + expected);
-    m_owned.reserve(m_owned.size() + size_t(expected));
-    m_objects[&entity].members.reserve(expected);
-    if (toOne > 0) {
-        linked.reserve(linked.size() + expected);
-        keys.reserve(keys.size() + expected * toOne);
+    if (ManagedObject* known = m_identity.value(key))
+        return &known->entity() == &entity ? known : nullptr;
+    auto rowid = m_connection->scalar(
+        QStringLiteral("SELECT rowid FROM %1 WHERE Z_PK = ?").arg(StoreSchema::table(entity)),
+        {key.toString(QUuid::WithoutBraces)});
+    if (!rowid || !rowid->isValid())
+        return nullptr;
+    return objectFor(entity, key, rowid->toLongLong());
+}
+
+namespace {
+
+constexpr qsizetype pageSize = 256;
+
+bool isLarge(const EntityDescription& entity, int attribute)
+{
+    return entity.attributes()[attribute].large;
+}
+
+QList<int> smallAttributes(const EntityDescription& entity)
+{
+    QList<int> out;
+    for (int a = 0; a < entity.attributes().size(); ++a)
+        if (!isLarge(entity, a))
+            out.append(a);
+    return out;
+}
+
+// The key, the row id, the attributes, then per to-one relationship the partner's key and row id
+// (NULL when the stored key names no row).
+QString fillSelect(const EntityDescription& entity, const QList<int>& attributes)
+{
+    QStringList columns{QStringLiteral("t0.Z_PK"), QStringLiteral("t0.rowid")};
+    for (int a : attributes)
+        columns.append(QStringLiteral("t0.") + StoreSchema::quoted(entity.attributes()[a].name));
+    QString joins;
+    for (int r = 0; r < entity.relationships().size(); ++r) {
+        if (entity.relationships()[r].toMany)
+            continue;
+        const QString alias = QStringLiteral("p%1").arg(r);
+        columns << alias + QStringLiteral(".Z_PK") << alias + QStringLiteral(".rowid");
+        joins += QStringLiteral(" LEFT JOIN %1 %2 ON %2.Z_PK = t0.%3")
+                     .arg(StoreSchema::table(*entity.destination(r)), alias,
+                          StoreSchema::quoted(entity.relationships()[r].name));
     }
-    const auto& attributes = entity.attributes();
-    const int attributeCount = int(attributes.size());
-    // The entity's indexes, looked up once for all rows.
-    QList<ValueIndex*> indexes(attributeCount, nullptr);
-    for (int a = 0; a < attributeCount; ++a)
-        if (attributes[a].indexed)
-            m_indexes[&entity][a].reserve(expected);
-    for (int a = 0; a < attributeCount; ++a)
-        if (attributes[a].indexed)
-            indexes[a] = &m_indexes[&entity][a];
-    const QString sql = QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(columns.join(u", "), StoreSchema::table(entity));
-    return m_connection->query(sql, {}, [&](QVariantList& row) {
-        const QUuid key = QUuid::fromString(row[0].toString());
-        if (key.isNull() || m_identity.contains(key))
-            return;
-        ManagedObject* object = create(entity, key);
-        for (int a = 0; a < attributeCount; ++a) {
-            QVariant& value = object->m_values[a];
-            value = StoreSchema::fromStored(std::move(row[1 + a]), attributes[a].type);
-            if (indexes[a] && value.metaType().id() == QMetaType::QString)
-                indexes[a]->insert(*static_cast<const QString*>(value.constData()), object);
+    return QStringLiteral("SELECT %1 FROM %2 t0%3")
+        .arg(columns.join(u", "), StoreSchema::table(entity), joins);
+}
+
+// Keys are our own UUID texts, safe to write into a JSON array that is bound as one value.
+QString keyArray(const QList<ManagedObject*>& objects)
+{
+    QString json = QStringLiteral("[");
+    for (const ManagedObject* object : objects) {
+        if (json.size() > 1)
+            json += u',';
+        json += u'"' + object->objectID().key().toString(QUuid::WithoutBraces) + u'"';
+    }
+    return json + u']';
+}
+
+QString keyText(const QUuid& key)
+{
+    return key.toString(QUuid::WithoutBraces);
+}
+
+} // namespace
+
+void ContextState::sortInStoreOrder(QList<ManagedObject*>& objects)
+{
+    // Rows by their place in the store, then the new objects in the order they were made.
+    auto place = [](const ManagedObject* object) {
+        return std::pair(object->m_rowid > 0 ? object->m_rowid : std::numeric_limits<qint64>::max(),
+                         object->m_slot);
+    };
+    std::sort(objects.begin(), objects.end(),
+              [&](const ManagedObject* a, const ManagedObject* b) { return place(a) < place(b); });
+}
+
+QList<ManagedObject*> ContextState::storedPartners(ManagedObject* object, int relationship,
+                                                   StoreStatus& status)
+{
+    const EntityDescription& entity = object->entity();
+    const EntityDescription& destination = *entity.destination(relationship);
+    const int inverse = entity.inverseIndex(relationship);
+    QList<ManagedObject*> partners;
+    if (!object->m_inserted) {
+        QString sql;
+        if (StoreSchema::isManyToMany(entity, relationship)) {
+            const bool owns = StoreSchema::ownsJoinTable(entity, relationship);
+            sql = QStringLiteral("SELECT d.Z_PK, d.rowid FROM %1 j JOIN %2 d ON d.Z_PK = j.%3 WHERE j.%4 = ? "
+                                 "ORDER BY j.rowid")
+                      .arg(StoreSchema::joinTable(entity, relationship), StoreSchema::table(destination),
+                           owns ? u"target" : u"source", owns ? u"source" : u"target");
+        } else {
+            sql = QStringLiteral("SELECT Z_PK, rowid FROM %1 WHERE %2 = ? ORDER BY rowid")
+                      .arg(StoreSchema::table(destination),
+                           StoreSchema::quoted(destination.relationships()[inverse].name));
         }
-        registerObject(object);
-        if (toOne > 0) {
-            linked.append(object);
-            for (int k = 0; k < toOne; ++k)
-                keys.append(QUuid::fromString(row[1 + attributeCount + k].toString()));
-        }
+        status = m_connection->query(sql, {keyText(object->m_key)}, [&](const QVariantList& row) {
+            if (ManagedObject* partner =
+                    objectFor(destination, QUuid::fromString(row[0].toString()), row[1].toLongLong()))
+                partners.append(partner);
+        });
+        if (status)
+            return {};
+    }
+    // A partner whose side is in memory decides: it holds changes the store does not have yet.
+    auto pointsHere = [&](const ManagedObject* partner) {
+        const ManagedObject::Relation& back = partner->m_relations[inverse];
+        return destination.relationships()[inverse].toMany ? back.many.contains(object) : back.one == object;
+    };
+    partners.removeIf([&](const ManagedObject* partner) {
+        return partner->m_deleted || (partner->m_relations[inverse].loaded && !pointsHere(partner));
     });
+    for (const QSet<ManagedObject*>* changes : {&m_inserted, &m_changed})
+        for (ManagedObject* partner : *changes)
+            if (&partner->entity() == &destination && !partner->m_deleted &&
+                partner->m_relations[inverse].loaded && pointsHere(partner) && !partners.contains(partner))
+                partners.append(partner);
+    return partners;
 }
 
-StoreStatus ContextState::loadJoinTables()
+void ContextState::loadRelation(ManagedObject* object, int relationship)
 {
-    for (const EntityDescription& entity : m_coordinator->model->entities()) {
-        for (int r = 0; r < entity.relationships().size(); ++r) {
-            if (!StoreSchema::ownsJoinTable(entity, r))
-                continue;
-            const QString sql = QStringLiteral("SELECT source, target FROM %1 ORDER BY rowid").arg(StoreSchema::joinTable(entity, r));
-            if (auto failure = m_connection->query(sql, {}, [&](const QVariantList& row) {
-                    ManagedObject* source = m_identity.value(QUuid::fromString(row[0].toString()));
-                    ManagedObject* target = m_identity.value(QUuid::fromString(row[1].toString()));
-                    if (source && target && &source->entity() == &entity
-                        && &target->entity() == entity.destination(r))
-                        source->insertIntoMany(r, target, false);
-                }))
-                return failure;
+    ManagedObject::Relation& relation = object->m_relations[relationship];
+    if (!m_connection || object->m_context != m_owner || relation.loaded)
+        return;
+    if (!object->entity().relationships()[relationship].toMany) {
+        read(object, -1); // a to-one partner comes with the values
+        return;
+    }
+    StoreStatus status;
+    QList<ManagedObject*> partners = storedPartners(object, relationship, status);
+    if (status) {
+        qCWarning(lcStore) << "could not read" << object->entity().relationships()[relationship].name << "of"
+                           << object->entity().name() << status->message;
+        return;
+    }
+    relation.many = std::move(partners);
+    relation.loaded = true;
+}
+
+void ContextState::fillFrom(ManagedObject* object, const QVariantList& row, const QList<int>& small,
+                            const QList<int>& large)
+{
+    const EntityDescription& entity = object->entity();
+    const auto& attributes = entity.attributes();
+    if (object->m_rowid == 0)
+        object->m_rowid = row[1].toLongLong();
+    qsizetype column = 2;
+    if (!object->m_filled) {
+        object->m_values.resize(attributes.size());
+        for (int a : small)
+            object->m_values[a] = StoreSchema::fromStored(row[column++], attributes[a].type);
+        object->m_filled = true;
+        object->m_batch.reset();
+    } else {
+        column += small.size();
+    }
+    for (int a : large) {
+        const quint64 bit = quint64(1) << a;
+        if (!(object->m_largeLoaded & bit)) {
+            object->m_values[a] = StoreSchema::fromStored(row[column], attributes[a].type);
+            object->m_largeLoaded |= bit;
+        }
+        ++column;
+    }
+    for (int r = 0; r < entity.relationships().size(); ++r) {
+        if (entity.relationships()[r].toMany)
+            continue;
+        ManagedObject::Relation& relation = object->m_relations[r];
+        if (!relation.loaded) {
+            // The partner's own side, when in memory, already lists this object (or will read it).
+            relation.one = objectFor(*entity.destination(r), QUuid::fromString(row[column].toString()),
+                                     row[column + 1].toLongLong());
+            relation.loaded = true;
+        }
+        column += 2;
+    }
+}
+
+void ContextState::read(ManagedObject* object, int attribute)
+{
+    if (!m_connection || object->m_context != m_owner)
+        return;
+    if (!object->m_filled)
+        fillPage(object);
+    if (object->m_filled && attribute >= 0 && isLarge(object->entity(), attribute) &&
+        !(object->m_largeLoaded & (quint64(1) << attribute)))
+        loadLarge(object, attribute);
+}
+
+void ContextState::fillPage(ManagedObject* object)
+{
+    const EntityDescription& entity = object->entity();
+    const QList<ManagedObject*>& members =
+        object->m_batch ? object->m_batch->members : m_objects[&entity].members;
+    const qsizetype at = object->m_batch ? object->m_batchIndex : object->m_slot;
+    QList<ManagedObject*> page;
+    if (at >= 0 && at < members.size() && members[at] == object) {
+        const qsizetype start = at - at % pageSize;
+        for (qsizetype i = start; i < std::min(members.size(), start + pageSize); ++i) {
+            ManagedObject* member = members[i];
+            if (member && !member->m_filled && member->m_context == m_owner && &member->entity() == &entity)
+                page.append(member);
+        }
+    } else {
+        page.append(object);
+    }
+    const QList<int> small = smallAttributes(entity);
+    QList<ManagedObject*> filled;
+    filled.reserve(page.size());
+    const StoreStatus status = m_connection->query(
+        fillSelect(entity, small) + QStringLiteral(" WHERE t0.Z_PK IN (SELECT value FROM json_each(?))"),
+        {keyArray(page)}, [&](const QVariantList& row) {
+            ManagedObject* member = m_identity.value(QUuid::fromString(row[0].toString()));
+            if (member && !member->m_filled && &member->entity() == &entity) {
+                fillFrom(member, row, small, {});
+                filled.append(member);
+            }
+        });
+    if (status) {
+        qCWarning(lcStore) << "could not read the values of" << entity.name() << status->message;
+        return;
+    }
+    // A row that is gone (deleted elsewhere, not merged yet) reads as missing values.
+    for (ManagedObject* member : std::as_const(page)) {
+        if (!member->m_filled) {
+            member->m_values.resize(entity.attributes().size());
+            member->m_filled = true;
+            member->m_largeLoaded = ~quint64(0);
+            member->m_batch.reset();
+            for (int r = 0; r < entity.relationships().size(); ++r)
+                if (!entity.relationships()[r].toMany)
+                    member->m_relations[r].loaded = true;
         }
     }
+    for (ManagedObject* member : std::as_const(filled))
+        member->awakeFromFetch();
+}
+
+void ContextState::loadLarge(ManagedObject* object, int attribute)
+{
+    const AttributeDescription& description = object->entity().attributes()[attribute];
+    QVariant value;
+    const StoreStatus status = m_connection->query(
+        QStringLiteral("SELECT %1 FROM %2 WHERE Z_PK = ?")
+            .arg(StoreSchema::quoted(description.name), StoreSchema::table(object->entity())),
+        {object->m_key.toString(QUuid::WithoutBraces)},
+        [&](QVariantList& row) { value = StoreSchema::fromStored(std::move(row[0]), description.type); });
+    if (status) {
+        qCWarning(lcStore) << "could not read" << description.name << "of" << object->entity().name()
+                           << status->message;
+        return;
+    }
+    object->m_values[attribute] = std::move(value);
+    object->m_largeLoaded |= quint64(1) << attribute;
+}
+
+StoreStatus ContextState::fillAll(const EntityDescription& entity, const QList<int>& large)
+{
+    const QList<int> small = smallAttributes(entity);
+    QList<int> columns = small;
+    columns.append(large);
+    QList<ManagedObject*> filled;
+    if (auto failure = m_connection->query(fillSelect(entity, columns), {}, [&](const QVariantList& row) {
+            ManagedObject* object =
+                objectFor(entity, QUuid::fromString(row[0].toString()), row[1].toLongLong());
+            if (!object || object->m_inserted)
+                return;
+            if (!object->m_filled)
+                filled.append(object);
+            fillFrom(object, row, small, large);
+        }))
+        return failure;
+    for (ManagedObject* object : std::as_const(filled))
+        object->awakeFromFetch();
     return {};
+}
+
+bool ContextState::refresh(ManagedObject* object)
+{
+    if (object->hasChanges())
+        return false;
+    object->m_values = QList<QVariant>();
+    object->m_filled = false;
+    object->m_largeLoaded = 0;
+    object->m_batch.reset();
+    return true;
 }
 
 // Fetching
@@ -288,11 +483,13 @@ StoreStatus ContextState::validate(const FetchRequest& request, const EntityDesc
         const EntityDescription* current = &entity;
         for (qsizetype i = 0; i < path.size(); ++i) {
             if (!current || current->propertyIndex(path[i]) < 0)
-                return StoreError{QStringLiteral("keypath %1 not found in entity %2").arg(path.join(u'.'), entity.name())};
+                return StoreError{
+                    QStringLiteral("keypath %1 not found in entity %2").arg(path.join(u'.'), entity.name())};
             const int relationship = current->relationshipIndex(path[i]);
             current = relationship >= 0 ? current->destination(relationship) : nullptr;
             if (!current && i + 1 < path.size())
-                return StoreError{QStringLiteral("keypath %1 not found in entity %2").arg(path.join(u'.'), entity.name())};
+                return StoreError{
+                    QStringLiteral("keypath %1 not found in entity %2").arg(path.join(u'.'), entity.name())};
         }
         return {};
     };
@@ -305,23 +502,111 @@ StoreStatus ContextState::validate(const FetchRequest& request, const EntityDesc
     return {};
 }
 
-QList<ManagedObject*> ContextState::candidates(const FetchRequest& request, const EntityDescription& entity)
+QList<ManagedObject*> ContextState::pendingCandidates(const EntityDescription& entity,
+                                                      const Predicate& predicate)
 {
-    const auto indexes = m_indexes.constFind(&entity);
-    if (indexes != m_indexes.cend()) {
-        for (const auto& [key, value] : request.predicate.requiredEqualities()) {
-            const int attribute = entity.attributeIndex(key);
-            if (attribute < 0 || !entity.attributes()[attribute].indexed || value.metaType().id() != QMetaType::QString)
+    QList<ManagedObject*> out;
+    QSet<ManagedObject*> seen;
+    auto add = [&](ManagedObject* object) {
+        if (object && &object->entity() == &entity && !seen.contains(object)) {
+            seen.insert(object);
+            out.append(object);
+        }
+    };
+    for (ManagedObject* object : std::as_const(m_insertOrder))
+        add(object);
+    for (ManagedObject* object : std::as_const(m_changed))
+        add(object);
+    bool throughRelationships = false;
+    for (const QStringList& path : predicate.keyPaths())
+        throughRelationships = throughRelationships || path.size() > 1;
+    if (!throughRelationships)
+        return out;
+    // A partner's change decides the match of an object whose own row is unchanged.
+    QList<ManagedObject*> changed(m_changed.cbegin(), m_changed.cend());
+    changed.append(m_insertOrder);
+    for (ManagedObject* object : std::as_const(changed)) {
+        const auto& relationships = object->entity().relationships();
+        for (int r = 0; r < relationships.size(); ++r) {
+            if (object->entity().destination(r) != &entity || object->m_deleted)
                 continue;
-            const ValueIndex values = indexes->value(attribute);
-            QList<ManagedObject*> found = values.values(value.toString());
-            // The index hands out the latest first; keep the order of the store.
-            std::sort(found.begin(), found.end(), [](auto* a, auto* b) { return a->m_slot < b->m_slot; });
-            return found;
+            const ManagedObject::Relation& relation = object->relation(r);
+            add(relation.one);
+            for (ManagedObject* partner : relation.many)
+                add(partner);
         }
     }
-    return m_objects.value(&entity).members;
+    return out;
 }
+
+StoreStatus ContextState::fetchFromStore(const FetchRequest& request, const EntityDescription& entity,
+                                         const SqlPredicate::Translation& sql, bool countOnly,
+                                         QList<ManagedObject*>& matches, qsizetype& matched)
+{
+    const QList<ManagedObject*> pending = pendingCandidates(entity, request.predicate);
+    QList<ManagedObject*> decidedHere = pending;
+    for (ManagedObject* object : std::as_const(m_deleted))
+        if (&object->entity() == &entity)
+            decidedHere.append(object);
+    const QString from =
+        QStringLiteral("FROM %1 t0%2 WHERE %3").arg(StoreSchema::table(entity), sql.joins, sql.condition);
+    // Without an order of its own, the first rows in store order are all a limit needs (with room
+    // for the rows decided here).
+    QString limit;
+    if (request.fetchLimit > 0 && (countOnly || request.sortDescriptors.isEmpty()))
+        limit = QStringLiteral(" ORDER BY t0.rowid LIMIT %1").arg(request.fetchLimit + decidedHere.size());
+    if (countOnly) {
+        QVariantList bindings = sql.bindings;
+        bindings.append(keyArray(decidedHere));
+        auto counted = m_connection->scalar(
+            QStringLiteral(
+                "SELECT COUNT(*) FROM (SELECT 1 %1 AND t0.Z_PK NOT IN (SELECT value FROM json_each(?))%2)")
+                .arg(from, limit),
+            bindings);
+        if (!counted)
+            return StoreError{counted.error()};
+        matched = counted->toLongLong();
+    } else {
+        const QSet<ManagedObject*> skip(decidedHere.cbegin(), decidedHere.cend());
+        if (auto failure = m_connection->query(QStringLiteral("SELECT t0.Z_PK, t0.rowid ") + from + limit,
+                                               sql.bindings, [&](const QVariantList& row) {
+                                                   ManagedObject* object =
+                                                       objectFor(entity, QUuid::fromString(row[0].toString()),
+                                                                 row[1].toLongLong());
+                                                   if (object && !skip.contains(object))
+                                                       matches.append(object);
+                                               }))
+            return failure;
+    }
+    for (ManagedObject* object : pending) {
+        if (object->m_deleted || object->m_context != m_owner || !request.predicate.evaluate(*object))
+            continue;
+        if (countOnly)
+            ++matched;
+        else
+            matches.append(object);
+    }
+    if (!countOnly) {
+        sortInStoreOrder(matches);
+        matched = matches.size();
+    }
+    return {};
+}
+
+namespace {
+
+QList<int> largeAttributesNamed(const EntityDescription& entity, const Predicate& predicate)
+{
+    QList<int> out;
+    for (const QStringList& path : predicate.keyPaths()) {
+        const int attribute = path.size() == 1 ? entity.attributeIndex(path.front()) : -1;
+        if (attribute >= 0 && entity.attributes()[attribute].large && !out.contains(attribute))
+            out.append(attribute);
+    }
+    return out;
+}
+
+} // namespace
 
 namespace {
 
@@ -342,7 +627,8 @@ int compareForSort(const QVariant& a, const QVariant& b)
 
 } // namespace
 
-StoreResult<QList<ManagedObject*>> ContextState::fetch(const FetchRequest& request, bool countOnly, qsizetype* count)
+StoreResult<QList<ManagedObject*>> ContextState::fetch(const FetchRequest& request, bool countOnly,
+                                                       qsizetype* count)
 {
     const EntityDescription* entity = m_coordinator->model->entity(request.entityName);
     if (!entity)
@@ -354,19 +640,42 @@ StoreResult<QList<ManagedObject*>> ContextState::fetch(const FetchRequest& reque
     const bool limitWhileScanning = request.sortDescriptors.isEmpty() && request.fetchLimit > 0;
     QList<ManagedObject*> matches;
     qsizetype matched = 0;
-    for (ManagedObject* object : candidates(request, *entity)) {
-        if (!object || object->m_deleted || !request.predicate.evaluate(*object))
-            continue;
-        ++matched;
-        if (!countOnly)
-            matches.append(object);
-        if (limitWhileScanning && matched >= request.fetchLimit)
-            break;
+    std::optional<SqlPredicate::Translation> sql = SqlPredicate::translate(request.predicate, *entity);
+    if (sql) {
+        if (auto failure = fetchFromStore(request, *entity, *sql, countOnly, matches, matched))
+            return *failure;
+    } else {
+        // What SQL cannot decide is decided here, on every row's values read in one pass.
+        if (auto failure = fillAll(*entity, largeAttributesNamed(*entity, request.predicate)))
+            return *failure;
+        QList<ManagedObject*> members = m_objects.value(entity).members;
+        members.removeAll(nullptr);
+        sortInStoreOrder(members);
+        for (ManagedObject* object : std::as_const(members)) {
+            if (object->m_deleted || !request.predicate.evaluate(*object))
+                continue;
+            ++matched;
+            if (!countOnly)
+                matches.append(object);
+            if (limitWhileScanning && matched >= request.fetchLimit)
+                break;
+        }
     }
     if (count)
         *count = request.fetchLimit > 0 ? std::min(matched, request.fetchLimit) : matched;
     if (countOnly)
         return matches;
+    // The faults of this fetch fill together, a page at a time.
+    std::shared_ptr<FaultBatch> batch;
+    for (ManagedObject* object : std::as_const(matches)) {
+        if (object->m_filled)
+            continue;
+        if (!batch)
+            batch = std::make_shared<FaultBatch>();
+        object->m_batch = batch;
+        object->m_batchIndex = batch->members.size();
+        batch->members.append(object);
+    }
     if (!request.sortDescriptors.isEmpty()) {
         QList<QStringList> paths;
         for (const SortDescriptor& descriptor : request.sortDescriptors)

@@ -3,7 +3,6 @@
 #include <QHash>
 #include <QList>
 #include <QString>
-
 #include <functional>
 
 namespace Platform {
@@ -16,8 +15,11 @@ enum class AttributeType { String, Boolean, Integer16, Integer32, Integer64, Dou
 struct AttributeDescription {
     QString name;
     AttributeType type = AttributeType::String;
-    // Keeps an equality index (value → objects) in every context, for look-ups that must not scan.
+    // Gets an SQLite index, for look-ups and counts that must not scan.
     bool indexed = false;
+    // Texts, archives, images: read only when the object's value is asked for, and let go again
+    // when the object is turned back into a fault, so that fetched objects stay small.
+    bool large = false;
 };
 
 struct RelationshipDescription {

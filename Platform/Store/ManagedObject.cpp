@@ -14,7 +14,6 @@ namespace Platform {
 ManagedObject::ManagedObject(const EntityDescription& entity, ManagedObjectContext* context)
     : m_entity(&entity), m_context(context)
 {
-    m_values.resize(entity.attributes().size());
     m_relations.resize(entity.relationships().size());
 }
 
@@ -49,9 +48,9 @@ void ManagedObject::recordOriginal(int property)
         m_originals = std::make_unique<QHash<int, Original>>();
     if (!m_originals->contains(property)) {
         Original original;
-        const int attributes = int(m_values.size());
+        const int attributes = int(m_entity->attributes().size());
         if (property < attributes)
-            original.attribute = m_values[property];
+            original.attribute = attributeValue(property);
         else
             original.relation = m_relations[property - attributes];
         m_originals->insert(property, original);
@@ -59,11 +58,33 @@ void ManagedObject::recordOriginal(int property)
     m_context->m_state->markChanged(this);
 }
 
+bool ManagedObject::holdsValue(int attribute) const
+{
+    return m_filled &&
+           (!m_entity->attributes()[attribute].large || (m_largeLoaded & (quint64(1) << attribute)));
+}
+
+const QVariant& ManagedObject::attributeValue(int attribute) const
+{
+    static const QVariant missing;
+    if (!holdsValue(attribute) && m_context)
+        m_context->m_state->read(const_cast<ManagedObject*>(this), attribute);
+    return holdsValue(attribute) ? m_values[attribute] : missing;
+}
+
+ManagedObject::Relation& ManagedObject::relation(int relationship) const
+{
+    auto* self = const_cast<ManagedObject*>(this);
+    Relation& relation = self->m_relations[relationship];
+    if (!relation.loaded && m_context)
+        m_context->m_state->loadRelation(self, relationship);
+    return relation;
+}
 
 QVariant ManagedObject::primitiveValue(QStringView key) const
 {
     const int index = m_entity->attributeIndex(key);
-    return index < 0 ? QVariant() : m_values[index];
+    return index < 0 ? QVariant() : attributeValue(index);
 }
 
 void ManagedObject::setPrimitiveValue(QStringView key, const QVariant& value)
@@ -73,13 +94,19 @@ void ManagedObject::setPrimitiveValue(QStringView key, const QVariant& value)
         qCWarning(lcStore) << "no attribute" << key << "in" << m_entity->name();
         return;
     }
-    const QVariant old = m_values[index];
+    const QVariant old = attributeValue(index);
+    if (!holdsValue(index)) {
+        // The stored value could not be read: a change now could not be undone.
+        qCWarning(lcStore) << "cannot change" << key << "of" << m_entity->name()
+                           << "whose values cannot be read";
+        return;
+    }
     if (old.metaType() == value.metaType() && old == value)
         return;
     recordOriginal(index);
     m_values[index] = value;
     if (m_context)
-        m_context->objectChanged(this, index, old);
+        m_context->objectChanged(this, index);
 }
 
 int ManagedObject::relationshipOrWarn(QStringView key) const
@@ -97,7 +124,8 @@ bool ManagedObject::canRelate(int relationship, const ManagedObject* target) con
     // Objects of two contexts never point at each other; the saved rows would name a partner
     // this context does not hold.
     if (target->m_context != m_context || &target->entity() != m_entity->destination(relationship)) {
-        qCWarning(lcStore) << "refusing to relate" << m_entity->name() << "to an object of another context or entity";
+        qCWarning(lcStore) << "refusing to relate" << m_entity->name()
+                           << "to an object of another context or entity";
         return false;
     }
     return true;
@@ -106,13 +134,13 @@ bool ManagedObject::canRelate(int relationship, const ManagedObject* target) con
 ManagedObject* ManagedObject::toOne(QStringView key) const
 {
     const int index = m_entity->relationshipIndex(key);
-    return index < 0 ? nullptr : m_relations[index].one;
+    return index < 0 ? nullptr : relation(index).one;
 }
 
 QList<ManagedObject*> ManagedObject::toMany(QStringView key) const
 {
     const int index = m_entity->relationshipIndex(key);
-    return index < 0 ? QList<ManagedObject*>() : m_relations[index].many;
+    return index < 0 ? QList<ManagedObject*>() : relation(index).many;
 }
 
 void ManagedObject::setToOne(QStringView key, ManagedObject* target)
@@ -127,7 +155,7 @@ void ManagedObject::setToMany(QStringView key, const QList<ManagedObject*>& targ
     const int index = relationshipOrWarn(key);
     if (index < 0 || !m_entity->relationships()[index].toMany)
         return;
-    const QList<ManagedObject*> current = m_relations[index].many;
+    const QList<ManagedObject*> current = relation(index).many;
     for (ManagedObject* object : current)
         if (!targets.contains(object))
             eraseFromMany(index, object, true);
@@ -150,18 +178,30 @@ void ManagedObject::removeFromMany(QStringView key, ManagedObject* target)
         eraseFromMany(index, target, true);
 }
 
+bool ManagedObject::relationReady(int relationship, const Relation& relation) const
+{
+    if (relation.loaded || !m_context)
+        return true;
+    // The partners could not be read: a change now would lose the stored ones.
+    qCWarning(lcStore) << "cannot change" << m_entity->relationships()[relationship].name << "of"
+                       << m_entity->name() << "whose partners cannot be read";
+    return false;
+}
+
 void ManagedObject::assignToOne(int relationship, ManagedObject* target, bool record)
 {
-    Relation& relation = m_relations[relationship];
+    Relation& relation = this->relation(relationship);
+    if (!relationReady(relationship, relation))
+        return;
     ManagedObject* old = relation.one;
     if (old == target)
         return;
-    const int property = int(m_values.size()) + relationship;
+    const int property = int(m_entity->attributes().size()) + relationship;
     if (record)
         recordOriginal(property);
     relation.one = target;
     if (record && m_context)
-        m_context->objectChanged(this, property, {});
+        m_context->objectChanged(this, property);
     const int inverse = m_entity->inverseIndex(relationship);
     if (old)
         old->unlinkInverse(inverse, this, record);
@@ -171,29 +211,29 @@ void ManagedObject::assignToOne(int relationship, ManagedObject* target, bool re
 
 void ManagedObject::insertIntoMany(int relationship, ManagedObject* target, bool record)
 {
-    Relation& relation = m_relations[relationship];
-    if (relation.many.contains(target))
+    Relation& relation = this->relation(relationship);
+    if (!relationReady(relationship, relation) || relation.many.contains(target))
         return;
-    const int property = int(m_values.size()) + relationship;
+    const int property = int(m_entity->attributes().size()) + relationship;
     if (record)
         recordOriginal(property);
     relation.many.append(target);
     if (record && m_context)
-        m_context->objectChanged(this, property, {});
+        m_context->objectChanged(this, property);
     target->linkInverse(m_entity->inverseIndex(relationship), this, record);
 }
 
 void ManagedObject::eraseFromMany(int relationship, ManagedObject* target, bool record)
 {
-    Relation& relation = m_relations[relationship];
-    if (!relation.many.contains(target))
+    Relation& relation = this->relation(relationship);
+    if (!relationReady(relationship, relation) || !relation.many.contains(target))
         return;
-    const int property = int(m_values.size()) + relationship;
+    const int property = int(m_entity->attributes().size()) + relationship;
     if (record)
         recordOriginal(property);
     relation.many.removeAll(target);
     if (record && m_context)
-        m_context->objectChanged(this, property, {});
+        m_context->objectChanged(this, property);
     target->unlinkInverse(m_entity->inverseIndex(relationship), this, record);
 }
 
@@ -201,16 +241,20 @@ void ManagedObject::linkInverse(int relationship, ManagedObject* partner, bool r
 {
     if (relationship < 0)
         return;
-    Relation& relation = m_relations[relationship];
+    const bool toMany = m_entity->relationships()[relationship].toMany;
+    // A to-many side that is not in memory is not read for this: it is read with the change
+    // when asked for. It is still marked changed, so that a join table is written.
+    Relation& relation = toMany ? m_relations[relationship] : this->relation(relationship);
     const QString& name = m_entity->relationships()[relationship].name;
-    const int property = int(m_values.size()) + relationship;
-    if (m_entity->relationships()[relationship].toMany) {
-        if (relation.many.contains(partner))
+    const int property = int(m_entity->attributes().size()) + relationship;
+    if (toMany) {
+        if (relation.loaded && relation.many.contains(partner))
             return;
         emit willChange(name);
         if (record)
             recordOriginal(property);
-        relation.many.append(partner);
+        if (relation.loaded)
+            relation.many.append(partner);
     } else {
         ManagedObject* old = relation.one;
         if (old == partner)
@@ -223,7 +267,7 @@ void ManagedObject::linkInverse(int relationship, ManagedObject* partner, bool r
             old->unlinkInverse(m_entity->inverseIndex(relationship), this, record);
     }
     if (record && m_context)
-        m_context->objectChanged(this, property, {});
+        m_context->objectChanged(this, property);
     emit didChange(name);
 }
 
@@ -231,21 +275,23 @@ void ManagedObject::unlinkInverse(int relationship, ManagedObject* partner, bool
 {
     if (relationship < 0)
         return;
-    Relation& relation = m_relations[relationship];
     const bool toMany = m_entity->relationships()[relationship].toMany;
-    if (toMany ? !relation.many.contains(partner) : relation.one != partner)
+    Relation& relation = toMany ? m_relations[relationship] : this->relation(relationship);
+    if (relation.loaded && (toMany ? !relation.many.contains(partner) : relation.one != partner))
+        return;
+    if (!toMany && !relation.loaded)
         return;
     const QString& name = m_entity->relationships()[relationship].name;
-    const int property = int(m_values.size()) + relationship;
+    const int property = int(m_entity->attributes().size()) + relationship;
     emit willChange(name);
     if (record)
         recordOriginal(property);
     if (toMany)
-        relation.many.removeAll(partner);
+        relation.many.removeAll(partner); // nothing when not in memory
     else
         relation.one = nullptr;
     if (record && m_context)
-        m_context->objectChanged(this, property, {});
+        m_context->objectChanged(this, property);
     emit didChange(name);
 }
 
@@ -253,13 +299,13 @@ QVariant ManagedObject::value(QStringView key) const
 {
     const int attribute = m_entity->attributeIndex(key);
     if (attribute >= 0)
-        return m_values[attribute];
+        return attributeValue(attribute);
     const int relationship = m_entity->relationshipIndex(key);
     if (relationship < 0)
         return {};
     if (m_entity->relationships()[relationship].toMany)
-        return QVariant::fromValue(m_relations[relationship].many);
-    return QVariant::fromValue(m_relations[relationship].one);
+        return QVariant::fromValue(relation(relationship).many);
+    return QVariant::fromValue(relation(relationship).one);
 }
 
 void ManagedObject::setValue(QStringView key, const QVariant& value)
@@ -297,7 +343,8 @@ std::optional<qint64> ManagedObject::integerValue(QStringView key) const
 std::optional<double> ManagedObject::doubleValue(QStringView key) const
 {
     const QVariant value = primitiveValue(key);
-    if (isIntegerKind(value) || value.metaType().id() == QMetaType::Double || value.metaType().id() == QMetaType::Float)
+    if (isIntegerKind(value) || value.metaType().id() == QMetaType::Double ||
+        value.metaType().id() == QMetaType::Float)
         return value.toDouble();
     return std::nullopt;
 }
@@ -331,13 +378,13 @@ bool ManagedObject::valueForKey(QStringView key, KeyValue& out) const
     const int attribute = m_entity->attributeIndex(key);
     if (attribute >= 0) {
         out.kind = KeyValue::Kind::Scalar;
-        out.scalar = m_values[attribute];
+        out.scalar = attributeValue(attribute);
         return true;
     }
     const int relationship = m_entity->relationshipIndex(key);
     if (relationship < 0)
         return false;
-    const Relation& relation = m_relations[relationship];
+    const Relation& relation = this->relation(relationship);
     if (m_entity->relationships()[relationship].toMany) {
         out.kind = KeyValue::Kind::Objects;
         out.objects.clear();
@@ -350,6 +397,9 @@ bool ManagedObject::valueForKey(QStringView key, KeyValue& out) const
     return true;
 }
 
-QVariant ManagedObject::identity() const { return QVariant::fromValue(objectID()); }
+QVariant ManagedObject::identity() const
+{
+    return QVariant::fromValue(objectID());
+}
 
 } // namespace Platform

@@ -2,27 +2,30 @@
 
 #include "EntityDescription.h"
 #include "ObjectID.h"
-#include "PredicateSubject.h"
-
 #include "Platform/Dispatch.h"
+#include "PredicateSubject.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QSet>
 #include <QVariant>
-
 #include <memory>
 #include <optional>
 
 namespace Platform {
 
 class ManagedObjectContext;
+struct FaultBatch;
 
 // One object of a context. Attributes are QVariants by key (an invalid value is a missing one);
 // relationships are other objects of the same context, their inverses kept in step. Entity classes
 // add typed accessors on top. The context owns its objects; an object that has been deleted and
 // saved, or whose insertion was undone, stays in memory but is no longer alive.
+//
+// A fetched object starts as a fault: its attribute values are read from the store when one of
+// them is first asked for (together with the other faults of the same fetch), its large values
+// only when they are asked for. ManagedObjectContext::refreshObject turns it back into a fault.
 class ManagedObject : public QObject, public PredicateSubject {
     Q_OBJECT
 public:
@@ -42,6 +45,8 @@ public:
     bool isAlive() const { return m_context != nullptr && !m_deleted; }
     // A guard for Platform::Dispatch that follows isAlive().
     Guard guard() const;
+    // Whether the attribute values have not been read yet (or were let go again).
+    bool isFault() const { return !m_filled; }
     // The keys changed since the last save.
     QSet<QString> changedKeys() const;
 
@@ -94,6 +99,7 @@ private:
     struct Relation {
         ManagedObject* one = nullptr;
         QList<ManagedObject*> many;
+        bool loaded = false; // read from the store (or known, for new objects)
     };
     struct Original {
         QVariant attribute;
@@ -101,6 +107,12 @@ private:
     };
 
     void recordOriginal(int property);
+    // The value of an attribute, read from the store first when it is not in memory.
+    const QVariant& attributeValue(int attribute) const;
+    bool holdsValue(int attribute) const;
+    // A relationship, read from the store first when it is not in memory.
+    Relation& relation(int relationship) const;
+    bool relationReady(int relationship, const Relation& relation) const;
     // Relationship edits at the level of one side; `record` is false for merges and rollbacks.
     void linkInverse(int relationship, ManagedObject* partner, bool record);
     void unlinkInverse(int relationship, ManagedObject* partner, bool record);
@@ -113,10 +125,16 @@ private:
     const EntityDescription* m_entity;
     ManagedObjectContext* m_context;
     QUuid m_key;
-    QList<QVariant> m_values;
+    QList<QVariant> m_values; // empty while a fault
     QList<Relation> m_relations;
     std::unique_ptr<QHash<int, Original>> m_originals;
+    // The fetch this fault came from: touching one fills its neighbours in the same query.
+    std::shared_ptr<FaultBatch> m_batch;
+    qsizetype m_batchIndex = 0;
     qsizetype m_slot = -1;
+    qint64 m_rowid = 0;        // the row's place in the store, for store order; 0 until known
+    quint64 m_largeLoaded = 0; // one bit per large attribute that is in memory
+    bool m_filled = false;
     bool m_inserted = false;
     bool m_deleted = false;
 };

@@ -6,7 +6,8 @@
 
 namespace Platform {
 
-ManagedObjectContext::ManagedObjectContext(ConcurrencyType type, std::shared_ptr<StoreCoordinator> coordinator)
+ManagedObjectContext::ManagedObjectContext(ConcurrencyType type,
+                                           std::shared_ptr<StoreCoordinator> coordinator)
     : m_type(type), m_coordinator(std::move(coordinator)),
       m_queue(std::make_unique<ContextQueue>(type == ConcurrencyType::MainQueue))
 {
@@ -24,12 +25,25 @@ ManagedObjectContext::~ManagedObjectContext()
     m_state.reset();
 }
 
-void ManagedObjectContext::perform(std::function<void()> work) { m_queue->perform(this, std::move(work)); }
+void ManagedObjectContext::perform(std::function<void()> work)
+{
+    m_queue->perform(this, std::move(work));
+}
 
-void ManagedObjectContext::performAndWait(const std::function<void()>& work) { m_queue->performAndWait(work); }
+void ManagedObjectContext::performAndWait(const std::function<void()>& work)
+{
+    m_queue->performAndWait(work);
+}
 
-QString ManagedObjectContext::storeIdentifier() const { return m_state->storeIdentifier(); }
-qint64 ManagedObjectContext::historyNumberAtLoad() const { return m_state->historyNumberAtLoad(); }
+QString ManagedObjectContext::storeIdentifier() const
+{
+    return m_state->storeIdentifier();
+}
+
+qint64 ManagedObjectContext::historyNumberAtLoad() const
+{
+    return m_state->historyNumberAtLoad();
+}
 
 ManagedObject* ManagedObjectContext::insertNewObject(const QString& entityName)
 {
@@ -46,10 +60,12 @@ void ManagedObjectContext::deleteObject(ManagedObject* object)
 {
     if (!object || object->m_context != this || object->m_deleted)
         return;
+    // Its values stay readable once the deletion is saved and the row is gone.
+    m_state->read(object, -1);
     const auto& relationships = object->entity().relationships();
     for (int r = 0; r < relationships.size(); ++r) {
         if (relationships[r].toMany)
-            for (ManagedObject* partner : QList<ManagedObject*>(object->m_relations[r].many))
+            for (ManagedObject* partner : QList<ManagedObject*>(object->relation(r).many))
                 object->eraseFromMany(r, partner, true);
         else
             object->assignToOne(r, nullptr, true);
@@ -65,10 +81,11 @@ void ManagedObjectContext::deleteObject(ManagedObject* object)
 
 ManagedObject* ManagedObjectContext::existingObject(const ObjectID& id)
 {
-    if (id.isNull() || m_state->ensureLoaded())
+    const EntityDescription* entity = m_coordinator->model->entity(id.entityName());
+    if (id.isNull() || !entity || m_state->ensureLoaded())
         return nullptr;
-    ManagedObject* object = m_state->object(id.key());
-    if (!object || object->entity().name() != id.entityName() || object->m_deleted)
+    ManagedObject* object = m_state->storedObject(*entity, id.key());
+    if (!object || object->m_deleted)
         return nullptr;
     return object;
 }
@@ -95,10 +112,27 @@ StoreResult<qsizetype> ManagedObjectContext::count(const FetchRequest& request)
     return count;
 }
 
-bool ManagedObjectContext::hasChanges() const { return m_state->hasChanges(); }
-QList<ManagedObject*> ManagedObjectContext::insertedObjects() const { return m_state->inserted(); }
-QList<ManagedObject*> ManagedObjectContext::updatedObjects() const { return m_state->updated(); }
-QList<ManagedObject*> ManagedObjectContext::deletedObjects() const { return m_state->deleted(); }
+bool ManagedObjectContext::refreshObject(ManagedObject* object)
+{
+    return object && object->m_context == this && m_state->refresh(object);
+}
+
+bool ManagedObjectContext::hasChanges() const
+{
+    return m_state->hasChanges();
+}
+QList<ManagedObject*> ManagedObjectContext::insertedObjects() const
+{
+    return m_state->inserted();
+}
+QList<ManagedObject*> ManagedObjectContext::updatedObjects() const
+{
+    return m_state->updated();
+}
+QList<ManagedObject*> ManagedObjectContext::deletedObjects() const
+{
+    return m_state->deleted();
+}
 
 StoreStatus ManagedObjectContext::save()
 {
@@ -131,9 +165,9 @@ void ManagedObjectContext::scheduleNotification()
     });
 }
 
-void ManagedObjectContext::objectChanged(ManagedObject* object, int property, const QVariant& old)
+void ManagedObjectContext::objectChanged(ManagedObject* object, int property)
 {
-    m_state->changed(object, property, old);
+    m_state->changed(object, property);
     scheduleNotification();
 }
 
@@ -150,7 +184,6 @@ StoreResult<QList<HistoryTransaction>> ManagedObjectContext::fetchHistory(const 
 }
 
 // The coordinator
-
 
 void StoreCoordinator::registerContext(ManagedObjectContext* context)
 {

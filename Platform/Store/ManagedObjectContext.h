@@ -12,7 +12,6 @@
 #include <QPair>
 #include <QSet>
 #include <QString>
-
 #include <functional>
 #include <memory>
 
@@ -33,10 +32,11 @@ struct ObjectsDidChange {
     bool isEmpty() const { return inserted.isEmpty() && updated.isEmpty() && deleted.isEmpty(); }
 };
 
-// A scratch pad over the store: an identity map of the objects it has loaded (all of them, on
-// first use), the pending inserts, updates and deletes, and fetches that see those pending
-// changes. The view context lives on the main thread; a background context on a worker thread
-// of its own with its own connection, reached through perform and performAndWait.
+// A scratch pad over the store: an identity map of its objects (one per row, made on first use
+// with their relationships; their values are read when asked for), the pending inserts, updates
+// and deletes, and fetches that run in SQLite and see those pending changes. The view context lives on the
+// main thread; a background context on a worker thread of its own with its own connection, reached through
+// perform and performAndWait.
 class ManagedObjectContext : public QObject {
     Q_OBJECT
 public:
@@ -59,8 +59,7 @@ public:
 
     // Inserts a new object of the entity; null when the entity is unknown or the store cannot be read.
     ManagedObject* insertNewObject(const QString& entityName);
-    template <typename T>
-    T* insertNew(const QString& entityName)
+    template <typename T> T* insertNew(const QString& entityName)
     {
         return qobject_cast<T*>(insertNewObject(entityName));
     }
@@ -77,6 +76,10 @@ public:
 
     StoreResult<QList<ManagedObject*>> fetch(const FetchRequest& request);
     StoreResult<qsizetype> count(const FetchRequest& request);
+
+    // Turns the object back into a fault, letting go of its values (they are read again when
+    // asked for). An object with pending changes keeps them and stays as it is: false.
+    bool refreshObject(ManagedObject* object);
 
     bool hasChanges() const;
     QList<ManagedObject*> insertedObjects() const;
@@ -111,8 +114,8 @@ private:
 
     ManagedObjectContext(ConcurrencyType type, std::shared_ptr<StoreCoordinator> coordinator);
 
-    // Called by objects when a property changed; `old` is the previous attribute value.
-    void objectChanged(ManagedObject* object, int property, const QVariant& old);
+    // Called by objects when a property changed.
+    void objectChanged(ManagedObject* object, int property);
     void scheduleNotification();
 
     ConcurrencyType m_type;

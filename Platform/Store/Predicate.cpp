@@ -22,7 +22,9 @@ void resolve(const PredicateSubject& subject, const QStringList& path, qsizetype
     }
     const bool last = at + 1 == path.size();
     switch (value.kind) {
-    case KeyValue::Kind::Scalar: out.append(last ? std::move(value.scalar) : QVariant()); return;
+    case KeyValue::Kind::Scalar:
+        out.append(last ? std::move(value.scalar) : QVariant());
+        return;
     case KeyValue::Kind::Object:
         if (!value.object)
             out.append(QVariant());
@@ -47,9 +49,15 @@ void evaluateExpression(const PredicateExpression& expression, const PredicateSu
                         bool& many)
 {
     switch (expression.kind) {
-    case PredicateExpression::Kind::Constant: out.append(expression.value); return;
-    case PredicateExpression::Kind::Self: out.append(subject.identity()); return;
-    case PredicateExpression::Kind::KeyPath: resolve(subject, expression.path, 0, out, many); return;
+    case PredicateExpression::Kind::Constant:
+        out.append(expression.value);
+        return;
+    case PredicateExpression::Kind::Self:
+        out.append(subject.identity());
+        return;
+    case PredicateExpression::Kind::KeyPath:
+        resolve(subject, expression.path, 0, out, many);
+        return;
     }
 }
 
@@ -66,20 +74,8 @@ bool compareTexts(const PredicateNode& node, const QVariant& left, const QVarian
 {
     if (left.metaType().id() != QMetaType::QString || right.metaType().id() != QMetaType::QString)
         return false;
-    const QString& text = *static_cast<const QString*>(left.constData());
-    const QString& pattern = *static_cast<const QString*>(right.constData());
-    if (node.options == TextComparison::CaseInsensitive) {
-        // Most texts need no more than simple folding, which needs no allocation here.
-        thread_local QString foldedText, foldedPattern;
-        const bool patternFolds = node.hasFoldedRight ? node.rightFoldsSimply
-                                                      : TextComparison::foldSimply(pattern, foldedPattern, false);
-        const bool patternHasS = node.hasFoldedRight ? node.rightHasS : TextComparison::containsS(pattern);
-        if (patternFolds && TextComparison::foldSimply(text, foldedText, !patternHasS))
-            return matches(node.op, foldedText, node.hasFoldedRight ? node.simplyFoldedRight : foldedPattern);
-    }
-    const QString haystack = TextComparison::fold(text, node.options);
-    const QString needle = node.hasFoldedRight ? node.foldedRight : TextComparison::fold(pattern, node.options);
-    return matches(node.op, haystack, needle);
+    return matchesText(node, *static_cast<const QString*>(left.constData()),
+                       *static_cast<const QString*>(right.constData()));
 }
 
 bool compareOrdered(PredicateOperator op, const QVariant& left, const QVariant& right)
@@ -94,11 +90,16 @@ bool compareOrdered(PredicateOperator op, const QVariant& left, const QVariant& 
     if (!result)
         return false;
     switch (op) {
-    case PredicateOperator::Less: return *result < 0;
-    case PredicateOperator::LessOrEqual: return *result <= 0;
-    case PredicateOperator::Greater: return *result > 0;
-    case PredicateOperator::GreaterOrEqual: return *result >= 0;
-    default: return false;
+    case PredicateOperator::Less:
+        return *result < 0;
+    case PredicateOperator::LessOrEqual:
+        return *result <= 0;
+    case PredicateOperator::Greater:
+        return *result > 0;
+    case PredicateOperator::GreaterOrEqual:
+        return *result >= 0;
+    default:
+        return false;
     }
 }
 
@@ -106,10 +107,11 @@ bool compareOne(const PredicateNode& node, const QVariant& left, const QVariant&
 {
     if (node.op == PredicateOperator::Contains || node.op == PredicateOperator::BeginsWith)
         return compareTexts(node, left, right);
-    if (node.options != 0 && left.metaType().id() == QMetaType::QString
-        && right.metaType().id() == QMetaType::QString) {
+    if (node.options != 0 && left.metaType().id() == QMetaType::QString &&
+        right.metaType().id() == QMetaType::QString) {
         const QString a = TextComparison::fold(left.toString(), node.options);
-        const QString b = node.hasFoldedRight ? node.foldedRight : TextComparison::fold(right.toString(), node.options);
+        const QString b =
+            node.hasFoldedRight ? node.foldedRight : TextComparison::fold(right.toString(), node.options);
         return compareOrdered(node.op, a, b);
     }
     return compareOrdered(node.op, left, right);
@@ -135,8 +137,10 @@ bool evaluateComparison(const PredicateNode& node, const PredicateSubject& subje
 bool evaluateNode(const PredicateNode& node, const PredicateSubject& subject)
 {
     switch (node.kind) {
-    case PredicateNode::Kind::True: return true;
-    case PredicateNode::Kind::False: return false;
+    case PredicateNode::Kind::True:
+        return true;
+    case PredicateNode::Kind::False:
+        return false;
     case PredicateNode::Kind::And:
         for (const auto& child : node.children)
             if (!evaluateNode(*child, subject))
@@ -147,8 +151,10 @@ bool evaluateNode(const PredicateNode& node, const PredicateSubject& subject)
             if (evaluateNode(*child, subject))
                 return true;
         return false;
-    case PredicateNode::Kind::Not: return !evaluateNode(*node.children.front(), subject);
-    case PredicateNode::Kind::Comparison: return evaluateComparison(node, subject);
+    case PredicateNode::Kind::Not:
+        return !evaluateNode(*node.children.front(), subject);
+    case PredicateNode::Kind::Comparison:
+        return evaluateComparison(node, subject);
     }
     return false;
 }
@@ -164,20 +170,28 @@ QString quoted(const QString& text)
 QString expressionText(const PredicateExpression& expression)
 {
     switch (expression.kind) {
-    case PredicateExpression::Kind::Self: return QStringLiteral("SELF");
-    case PredicateExpression::Kind::KeyPath: return expression.path.join(u'.');
-    case PredicateExpression::Kind::Constant: break;
+    case PredicateExpression::Kind::Self:
+        return QStringLiteral("SELF");
+    case PredicateExpression::Kind::KeyPath:
+        return expression.path.join(u'.');
+    case PredicateExpression::Kind::Constant:
+        break;
     }
     const QVariant& value = expression.value;
     if (!value.isValid())
         return QStringLiteral("nil");
     switch (value.metaType().id()) {
-    case QMetaType::QString: return quoted(value.toString());
-    case QMetaType::Bool: return value.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-    case QMetaType::Double: return QString::number(value.toDouble(), 'g', 17);
+    case QMetaType::QString:
+        return quoted(value.toString());
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    case QMetaType::Double:
+        return QString::number(value.toDouble(), 'g', 17);
     case QMetaType::QDateTime:
-        return QStringLiteral("CAST(%1, \"NSDate\")").arg(value.toDateTime().toMSecsSinceEpoch() / 1000.0, 0, 'f', 3);
-    default: break;
+        return QStringLiteral("CAST(%1, \"NSDate\")")
+            .arg(value.toDateTime().toMSecsSinceEpoch() / 1000.0, 0, 'f', 3);
+    default:
+        break;
     }
     if (isNumber(value))
         return QString::number(value.toLongLong());
@@ -189,14 +203,22 @@ QString expressionText(const PredicateExpression& expression)
 QString operatorText(PredicateOperator op)
 {
     switch (op) {
-    case PredicateOperator::Equal: return QStringLiteral("==");
-    case PredicateOperator::NotEqual: return QStringLiteral("!=");
-    case PredicateOperator::Less: return QStringLiteral("<");
-    case PredicateOperator::LessOrEqual: return QStringLiteral("<=");
-    case PredicateOperator::Greater: return QStringLiteral(">");
-    case PredicateOperator::GreaterOrEqual: return QStringLiteral(">=");
-    case PredicateOperator::Contains: return QStringLiteral("CONTAINS");
-    case PredicateOperator::BeginsWith: return QStringLiteral("BEGINSWITH");
+    case PredicateOperator::Equal:
+        return QStringLiteral("==");
+    case PredicateOperator::NotEqual:
+        return QStringLiteral("!=");
+    case PredicateOperator::Less:
+        return QStringLiteral("<");
+    case PredicateOperator::LessOrEqual:
+        return QStringLiteral("<=");
+    case PredicateOperator::Greater:
+        return QStringLiteral(">");
+    case PredicateOperator::GreaterOrEqual:
+        return QStringLiteral(">=");
+    case PredicateOperator::Contains:
+        return QStringLiteral("CONTAINS");
+    case PredicateOperator::BeginsWith:
+        return QStringLiteral("BEGINSWITH");
     }
     return {};
 }
@@ -204,9 +226,12 @@ QString operatorText(PredicateOperator op)
 QString nodeText(const PredicateNode& node, bool nested)
 {
     switch (node.kind) {
-    case PredicateNode::Kind::True: return QStringLiteral("TRUEPREDICATE");
-    case PredicateNode::Kind::False: return QStringLiteral("FALSEPREDICATE");
-    case PredicateNode::Kind::Not: return QStringLiteral("NOT ") + nodeText(*node.children.front(), true);
+    case PredicateNode::Kind::True:
+        return QStringLiteral("TRUEPREDICATE");
+    case PredicateNode::Kind::False:
+        return QStringLiteral("FALSEPREDICATE");
+    case PredicateNode::Kind::Not:
+        return QStringLiteral("NOT ") + nodeText(*node.children.front(), true);
     case PredicateNode::Kind::And:
     case PredicateNode::Kind::Or: {
         QStringList parts;
@@ -215,15 +240,16 @@ QString nodeText(const PredicateNode& node, bool nested)
         const QString text = parts.join(node.kind == PredicateNode::Kind::And ? u" AND " : u" OR ");
         return nested ? u'(' + text + u')' : text;
     }
-    case PredicateNode::Kind::Comparison: break;
+    case PredicateNode::Kind::Comparison:
+        break;
     }
     QString options;
     if (node.options)
         options = QStringLiteral("[%1%2]")
                       .arg((node.options & TextComparison::CaseInsensitive) ? u"c" : u"")
                       .arg((node.options & TextComparison::DiacriticInsensitive) ? u"d" : u"");
-    return (node.any ? QStringLiteral("ANY ") : QString()) + expressionText(node.left) + u' ' + operatorText(node.op)
-           + options + u' ' + expressionText(node.right);
+    return (node.any ? QStringLiteral("ANY ") : QString()) + expressionText(node.left) + u' ' +
+           operatorText(node.op) + options + u' ' + expressionText(node.right);
 }
 
 void collectKeyPaths(const PredicateNode& node, QList<QStringList>& out)
@@ -244,14 +270,14 @@ void collectEqualities(const PredicateNode& node, QList<std::pair<QString, QVari
             collectEqualities(*child, out);
         return;
     }
-    if (node.kind != PredicateNode::Kind::Comparison || node.op != PredicateOperator::Equal || node.options
-        || node.any)
+    if (node.kind != PredicateNode::Kind::Comparison || node.op != PredicateOperator::Equal || node.options ||
+        node.any)
         return;
-    if (node.left.kind == PredicateExpression::Kind::KeyPath && node.left.path.size() == 1
-        && node.right.kind == PredicateExpression::Kind::Constant)
+    if (node.left.kind == PredicateExpression::Kind::KeyPath && node.left.path.size() == 1 &&
+        node.right.kind == PredicateExpression::Kind::Constant)
         out.append({node.left.path.front(), node.right.value});
-    else if (node.right.kind == PredicateExpression::Kind::KeyPath && node.right.path.size() == 1
-             && node.left.kind == PredicateExpression::Kind::Constant)
+    else if (node.right.kind == PredicateExpression::Kind::KeyPath && node.right.path.size() == 1 &&
+             node.left.kind == PredicateExpression::Kind::Constant)
         out.append({node.right.path.front(), node.left.value});
 }
 
@@ -263,6 +289,24 @@ PredicateNodePtr constantNode(PredicateNode::Kind kind)
 }
 
 } // namespace
+
+bool matchesText(const PredicateNode& node, QStringView text, QStringView pattern)
+{
+    if (node.options == TextComparison::CaseInsensitive) {
+        // Most texts need no more than simple folding, which needs no allocation here.
+        thread_local QString foldedText, foldedPattern;
+        const bool patternFolds = node.hasFoldedRight
+                                      ? node.rightFoldsSimply
+                                      : TextComparison::foldSimply(pattern, foldedPattern, false);
+        const bool patternHasS = node.hasFoldedRight ? node.rightHasS : TextComparison::containsS(pattern);
+        if (patternFolds && TextComparison::foldSimply(text, foldedText, !patternHasS))
+            return matches(node.op, foldedText, node.hasFoldedRight ? node.simplyFoldedRight : foldedPattern);
+    }
+    const QString haystack = TextComparison::fold(text, node.options);
+    const QString needle =
+        node.hasFoldedRight ? node.foldedRight : TextComparison::fold(pattern, node.options);
+    return matches(node.op, haystack, needle);
+}
 
 Predicate::Predicate() : m_node(constantNode(PredicateNode::Kind::True)) {}
 
@@ -279,13 +323,20 @@ Predicate Predicate::format(QStringView format, const QVariantList& arguments)
 {
     ParsedPredicate parsed = parsePredicate(format, arguments);
     if (!parsed.node)
-        return invalid(QStringLiteral("Unable to parse the format string \"%1\": %2").arg(format, parsed.error));
+        return invalid(
+            QStringLiteral("Unable to parse the format string \"%1\": %2").arg(format, parsed.error));
     return Predicate(std::move(parsed.node));
 }
 
-Predicate Predicate::truePredicate() { return Predicate(); }
+Predicate Predicate::truePredicate()
+{
+    return Predicate();
+}
 
-Predicate Predicate::falsePredicate() { return Predicate(constantNode(PredicateNode::Kind::False)); }
+Predicate Predicate::falsePredicate()
+{
+    return Predicate(constantNode(PredicateNode::Kind::False));
+}
 
 Predicate Predicate::compound(int kind, const QList<Predicate>& predicates)
 {
@@ -319,7 +370,10 @@ bool Predicate::evaluate(const PredicateSubject& subject) const
     return isValid() && evaluateNode(*m_node, subject);
 }
 
-QString Predicate::predicateFormat() const { return nodeText(*m_node, false); }
+QString Predicate::predicateFormat() const
+{
+    return nodeText(*m_node, false);
+}
 
 QList<QStringList> Predicate::keyPaths() const
 {

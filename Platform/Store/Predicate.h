@@ -6,7 +6,6 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-
 #include <memory>
 #include <utility>
 
@@ -47,6 +46,9 @@ public:
 
     // The key paths the predicate reads.
     QList<QStringList> keyPaths() const;
+    // The parsed form, for the store's translation to SQL.
+    const PredicateNode& node() const { return *m_node; }
+
     // (key, value) pairs of "key == value" conditions without options that every matching
     // object must meet: the top-level conjuncts. Index look-ups start from these.
     QList<std::pair<QString, QVariant>> requiredEqualities() const;

@@ -6,7 +6,6 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-
 #include <memory>
 
 namespace Platform {
@@ -18,7 +17,16 @@ struct PredicateExpression {
     QVariant value; // a constant; invalid = nil
 };
 
-enum class PredicateOperator { Equal, NotEqual, Less, LessOrEqual, Greater, GreaterOrEqual, Contains, BeginsWith };
+enum class PredicateOperator {
+    Equal,
+    NotEqual,
+    Less,
+    LessOrEqual,
+    Greater,
+    GreaterOrEqual,
+    Contains,
+    BeginsWith
+};
 
 struct PredicateNode {
     enum class Kind { True, False, And, Or, Not, Comparison };
@@ -48,5 +56,9 @@ struct ParsedPredicate {
 };
 
 ParsedPredicate parsePredicate(QStringView format, const QVariantList& arguments);
+
+// Whether a CONTAINS or BEGINSWITH comparison of the node holds for the text; the node's folded
+// pattern is used when it has one.
+bool matchesText(const PredicateNode& node, QStringView text, QStringView pattern);
 
 } // namespace Platform

@@ -1,9 +1,9 @@
 #include "SqliteConnection.h"
 
+#include "SqlPredicate.h"
 #include "ValueComparison.h"
 
 #include <QDateTime>
-
 #include <sqlite3.h>
 
 namespace Platform {
@@ -18,7 +18,8 @@ int bindValue(sqlite3_stmt* statement, int index, const QVariant& value)
         return sqlite3_bind_int64(statement, index, value.toLongLong());
     switch (value.metaType().id()) {
     case QMetaType::Double:
-    case QMetaType::Float: return sqlite3_bind_double(statement, index, value.toDouble());
+    case QMetaType::Float:
+        return sqlite3_bind_double(statement, index, value.toDouble());
     case QMetaType::QDateTime:
         return sqlite3_bind_double(statement, index, double(value.toDateTime().toMSecsSinceEpoch()) / 1000.0);
     case QMetaType::QByteArray: {
@@ -28,8 +29,8 @@ int bindValue(sqlite3_stmt* statement, int index, const QVariant& value)
     }
     default: {
         const QByteArray text = value.toString().toUtf8();
-        return sqlite3_bind_text64(statement, index, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT,
-                                   SQLITE_UTF8);
+        return sqlite3_bind_text64(statement, index, text.constData(), sqlite3_uint64(text.size()),
+                                   SQLITE_TRANSIENT, SQLITE_UTF8);
     }
     }
 }
@@ -37,33 +38,43 @@ int bindValue(sqlite3_stmt* statement, int index, const QVariant& value)
 QVariant columnValue(sqlite3_stmt* statement, int column)
 {
     switch (sqlite3_column_type(statement, column)) {
-    case SQLITE_INTEGER: return QVariant(qint64(sqlite3_column_int64(statement, column)));
-    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(statement, column));
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(statement, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(statement, column));
     case SQLITE_TEXT:
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
-                                          sqlite3_column_bytes(statement, column)));
+        return QVariant(
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
+                              sqlite3_column_bytes(statement, column)));
     case SQLITE_BLOB:
         return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(statement, column)),
                                    sqlite3_column_bytes(statement, column)));
-    default: return {};
+    default:
+        return {};
     }
 }
 
 } // namespace
 
 StoreResult<std::shared_ptr<SqliteConnection>> SqliteConnection::open(const QString& path, bool create,
-                                                                       int busyTimeoutMs)
+                                                                      int busyTimeoutMs)
 {
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        const QString message =
+            db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close_v2(db);
         return StoreError{QStringLiteral("The store at %1 could not be opened: %2").arg(path, message)};
     }
     sqlite3_busy_timeout(db, busyTimeoutMs);
     sqlite3_extended_result_codes(db, 1);
+    if (SqlPredicate::registerFunctions(db) != SQLITE_OK) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_close_v2(db);
+        return StoreError{QStringLiteral("The store at %1 could not be opened: %2").arg(path, message)};
+    }
     return std::shared_ptr<SqliteConnection>(new SqliteConnection(db));
 }
 
@@ -87,14 +98,15 @@ StoreResult<sqlite3_stmt*> SqliteConnection::prepared(const QString& sql)
         return cached;
     sqlite3_stmt* statement = nullptr;
     const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v3(m_db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &statement, nullptr)
-        != SQLITE_OK)
+    if (sqlite3_prepare_v3(m_db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &statement,
+                           nullptr) != SQLITE_OK)
         return error(QStringLiteral("The store could not prepare a statement"));
     m_statements.insert(sql, statement);
     return statement;
 }
 
-StoreStatus SqliteConnection::query(const QString& sql, const QVariantList& bindings, const RowHandler& handler)
+StoreStatus SqliteConnection::query(const QString& sql, const QVariantList& bindings,
+                                    const RowHandler& handler)
 {
     auto statement = prepared(sql);
     if (!statement)

@@ -1,12 +1,10 @@
-#include "StoreTestSupport.h"
-
 #include "Platform/Store/SortDescriptor.h"
-
-#include <gtest/gtest.h>
+#include "StoreTestSupport.h"
 
 #include <QFile>
 #include <QSignalSpy>
-
+#include <algorithm>
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 
 using namespace Platform;
@@ -138,7 +136,8 @@ TEST_F(ContextTest, inversesStayInStepOnBothSides)
 
     auto reopened = open();
     ASSERT_TRUE(reopened);
-    EXPECT_EQ(fetchNames(reopened->viewContext(), Predicate(), QStringLiteral("Folder"), u"title"), QStringList{"Home"});
+    EXPECT_EQ(fetchNames(reopened->viewContext(), Predicate(), QStringLiteral("Folder"), u"title"),
+              QStringList{"Home"});
     auto tags = reopened->viewContext()->fetch(FetchRequest(QStringLiteral("Tag")));
     ASSERT_EQ(tags->size(), 1);
     EXPECT_TRUE(tags->front()->toMany(u"items").isEmpty());
@@ -222,7 +221,8 @@ TEST_F(ContextTest, sortsByKeyPathsWithNilFirstAndLimits)
         return names(*context->fetch(FetchRequest(QStringLiteral("Item"), {}, order, limit)));
     };
     EXPECT_EQ(sorted({{QStringLiteral("folder.title"), true}}), (QStringList{"z", "y", "x"}));
-    EXPECT_EQ(sorted({{QStringLiteral("rank"), false}, {QStringLiteral("name"), true}}), (QStringList{"y", "x", "z"}));
+    EXPECT_EQ(sorted({{QStringLiteral("rank"), false}, {QStringLiteral("name"), true}}),
+              (QStringList{"y", "x", "z"}));
     EXPECT_EQ(sorted({{QStringLiteral("name"), false}}, 2), (QStringList{"z", "y"}));
 }
 
@@ -231,8 +231,12 @@ TEST_F(ContextTest, aFailedSaveRollsBackTheTransactionKeepsTheChangesAndCanBeRep
     item(context, QStringLiteral("kept"));
     ASSERT_FALSE(context->save());
     ManagedObject* typed = item(context, QStringLiteral("typed"));
-    context->fetch(FetchRequest(QStringLiteral("Item"))).value().front()->setPrimitiveValue(u"note", QStringLiteral("edit"));
-    runSql(storePath(), "CREATE TRIGGER refuse BEFORE INSERT ON \"Item\" BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
+    context->fetch(FetchRequest(QStringLiteral("Item")))
+        .value()
+        .front()
+        ->setPrimitiveValue(u"note", QStringLiteral("edit"));
+    runSql(storePath(),
+           "CREATE TRIGGER refuse BEFORE INSERT ON \"Item\" BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
 
     const StoreStatus failed = context->save();
     ASSERT_TRUE(failed);
@@ -260,8 +264,9 @@ TEST(ManagedObjectContext, storedValuesOfTheWrongKindReadAsMissing)
         item(container->viewContext(), QStringLiteral("a"));
         ASSERT_FALSE(container->viewContext()->save());
     }
-    runSql(storePath(), "UPDATE \"Item\" SET rank = 'seven', price = x'00', flag = 'yes', created = 'today', name = x'01',"
-                        " folder = 'not-a-key';");
+    runSql(storePath(),
+           "UPDATE \"Item\" SET rank = 'seven', price = x'00', flag = 'yes', created = 'today', name = x'01',"
+           " folder = 'not-a-key';");
     auto container = open();
     ASSERT_TRUE(container);
     auto items = container->viewContext()->fetch(FetchRequest(QStringLiteral("Item")));
@@ -274,6 +279,151 @@ TEST(ManagedObjectContext, storedValuesOfTheWrongKindReadAsMissing)
     EXPECT_EQ(a->stringValue(u"name"), std::nullopt);
     EXPECT_EQ(a->toOne(u"folder"), nullptr);
     EXPECT_TRUE(fetchNames(container->viewContext(), Predicate::format(u"rank == 7")).isEmpty());
+    // The store decides these in SQL; they must read the values as the objects do.
+    const QVariantList now{QDateTime::currentDateTimeUtc()};
+    const QList<std::tuple<const char*, QVariantList, int>> counts = {
+        {"rank != 7", {}, 1},      {"rank > 0", {}, 0},           {"rank < 0", {}, 0},
+        {"flag == YES", {}, 0},    {"folder == nil", {}, 1},      {"name CONTAINS ''", {}, 0},
+        {"created <= %@", now, 0}, {"NOT (created > %@)", now, 1}};
+    for (const auto& [format, arguments, expected] : counts) {
+        const Predicate predicate = Predicate::format(QString::fromUtf8(format), arguments);
+        EXPECT_EQ(
+            container->viewContext()->count(FetchRequest(QStringLiteral("Item"), predicate)).valueOr(-1),
+            expected)
+            << format;
+    }
+}
+
+TEST(ManagedObjectContext, fetchedObjectsAreFaultsThatFillInPagesAndReadLargeValuesOnAccess)
+{
+    {
+        auto container = open();
+        ASSERT_TRUE(container);
+        for (int i = 0; i < 600; ++i)
+            item(container->viewContext(), QStringLiteral("n%1").arg(i))
+                ->setPrimitiveValue(u"data", QByteArray("old"));
+        ASSERT_FALSE(container->viewContext()->save());
+    }
+    auto container = open();
+    ASSERT_TRUE(container);
+    ManagedObjectContext* context = container->viewContext();
+    auto all = context->fetch(FetchRequest(QStringLiteral("Item")));
+    ASSERT_EQ(all->size(), 600);
+    EXPECT_TRUE(std::all_of(all->begin(), all->end(), [](auto* object) { return object->isFault(); }));
+
+    // Touching one fills the page it is in, and nothing beyond it.
+    EXPECT_EQ(all->at(300)->stringValue(u"name"), QStringLiteral("n300"));
+    const auto filled =
+        std::count_if(all->begin(), all->end(), [](auto* object) { return !object->isFault(); });
+    EXPECT_GT(filled, 1);
+    EXPECT_LT(filled, 600);
+    EXPECT_TRUE(all->front()->isFault());
+    EXPECT_EQ(context->fetch(FetchRequest(QStringLiteral("Item"))).value(), *all); // one object per row
+
+    // A large value is read when asked for, not with the others; a fault reads again.
+    ManagedObject* object = all->at(300);
+    runSql(storePath(),
+           "UPDATE \"Item\" SET data = x'6e6577', note = 'behind its back' WHERE name = 'n300';");
+    EXPECT_EQ(object->dataValue(u"data"), QByteArray("new"));
+    EXPECT_FALSE(object->primitiveValue(u"note").isValid());
+    EXPECT_TRUE(context->refreshObject(object));
+    EXPECT_TRUE(object->isFault());
+    EXPECT_EQ(object->stringValue(u"note"), QStringLiteral("behind its back"));
+
+    // Pending changes are never let go.
+    object->setPrimitiveValue(u"data", QByteArray("mine"));
+    EXPECT_FALSE(context->refreshObject(object));
+    EXPECT_EQ(object->dataValue(u"data"), QByteArray("mine"));
+    ASSERT_FALSE(context->save());
+    EXPECT_TRUE(context->refreshObject(object));
+    EXPECT_EQ(object->dataValue(u"data"), QByteArray("mine"));
+}
+
+// Relationships are read when first asked for; a side read later must show the changes made
+// on the other side while it was not in memory, and a join table must be written whole.
+TEST(ManagedObjectContext, relationshipsReadLaterShowPendingChangesAndJoinTablesAreWrittenWhole)
+{
+    QString aURI, bURI, workURI, homeURI, redURI;
+    {
+        auto container = open();
+        ASSERT_TRUE(container);
+        ManagedObjectContext* context = container->viewContext();
+        ManagedObject* work = folder(context, QStringLiteral("Work"));
+        ManagedObject* home = folder(context, QStringLiteral("Home"));
+        ManagedObject* red = context->insertNewObject(QStringLiteral("Tag"));
+        ManagedObject* blue = context->insertNewObject(QStringLiteral("Tag"));
+        ManagedObject* a = item(context, QStringLiteral("a"), work);
+        ManagedObject* b = item(context, QStringLiteral("b"), work);
+        a->setToMany(u"tags", {red, blue});
+        ASSERT_FALSE(context->save());
+        aURI = a->objectID().uriRepresentation();
+        bURI = b->objectID().uriRepresentation();
+        workURI = work->objectID().uriRepresentation();
+        homeURI = home->objectID().uriRepresentation();
+        redURI = red->objectID().uriRepresentation();
+    }
+    {
+        auto container = open();
+        ASSERT_TRUE(container);
+        ManagedObjectContext* context = container->viewContext();
+        // b moves while neither folder's items are in memory.
+        ManagedObject* b = context->existingObject(bURI);
+        ASSERT_TRUE(b);
+        ManagedObject* home = context->existingObject(homeURI);
+        b->setToOne(u"folder", home);
+        EXPECT_EQ(names(home->toMany(u"items")), QStringList{"b"});
+        EXPECT_EQ(names(context->existingObject(workURI)->toMany(u"items")), QStringList{"a"});
+        // A tag drops a from its side; a's side (which owns the join table) is not in memory.
+        ManagedObject* red = context->existingObject(redURI);
+        red->removeFromMany(u"items", context->existingObject(aURI));
+        ASSERT_FALSE(context->save());
+    }
+    auto container = open();
+    ASSERT_TRUE(container);
+    ManagedObjectContext* context = container->viewContext();
+    ManagedObject* a = context->existingObject(aURI);
+    ASSERT_TRUE(a);
+    ASSERT_EQ(a->toMany(u"tags").size(), 1); // blue stayed
+    EXPECT_TRUE(context->existingObject(redURI)->toMany(u"items").isEmpty());
+    EXPECT_EQ(names(context->existingObject(homeURI)->toMany(u"items")), QStringList{"b"});
+    EXPECT_EQ(context->existingObject(bURI)->toOne(u"folder"), context->existingObject(homeURI));
+    // Limits leave room for rows this context decides itself.
+    context->deleteObject(a);
+    const auto first = context->fetch(FetchRequest(QStringLiteral("Item"), {}, {}, 1));
+    EXPECT_EQ(names(*first), QStringList{"b"});
+    EXPECT_EQ(context->count(FetchRequest(QStringLiteral("Item"), {}, {}, 5)).valueOr(-1), 1);
+}
+
+TEST(ManagedObjectContext, aMergeIntoAFaultNamesTheChangedKeysAndTheFaultReadsTheNewValues)
+{
+    {
+        auto container = open();
+        ASSERT_TRUE(container);
+        item(container->viewContext(), QStringLiteral("a"));
+        ASSERT_FALSE(container->viewContext()->save());
+    }
+    auto container = open();
+    ASSERT_TRUE(container);
+    ManagedObjectContext* view = container->viewContext();
+    ManagedObject* a = view->fetch(FetchRequest(QStringLiteral("Item")))->front();
+    ASSERT_TRUE(a->isFault());
+    auto background = container->newBackgroundContext();
+    HistoryTransaction saved;
+    QObject::connect(background.get(), &ManagedObjectContext::didSave,
+                     [&](const HistoryTransaction& transaction) { saved = transaction; });
+    background->performAndWait([&] {
+        background->existingObject(a->objectID())->setPrimitiveValue(u"name", QStringLiteral("renamed"));
+        EXPECT_FALSE(background->save());
+    });
+    QList<ObjectsDidChange> notices;
+    QObject::connect(view, &ManagedObjectContext::objectsDidChange,
+                     [&](const ObjectsDidChange& changes) { notices.append(changes); });
+    ASSERT_FALSE(view->mergeChanges(saved));
+    ASSERT_EQ(notices.size(), 1);
+    ASSERT_EQ(notices.front().updated.size(), 1);
+    EXPECT_EQ(notices.front().updated.front().first, a);
+    EXPECT_EQ(notices.front().updated.front().second, QSet<QString>{"name"});
+    EXPECT_EQ(a->stringValue(u"name"), QStringLiteral("renamed"));
 }
 
 TEST(PersistentContainer, aDamagedFileIsReportedAndLeftAsItIs)
@@ -303,8 +453,9 @@ TEST(PersistentContainer, aModelWithoutInversesIsRefused)
 {
     auto broken = std::make_shared<const ManagedObjectModel>(
         QStringLiteral("Broken"),
-        QList<EntityDescription>{EntityDescription(QStringLiteral("A"), {},
-                                                   {{QStringLiteral("b"), QStringLiteral("A"), QStringLiteral("none"), false}})});
+        QList<EntityDescription>{
+            EntityDescription(QStringLiteral("A"), {},
+                              {{QStringLiteral("b"), QStringLiteral("A"), QStringLiteral("none"), false}})});
     PersistentContainer container(QStringLiteral("Broken"), broken);
     StoreDescription description;
     description.path = storePath();
@@ -327,7 +478,8 @@ TEST(ObjectID, theTextFormResolvesInAnotherContextAndRejectsStrangers)
             found = object->stringValue(u"name").value_or(QString());
     });
     EXPECT_EQ(found, QStringLiteral("a"));
-    for (const QString& stranger : {QStringLiteral("x-quillet-store://nope/Item/1"), QString(uri).replace(QStringLiteral("Item"), QStringLiteral("Tag")),
+    for (const QString& stranger : {QStringLiteral("x-quillet-store://nope/Item/1"),
+                                    QString(uri).replace(QStringLiteral("Item"), QStringLiteral("Tag")),
                                     QStringLiteral("file:///etc/passwd")})
         EXPECT_EQ(container->viewContext()->existingObject(stranger), nullptr) << qPrintable(stranger);
 }

@@ -1,7 +1,7 @@
-#include "StoreTestSupport.h"
-
 #include "Platform/Store/Predicate.h"
+
 #include "Platform/Store/TextComparison.h"
+#include "StoreTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,8 @@ protected:
         add(QStringLiteral("c"), trash, 5, QVariant());
         add(QStringLiteral("d"), nullptr, 7, QStringLiteral("ΣΊΣΥΦΟΣ"));
         add(QStringLiteral("E"), nullptr, -1, QStringLiteral("say \"hi\" AND OR"));
-        add(QStringLiteral("f"), work, 2, QStringLiteral("résumé")) ->setPrimitiveValue(u"created", QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC));
+        add(QStringLiteral("f"), work, 2, QStringLiteral("résumé"))
+            ->setPrimitiveValue(u"created", QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC));
         a->addToMany(u"tags", red);
     }
 
@@ -47,9 +48,9 @@ struct Case {
     QStringList expected;
 };
 
-TEST_F(PredicateTest, everyFormOfTheLibrarysPredicatesSelectsTheRightObjects)
+QList<Case> libraryCases(ManagedObject* work, ManagedObject* red, ManagedObject* a)
 {
-    const QList<Case> cases = {
+    return {
         {"name == %@", {QStringLiteral("a")}, {"a"}},
         {"name = %@", {QStringLiteral("A")}, {}},
         {"(name == %@)", {QStringLiteral("E")}, {"E"}},
@@ -60,28 +61,30 @@ TEST_F(PredicateTest, everyFormOfTheLibrarysPredicatesSelectsTheRightObjects)
         {"rank == -1", {}, {"E"}},
         {"note == nil", {}, {"c"}},
         {"note == %@", {QVariant()}, {"c"}},
-        {"note == %@", {QString()}, {}},                                         // a text, not nil
+        {"note == %@", {QString()}, {}}, // a text, not nil
         {"note != nil", {}, {"a", "b", "d", "E", "f"}},
         {"folder == nil", {}, {"d", "E"}},
         {"folder == %@", {QVariant::fromValue(work)}, {"a", "b", "f"}},
-        {"folder.kind != %d", {100}, {"a", "b", "d", "E", "f"}},             // nil != 100 holds
+        {"folder.kind != %d", {100}, {"a", "b", "d", "E", "f"}}, // nil != 100 holds
         {"folder == nil OR folder.kind != %d", {100}, {"a", "b", "d", "E", "f"}},
-        {"(folder.kind != %d AND created == nil) OR (folder.kind = nil AND created == nil)", {100}, {"a", "b", "d", "E"}},
+        {"(folder.kind != %d AND created == nil) OR (folder.kind = nil AND created == nil)",
+         {100},
+         {"a", "b", "d", "E"}},
         {"(rank > 0) AND (folder.kind != %d) AND created == nil", {100}, {"b", "d"}},
         {"NOT (rank > 0)", {}, {"a", "E"}},
         {"!(rank > 0) && name != 'E'", {}, {"a"}},
         {"rank == 0 || rank == 7", {}, {"a", "d"}},
-        {"note CONTAINS[c] %@", {QStringLiteral("STRASSE")}, {"a"}},             // full case folding
-        {"note CONTAINS[c] %@", {QStringLiteral("σίσυφος")}, {"d"}},             // final sigma
+        {"note CONTAINS[c] %@", {QStringLiteral("STRASSE")}, {"a"}}, // full case folding
+        {"note CONTAINS[c] %@", {QStringLiteral("σίσυφος")}, {"d"}}, // final sigma
         {"note CONTAINS %@", {QStringLiteral("köln")}, {}},
         {"note CONTAINS[c] %@", {QStringLiteral("KÖLN")}, {"a"}},
         {"note CONTAINS[c] %@", {QStringLiteral("straße NACH")}, {"a"}},
-        {"note CONTAINS[c] %@", {QStringLiteral("CRE\u0300ME")}, {"b"}},         // decomposed
+        {"note CONTAINS[c] %@", {QStringLiteral("CRE\u0300ME")}, {"b"}}, // decomposed
         {"note BEGINSWITH[c] %@", {QStringLiteral("STRASSE")}, {"a"}},
         {"note CONTAINS[cd] %@", {QStringLiteral("creme BRULEE")}, {"b"}},
         {"note CONTAINS[d] %@", {QStringLiteral("resume")}, {"f"}},
         {"note CONTAINS[c] %@", {QStringLiteral("resume")}, {}},
-        {"note CONTAINS[c] %@", {QStringLiteral("\" AND OR")}, {"E"}},          // bound, not syntax
+        {"note CONTAINS[c] %@", {QStringLiteral("\" AND OR")}, {"E"}}, // bound, not syntax
         {"note BEGINSWITH[c] %@", {QStringLiteral("crÈ")}, {"b"}},
         {"%K == %@", {QStringLiteral("name"), QStringLiteral("b")}, {"b"}},
         {"%K != %@", {QStringLiteral("folder.title"), QStringLiteral("Work")}, {"c", "d", "E"}},
@@ -92,21 +95,86 @@ TEST_F(PredicateTest, everyFormOfTheLibrarysPredicatesSelectsTheRightObjects)
         {"created <= %@", {QDateTime(QDate(2025, 6, 1), QTime(0, 0), Qt::UTC)}, {"f"}},
         {"TRUEPREDICATE", {}, {"a", "b", "c", "d", "E", "f"}},
         {"FALSEPREDICATE", {}, {}},
+        {"5 < rank", {}, {"d"}},
+        {"%@ == name", {QStringLiteral("b")}, {"b"}},
+        {"name ==[c] %@", {QStringLiteral("e")}, {"E"}},
+        {"note !=[cd] %@", {QStringLiteral("RESUME")}, {"a", "b", "c", "d", "E"}},
+        {"flag == NO", {}, {}},
+        {"price > 0", {}, {}},
+        {"rank > %@", {QStringLiteral("1")}, {}},
     };
-    for (const Case& c : cases) {
+}
+
+TEST_F(PredicateTest, everyFormOfTheLibrarysPredicatesSelectsTheRightObjects)
+{
+    for (const Case& c : libraryCases(work, red, a)) {
         const Predicate predicate = Predicate::format(QString::fromUtf8(c.format), c.arguments);
         ASSERT_TRUE(predicate.isValid()) << c.format << ": " << qPrintable(predicate.error());
         EXPECT_EQ(fetchNames(context, predicate), c.expected) << c.format;
     }
 }
 
+// Saved, the same objects come from the store's SQL (or, where SQL cannot decide, from values
+// read for the predicate): both ways must agree with the table.
+TEST_F(PredicateTest, theStoreSelectsTheSameObjectsOnceSaved)
+{
+    ASSERT_FALSE(context->save());
+    auto reopened = open();
+    ASSERT_TRUE(reopened);
+    ManagedObjectContext* fresh = reopened->viewContext();
+    for (const Case& c : libraryCases(work, red, a)) {
+        const Predicate predicate = Predicate::format(QString::fromUtf8(c.format), c.arguments);
+        EXPECT_EQ(fetchNames(fresh, predicate), c.expected) << c.format;
+        EXPECT_EQ(fresh->count(FetchRequest(QStringLiteral("Item"), predicate)).valueOr(-1),
+                  c.expected.size())
+            << c.format;
+    }
+}
+
+TEST_F(PredicateTest, pendingChangesDecideOverTheStoredRows)
+{
+    ASSERT_FALSE(context->save());
+    auto reopened = open();
+    ASSERT_TRUE(reopened);
+    ManagedObjectContext* fresh = reopened->viewContext();
+    auto one = [&](const char* format) {
+        const auto found =
+            fresh->fetch(FetchRequest(QStringLiteral("Item"), Predicate::format(QString::fromUtf8(format))));
+        return found->isEmpty() ? nullptr : found->front();
+    };
+    one("name == 'b'")->setPrimitiveValue(u"name", QStringLiteral("b2"));
+    fresh->deleteObject(one("name == 'd'"));
+    ManagedObject* trashed = one("name == 'c'")->toOne(u"folder");
+    trashed->setPrimitiveValue(u"kind", 10); // a partner's change moves c
+    item(fresh, QStringLiteral("g"), trashed)->setPrimitiveValue(u"rank", 9);
+
+    const QList<std::pair<const char*, QStringList>> cases = {
+        {"name == 'b'", {}},
+        {"name == 'b2'", {"b2"}},
+        {"folder.kind != 100", {"a", "b2", "c", "E", "f", "g"}},
+        {"rank > 4", {"c", "g"}},
+        {"TRUEPREDICATE", {"a", "b2", "c", "E", "f", "g"}},
+        {"note CONTAINS[c] 'KÖLN'", {"a"}},
+    };
+    for (const auto& [format, expected] : cases) {
+        const Predicate predicate = Predicate::format(QString::fromUtf8(format));
+        EXPECT_EQ(fetchNames(fresh, predicate), expected) << format;
+        EXPECT_EQ(fresh->count(FetchRequest(QStringLiteral("Item"), predicate)).valueOr(-1), expected.size())
+            << format;
+    }
+    fresh->rollback();
+    EXPECT_EQ(fetchNames(fresh, Predicate::format(u"folder.kind != 100")),
+              (QStringList{"a", "b", "d", "E", "f"}));
+}
+
 TEST_F(PredicateTest, toManyKeysOfTheOtherSideWork)
 {
-    EXPECT_EQ(fetchNames(context, Predicate::format(u"ANY items == %@", {QVariant::fromValue(a)}), QStringLiteral("Tag"),
-                         u"label"),
+    EXPECT_EQ(fetchNames(context, Predicate::format(u"ANY items == %@", {QVariant::fromValue(a)}),
+                         QStringLiteral("Tag"), u"label"),
               QStringList{"red"});
-    EXPECT_EQ(fetchNames(context, Predicate::format(u"ANY items.rank > 4"), QStringLiteral("Folder"), u"title"),
-              QStringList{"Trash"});
+    EXPECT_EQ(
+        fetchNames(context, Predicate::format(u"ANY items.rank > 4"), QStringLiteral("Folder"), u"title"),
+        QStringList{"Trash"});
 }
 
 TEST(Predicate, badFormatsAndArgumentsAreErrorsWithAMessage)
@@ -134,8 +202,9 @@ TEST(Predicate, badFormatsAndArgumentsAreErrorsWithAMessage)
 
 TEST_F(PredicateTest, fetchesReportInvalidPredicatesAndUnknownKeys)
 {
-    for (const Predicate& predicate : {Predicate::format(u"name =="), Predicate::format(u"colour == 'red'"),
-                                       Predicate::format(u"name.length == 1"), Predicate::format(u"folder.owner == nil")}) {
+    for (const Predicate& predicate :
+         {Predicate::format(u"name =="), Predicate::format(u"colour == 'red'"),
+          Predicate::format(u"name.length == 1"), Predicate::format(u"folder.owner == nil")}) {
         const auto result = context->fetch(FetchRequest(QStringLiteral("Item"), predicate));
         EXPECT_FALSE(result.ok()) << qPrintable(predicate.predicateFormat());
         EXPECT_FALSE(result.error().isEmpty());

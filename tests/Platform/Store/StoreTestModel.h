@@ -24,7 +24,7 @@ inline std::shared_ptr<const Platform::ManagedObjectModel> model()
                                {QStringLiteral("price"), AttributeType::Double},
                                {QStringLiteral("flag"), AttributeType::Boolean},
                                {QStringLiteral("created"), AttributeType::Date},
-                               {QStringLiteral("data"), AttributeType::Binary}},
+                               {QStringLiteral("data"), AttributeType::Binary, false, true}},
                               {{QStringLiteral("folder"), QStringLiteral("Folder"), QStringLiteral("items"), false},
                                {QStringLiteral("tags"), QStringLiteral("Tag"), QStringLiteral("items"), true}}),
             EntityDescription(QStringLiteral("Folder"),
