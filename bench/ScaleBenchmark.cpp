@@ -2,7 +2,6 @@
 // keyboard (its log line "Adding eventTap") and its resident memory then and once it is idle,
 // on a private X server. The libraries are made through the library's own classes; the
 // "migration" runs start on a library whose titles still need the one-time title migration.
-#include "Platform/Defaults.h"
 #include "tests/support/ScaleLibrary.h"
 #include "tests/support/XvfbServer.h"
 
@@ -63,14 +62,6 @@ qint64 residentKilobytes(qint64 pid)
     return 0;
 }
 
-void copyStore(const QString& from, const QString& folder)
-{
-    QDir().mkpath(folder);
-    const QFileInfo source(from);
-    for (const QString& name : source.dir().entryList({source.fileName() + u'*'}, QDir::Files))
-        QFile::copy(source.dir().filePath(name), QDir(folder).filePath(name));
-}
-
 void start(benchmark::State& state, bool migrated)
 {
     const int snippets = int(state.range(0));
@@ -79,23 +70,8 @@ void start(benchmark::State& state, bool migrated)
     qint64 idle = 0;
     for (auto _ : state) {
         QTemporaryDir home;
-        const QString data = home.filePath(QStringLiteral("data"));
-        const QString config = home.filePath(QStringLiteral("config"));
-        const QString runtime = home.filePath(QStringLiteral("runtime"));
-        copyStore(store, data + QStringLiteral("/Quillet"));
-        QDir().mkpath(runtime);
-        QFile::setPermissions(runtime,
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        {
-            Platform::Defaults group(config + QStringLiteral("/Quillet/group.conf"));
-            group.setBool(QStringLiteral("AbbreviationsEnabled"), true);
-            Platform::Defaults standard(config + QStringLiteral("/Quillet/Quillet.conf"));
-            standard.setBool(QStringLiteral("HasMigratedTo308"), migrated);
-        }
         QProcessEnvironment environment = server().environment();
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), data);
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        environment.insert(QuilletTest::ScaleLibrary::installCopy(store, home.path(), migrated));
         QProcess quillet;
         quillet.setProcessEnvironment(environment);
         quillet.setProcessChannelMode(QProcess::MergedChannels);

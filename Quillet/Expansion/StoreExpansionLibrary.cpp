@@ -65,8 +65,13 @@ void StoreExpansionLibrary::prepare()
         return;
     }
     m_abbreviations.clear();
-    for (const Platform::ManagedObject* object : *result)
+    for (Platform::ManagedObject* object : *result) {
+        const bool wasFault = object->isFault();
         m_abbreviations.set(object->objectID().key(), static_cast<const JtSnippet*>(object)->abbreviation());
+        // The index keeps what it needs; the values go back to the store until someone asks.
+        if (wasFault)
+            m_context->refreshObject(object);
+    }
     m_prepared = true;
 }
 

@@ -103,7 +103,13 @@ void AppSetup::migrateTitleBatch(qsizetype from)
     for (qsizetype i = from; i < to; ++i)
         if (JtSnippet* snippet = pending->at(i))
             snippet->setTitleIsCustom(true);
-    if (!m_persistenceController.save()) {
+    const bool saved = m_persistenceController.save();
+    // Saved marks need not stay in memory: the batch goes back to being faults.
+    if (Platform::ManagedObjectContext* context = m_persistenceController.managedObjectContext();
+        saved && context)
+        for (qsizetype i = from; i < to; ++i)
+            context->refreshObject(pending->at(i));
+    if (!saved) {
         // The marks stay in memory for the debounced save; the whole migration runs again at the
         // next launch, which marks nothing twice.
         Platform::Log::write(QStringLiteral("ERROR: #mig309 - The title migration could not be saved"));

@@ -1,5 +1,6 @@
 #include "ScaleLibrary.h"
 
+#include "Platform/Defaults.h"
 #include "Platform/Store/ManagedObjectContext.h"
 #include "Platform/Text/AttributedString.h"
 #include "Platform/Text/TextAttributes.h"
@@ -8,6 +9,9 @@
 #include "Quillet/Library/PersistenceController.h"
 #include "Quillet/Library/PersistenceFailureReporter.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QList>
 
 namespace QuilletTest {
@@ -20,8 +24,10 @@ struct Reporter final : Quillet::PersistenceFailureReporter {
     void saveFailed(const QString& message) override { failure = message; }
 };
 
+} // namespace
+
 // 50 to 400 characters of words, different for every snippet.
-QString text(int index)
+QString ScaleLibrary::text(int index)
 {
     static const QStringList words{
         QStringLiteral("kind"),     QStringLiteral("regards"), QStringLiteral("meeting"),
@@ -33,8 +39,6 @@ QString text(int index)
         result += QLatin1Char(' ') + words[w % words.size()];
     return result.left(length);
 }
-
-} // namespace
 
 QString ScaleLibrary::abbreviation(int index)
 {
@@ -72,8 +76,9 @@ bool ScaleLibrary::make(const QString& storeFile, QString* error) const
         } else {
             snippet->setPlainText(content);
         }
-        // Saved in parts, as a user's library grew, so that no save holds everything at once.
-        if (i % 5000 == 4999 && !controller.save()) {
+        // Saved in parts, as a user's library grew: each new abbreviation is checked against
+        // the unsaved snippets one by one.
+        if (i % 500 == 499 && !controller.save()) {
             *error = reporter.failure;
             return false;
         }
@@ -83,6 +88,30 @@ bool ScaleLibrary::make(const QString& storeFile, QString* error) const
         return false;
     }
     return true;
+}
+
+QProcessEnvironment ScaleLibrary::installCopy(const QString& storeFile, const QString& home, bool migrated)
+{
+    const QString data = home + QStringLiteral("/data");
+    const QString config = home + QStringLiteral("/config");
+    const QString runtime = home + QStringLiteral("/runtime");
+    const QString libraryFolder = data + QStringLiteral("/Quillet");
+    QDir().mkpath(libraryFolder);
+    const QFileInfo source(storeFile);
+    for (const QString& name : source.dir().entryList({source.fileName() + u'*'}, QDir::Files))
+        QFile::copy(source.dir().filePath(name), QDir(libraryFolder).filePath(name));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    Platform::Defaults group(config + QStringLiteral("/Quillet/group.conf"));
+    group.setBool(QStringLiteral("AbbreviationsEnabled"), true);
+    Platform::Defaults standard(config + QStringLiteral("/Quillet/Quillet.conf"));
+    standard.setBool(QStringLiteral("HasMigratedTo308"), migrated);
+    standard.setBool(QStringLiteral("AutoPasteEnabled"), true);
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), data);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    return environment;
 }
 
 } // namespace QuilletTest

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 
 namespace QuilletTest {
@@ -14,6 +15,12 @@ struct ScaleLibrary {
 
     bool make(const QString& storeFile, QString* error) const;
     static QString abbreviation(int index);
+    // The text of the snippet (formatted ones hold it with a bold start).
+    static QString text(int index);
+    // Makes `home` a user's folders with a copy of the store and abbreviations and automatic
+    // pasting on; `migrated` says whether the titles had their one-time migration. Answers the
+    // XDG variables that point the program there.
+    static QProcessEnvironment installCopy(const QString& storeFile, const QString& home, bool migrated);
 };
 
 } // namespace QuilletTest
