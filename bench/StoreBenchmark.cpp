@@ -1,13 +1,12 @@
-// The library store with a large library: opening, the abbreviation look-up of every typed key,
-// the snippet search, one saved change, and the memory it all takes.
+// The library store with a large library: opening, the first fetch of every abbreviation, counts,
+// the abbreviation look-up of every typed key, the snippet search, a sorted list, one saved
+// change, and the memory it all takes. Run one benchmark per process (--benchmark_filter) for a
+// peak of its own.
+#include "Platform/Store/PersistentContainer.h"
 #include "Quillet/Library/JtCategory.h"
 #include "Quillet/Library/JtSnippet.h"
 #include "Quillet/Library/LibraryModel.h"
 #include "Quillet/Library/SnippetSelection.h"
-
-#include "Platform/Store/PersistentContainer.h"
-
-#include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,7 +14,7 @@
 #include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
-
+#include <benchmark/benchmark.h>
 #include <memory>
 
 namespace {
@@ -28,7 +27,8 @@ constexpr int folderCount = 200;
 
 std::unique_ptr<Platform::PersistentContainer> openStore(const QString& path)
 {
-    auto container = std::make_unique<Platform::PersistentContainer>(QStringLiteral("Quillet"), libraryModel());
+    auto container =
+        std::make_unique<Platform::PersistentContainer>(QStringLiteral("Quillet"), libraryModel());
     Platform::StoreDescription description;
     description.path = path;
     description.remoteChangeNotifications = false;
@@ -39,8 +39,8 @@ std::unique_ptr<Platform::PersistentContainer> openStore(const QString& path)
 
 QString text(int i)
 {
-    static const QStringList words = QStringLiteral(
-        "the quick brown fox jumps over a lazy dog while Crème brûlée and Straße wait near the river bank")
+    static const QStringList words = QStringLiteral("the quick brown fox jumps over a lazy dog while Crème "
+                                                    "brûlée and Straße wait near the river bank")
                                          .split(u' ');
     QString out;
     for (int w = 0; w < 24; ++w)
@@ -87,22 +87,33 @@ QString libraryOf(int count)
         return made.value(count);
     const QString path = QDir(folder.path()).filePath(QStringLiteral("library-%1.sqlite").arg(count));
     QProcess maker;
-    maker.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--make-library"), path, QString::number(count)});
+    maker.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--make-library"), path, QString::number(count)});
     if (!maker.waitForFinished(-1) || maker.exitCode() != 0)
         qFatal("could not make the library");
     made.insert(count, path);
     return path;
 }
 
-double peakMegabytes()
+double statusMegabytes(const QByteArray& field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').front().toDouble() / 1024.0;
     return 0;
+}
+
+double peakMegabytes()
+{
+    return statusMegabytes("VmHWM:");
+}
+
+double residentMegabytes()
+{
+    return statusMegabytes("VmRSS:");
 }
 
 void openAndLoadViewContext(benchmark::State& state)
@@ -119,6 +130,74 @@ void openAndLoadViewContext(benchmark::State& state)
     state.counters["peak_MB"] = peakMegabytes();
 }
 BENCHMARK(openAndLoadViewContext)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Opens the library for every iteration (timed or not) and runs `work` on the view context; reports
+// what stays resident afterwards and the peak.
+template <typename Work> void openAndMeasure(benchmark::State& state, bool timeOpening, Work work)
+{
+    const QString path = libraryOf(int(state.range(0)));
+    double resident = 0;
+    for (auto _ : state) {
+        if (!timeOpening)
+            state.PauseTiming();
+        auto container = openStore(path);
+        if (!timeOpening)
+            state.ResumeTiming();
+        work(container->viewContext());
+        state.PauseTiming(); // closing is not measured
+        resident = residentMegabytes();
+        container.reset();
+        state.ResumeTiming();
+    }
+    state.counters["rss_MB"] = resident;
+    state.counters["peak_MB"] = peakMegabytes();
+}
+
+const Predicate& activeWithAbbreviation()
+{
+    static const Predicate predicate =
+        Predicate::format(QStringLiteral("(abbreviation != nil) AND ") + activeSnippetsPredicateFormat());
+    return predicate;
+}
+
+// As the expansion engine starts: every active snippet with an abbreviation, each abbreviation read.
+void openAndFetchEveryAbbreviation(benchmark::State& state)
+{
+    openAndMeasure(state, true, [](Platform::ManagedObjectContext* context) {
+        const auto found = context->fetch(FetchRequest(QStringLiteral("Snippet"), activeWithAbbreviation()));
+        qsizetype characters = 0;
+        for (Platform::ManagedObject* snippet : found.value())
+            characters += snippet->stringValue(u"abbreviation").value_or(QString()).size();
+        benchmark::DoNotOptimize(characters);
+    });
+}
+BENCHMARK(openAndFetchEveryAbbreviation)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same look-up table from the values alone, without objects.
+void openAndFetchEveryAbbreviationValue(benchmark::State& state)
+{
+    openAndMeasure(state, true, [](Platform::ManagedObjectContext* context) {
+        const auto found =
+            context->fetchValues(FetchRequest(QStringLiteral("Snippet"), activeWithAbbreviation()),
+                                 {QStringLiteral("abbreviation")});
+        QHash<QString, Platform::ObjectID> table;
+        for (const Platform::FetchedValues& row : found.value())
+            table.insert(row.values.front().toString(), row.objectID);
+        benchmark::DoNotOptimize(table.size());
+    });
+}
+BENCHMARK(openAndFetchEveryAbbreviationValue)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The list of all snippets by title, from a context that has read none of them yet.
+void everySnippetByTitle(benchmark::State& state)
+{
+    openAndMeasure(state, false, [](Platform::ManagedObjectContext* context) {
+        const auto sorted = context->fetch(
+            FetchRequest(QStringLiteral("Snippet"), Predicate(), {{QStringLiteral("title"), true}}));
+        benchmark::DoNotOptimize(sorted.value().size());
+    });
+}
+BENCHMARK(everySnippetByTitle)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 struct Loaded {
     std::unique_ptr<Platform::PersistentContainer> container;
@@ -143,6 +222,17 @@ void lookupByAbbreviation(benchmark::State& state)
     }
 }
 BENCHMARK(lookupByAbbreviation)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+void countActiveSnippets(benchmark::State& state)
+{
+    Loaded library(int(state.range(0)));
+    const Predicate active = Predicate::format(activeSnippetsPredicateFormat());
+    for (auto _ : state) {
+        const auto counted = library.context->count(FetchRequest(QStringLiteral("Snippet"), active));
+        benchmark::DoNotOptimize(counted.value());
+    }
+}
+BENCHMARK(countActiveSnippets)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void containsSearch(benchmark::State& state)
 {

@@ -71,7 +71,7 @@ ManagedObject* ContextState::partner(const EntityDescription& entity, const QUui
 }
 
 StoreStatus ContextState::applyStored(ManagedObject* object, const QVariantList& row,
-                                      QSet<QString>& changedKeys, const QStringList* reported)
+                                      QSet<QString>& changedKeys, const QStringList& reported)
 {
     const EntityDescription& entity = object->entity();
     const auto& attributes = entity.attributes();
@@ -84,19 +84,10 @@ StoreStatus ContextState::applyStored(ManagedObject* object, const QVariantList&
         emit object->didChange(key);
         changedKeys.insert(key);
     };
-    // A new object of the merge takes its small values and to-one partners from the row; what
-    // is not in memory otherwise is read fresh when asked for, and announced when the save names it.
-    const bool fresh = !reported;
-    if (fresh && !object->m_filled) {
-        object->m_values.resize(attributeCount);
-        for (int a = 0; a < attributeCount; ++a)
-            if (!attributes[a].large)
-                object->m_values[a] = StoreSchema::fromStored(row[a], attributes[a].type);
-        object->m_filled = true;
-    }
+    // What is not in memory is read fresh when asked for, and announced when the save names it.
     for (int a = 0; a < attributeCount; ++a) {
         if (!object->holdsValue(a)) {
-            if (reported && reported->contains(attributes[a].name))
+            if (reported.contains(attributes[a].name))
                 announce(attributes[a].name);
             continue;
         }
@@ -112,15 +103,14 @@ StoreStatus ContextState::applyStored(ManagedObject* object, const QVariantList&
     for (int r = 0; r < entity.relationships().size(); ++r) {
         const RelationshipDescription& relationship = entity.relationships()[r];
         ManagedObject::Relation& relation = object->m_relations[r];
-        const bool named = reported && reported->contains(relationship.name);
+        const bool named = reported.contains(relationship.name);
         if (!relationship.toMany) {
             const QUuid key = QUuid::fromString(row[column++].toString());
-            if (!relation.loaded && !fresh) {
+            if (!relation.loaded) {
                 if (named)
                     announce(relationship.name);
                 continue;
             }
-            relation.loaded = true;
             ManagedObject* target = partner(*entity.destination(r), key);
             if (untouched(attributeCount + r) && relation.one != target) {
                 emit object->willChange(relationship.name);
@@ -161,46 +151,70 @@ StoreStatus ContextState::merge(const HistoryTransaction& transaction)
     struct Pending {
         ManagedObject* object;
         QVariantList row;
-        bool isNew;
         const QStringList* reported;
     };
     QList<Pending> pending;
     QList<ManagedObject*> gone;
+    QSet<ManagedObject*> goneSet;
+    QHash<const EntityDescription*, QStringList> inserted; // keys of new rows, read together
+    auto goes = [&](ManagedObject* object) {
+        if (object && !goneSet.contains(object)) {
+            goneSet.insert(object);
+            gone.append(object);
+        }
+    };
     const StoreStatus read = m_connection->transaction(
         [&]() -> StoreStatus {
             for (const ObjectChange& change : transaction.changes) {
                 const EntityDescription* entity = m_coordinator->model->entity(change.objectID.entityName());
-                if (!entity)
+                if (!entity || change.objectID.key().isNull())
                     continue;
                 ManagedObject* object = m_identity.value(change.objectID.key());
                 if (object && &object->entity() != entity)
                     continue;
-                // An object not in memory is read fresh when it is asked for; only new ones appear.
-                if (!object && change.changeType != ChangeType::Insert)
-                    continue;
-                QVariantList row;
-                bool found = false;
-                if (change.changeType != ChangeType::Delete)
-                    if (auto failure = readRow(*entity, change.objectID.key(), row, found))
-                        return failure;
-                if (!found) {
-                    if (object && !gone.contains(object))
-                        gone.append(object);
+                if (change.changeType == ChangeType::Delete) {
+                    goes(object);
                     continue;
                 }
-                const bool isNew = !object;
-                if (isNew)
-                    object = objectFor(*entity, change.objectID.key(), row.last().toLongLong());
-                pending.append({object, row, isNew, isNew ? nullptr : &change.updatedProperties});
+                // An object not in memory is read fresh when it is asked for; new ones come as
+                // faults (their partners in memory are named by the same save).
+                if (!object) {
+                    if (change.changeType == ChangeType::Insert)
+                        inserted[entity].append(u'"' + change.objectID.key().toString(QUuid::WithoutBraces) +
+                                                u'"');
+                    continue;
+                }
+                QVariantList row;
+                bool found = false;
+                if (auto failure = readRow(*entity, change.objectID.key(), row, found))
+                    return failure;
+                if (!found) {
+                    goes(object);
+                    continue;
+                }
+                pending.append({object, row, &change.updatedProperties});
+            }
+            for (auto it = inserted.cbegin(); it != inserted.cend(); ++it) {
+                const EntityDescription& entity = *it.key();
+                if (auto failure = m_connection->query(
+                        QStringLiteral(
+                            "SELECT Z_PK, rowid FROM %1 WHERE Z_PK IN (SELECT value FROM json_each(?))")
+                            .arg(StoreSchema::table(entity)),
+                        {u'[' + it->join(u',') + u']'}, [&](const QVariantList& row) {
+                            const QUuid key = QUuid::fromString(row[0].toString());
+                            if (m_identity.contains(key))
+                                return;
+                            if (ManagedObject* object = objectFor(entity, key, row[1].toLongLong()))
+                                m_noticeInserted.append(object);
+                        }))
+                    return failure;
             }
             // Many-to-many partners are read inside the same snapshot.
             for (const Pending& item : std::as_const(pending)) {
                 QSet<QString> keys;
-                if (auto failure = applyStored(item.object, item.row, keys, item.reported))
+                if (auto failure = applyStored(item.object, item.row, keys, *item.reported))
                     return failure;
-                if (item.isNew) {
-                    m_noticeInserted.append(item.object);
-                } else if (!keys.isEmpty()) {
+                if (!keys.isEmpty()) {
                     if (!m_noticeUpdated.contains(item.object))
                         m_noticeUpdateOrder.append(item.object);
                     m_noticeUpdated[item.object].unite(keys);
@@ -223,13 +237,11 @@ StoreStatus ContextState::merge(const HistoryTransaction& transaction)
                 object->assignToOne(r, nullptr, false);
         }
         object->m_deleted = true;
-        m_noticeInserted.removeAll(object);
         unregister(object);
         m_noticeDeleted.append(object);
     }
-    for (const Pending& item : std::as_const(pending))
-        if (item.isNew)
-            item.object->awakeFromFetch();
+    if (!goneSet.isEmpty())
+        m_noticeInserted.removeIf([&](ManagedObject* object) { return goneSet.contains(object); });
     return {};
 }
 

@@ -337,7 +337,6 @@ void ContextState::fillFrom(ManagedObject* object, const QVariantList& row, cons
         for (int a : small)
             object->m_values[a] = StoreSchema::fromStored(row[column++], attributes[a].type);
         object->m_filled = true;
-        object->m_batch.reset();
     } else {
         column += small.size();
     }
@@ -374,23 +373,40 @@ void ContextState::read(ManagedObject* object, int attribute)
         loadLarge(object, attribute);
 }
 
-void ContextState::fillPage(ManagedObject* object)
+QList<ManagedObject*> ContextState::neighbours(ManagedObject* object,
+                                               const std::function<bool(const ManagedObject*)>& wanted)
 {
+    // The page of its fetch, or of the objects made in the same order, that holds the object.
     const EntityDescription& entity = object->entity();
     const QList<ManagedObject*>& members =
         object->m_batch ? object->m_batch->members : m_objects[&entity].members;
     const qsizetype at = object->m_batch ? object->m_batchIndex : object->m_slot;
     QList<ManagedObject*> page;
-    if (at >= 0 && at < members.size() && members[at] == object) {
-        const qsizetype start = at - at % pageSize;
-        for (qsizetype i = start; i < std::min(members.size(), start + pageSize); ++i) {
-            ManagedObject* member = members[i];
-            if (member && !member->m_filled && member->m_context == m_owner && &member->entity() == &entity)
-                page.append(member);
-        }
-    } else {
-        page.append(object);
+    if (at < 0 || at >= members.size() || members[at] != object)
+        return {object};
+    const qsizetype start = at - at % pageSize;
+    for (qsizetype i = start; i < std::min(members.size(), start + pageSize); ++i) {
+        ManagedObject* member = members[i];
+        if (member && member->m_context == m_owner && &member->entity() == &entity && wanted(member))
+            page.append(member);
     }
+    return page;
+}
+
+void ContextState::fillPage(ManagedObject* object)
+{
+    const EntityDescription& entity = object->entity();
+    // A fetch of most of the entity's objects, read one after the other: one pass over the table
+    // is cheaper than a query per page.
+    if (object->m_batch && object->m_batch->members.size() > 4 * pageSize &&
+        object->m_batch->members.size() * 4 > m_objects.value(&entity).members.size()) {
+        if (auto failure = fillAll(entity, {}, false))
+            qCWarning(lcStore) << "could not read the values of" << entity.name() << failure->message;
+        if (object->m_filled)
+            return;
+    }
+    const QList<ManagedObject*> page =
+        neighbours(object, [](const ManagedObject* member) { return !member->m_filled; });
     const QList<int> small = smallAttributes(entity);
     QList<ManagedObject*> filled;
     filled.reserve(page.size());
@@ -425,32 +441,48 @@ void ContextState::fillPage(ManagedObject* object)
 
 void ContextState::loadLarge(ManagedObject* object, int attribute)
 {
+    // The same value of the object's neighbours in its fetch comes along: lists read them in turn.
     const AttributeDescription& description = object->entity().attributes()[attribute];
-    QVariant value;
+    const quint64 bit = quint64(1) << attribute;
+    const QList<ManagedObject*> page =
+        object->m_batch ? neighbours(object,
+                                     [bit](const ManagedObject* member) {
+                                         return member->m_filled && !(member->m_largeLoaded & bit);
+                                     })
+                        : QList<ManagedObject*>{object};
+    QList<ManagedObject*> read;
     const StoreStatus status = m_connection->query(
-        QStringLiteral("SELECT %1 FROM %2 WHERE Z_PK = ?")
+        QStringLiteral("SELECT Z_PK, %1 FROM %2 WHERE Z_PK IN (SELECT value FROM json_each(?))")
             .arg(StoreSchema::quoted(description.name), StoreSchema::table(object->entity())),
-        {object->m_key.toString(QUuid::WithoutBraces)},
-        [&](QVariantList& row) { value = StoreSchema::fromStored(std::move(row[0]), description.type); });
+        {keyArray(page)}, [&](QVariantList& row) {
+            ManagedObject* member = m_identity.value(QUuid::fromString(row[0].toString()));
+            if (member && &member->entity() == &object->entity() && member->m_filled &&
+                !(member->m_largeLoaded & bit)) {
+                member->m_values[attribute] = StoreSchema::fromStored(std::move(row[1]), description.type);
+                member->m_largeLoaded |= bit;
+            }
+        });
     if (status) {
         qCWarning(lcStore) << "could not read" << description.name << "of" << object->entity().name()
                            << status->message;
         return;
     }
-    object->m_values[attribute] = std::move(value);
-    object->m_largeLoaded |= quint64(1) << attribute;
+    for (ManagedObject* member : page)
+        member->m_largeLoaded |= bit; // a row that is gone reads as missing
 }
 
-StoreStatus ContextState::fillAll(const EntityDescription& entity, const QList<int>& large)
+StoreStatus ContextState::fillAll(const EntityDescription& entity, const QList<int>& large, bool makeObjects)
 {
     const QList<int> small = smallAttributes(entity);
     QList<int> columns = small;
     columns.append(large);
     QList<ManagedObject*> filled;
     if (auto failure = m_connection->query(fillSelect(entity, columns), {}, [&](const QVariantList& row) {
+            const QUuid key = QUuid::fromString(row[0].toString());
             ManagedObject* object =
-                objectFor(entity, QUuid::fromString(row[0].toString()), row[1].toLongLong());
-            if (!object || object->m_inserted)
+                makeObjects ? objectFor(entity, key, row[1].toLongLong()) : m_identity.value(key);
+            if (!object || object->m_inserted || &object->entity() != &entity ||
+                (!makeObjects && object->m_filled))
                 return;
             if (!object->m_filled)
                 filled.append(object);
@@ -505,6 +537,8 @@ StoreStatus ContextState::validate(const FetchRequest& request, const EntityDesc
 QList<ManagedObject*> ContextState::pendingCandidates(const EntityDescription& entity,
                                                       const Predicate& predicate)
 {
+    if (m_changed.isEmpty() && m_inserted.isEmpty())
+        return {};
     QList<ManagedObject*> out;
     QSet<ManagedObject*> seen;
     auto add = [&](ManagedObject* object) {
@@ -539,9 +573,52 @@ QList<ManagedObject*> ContextState::pendingCandidates(const EntityDescription& e
     return out;
 }
 
+namespace {
+
+// A stored row as a predicate sees it: the attributes it names, read for it alone.
+class RowSubject final : public PredicateSubject {
+public:
+    RowSubject(const EntityDescription& entity, QList<int> attributes, QString store)
+        : m_entity(entity), m_attributes(std::move(attributes)), m_store(std::move(store))
+    {
+    }
+    void setRow(QVariantList* row, const QUuid& key)
+    {
+        m_row = row;
+        m_key = key;
+    }
+    bool valueForKey(QStringView key, KeyValue& out) const override
+    {
+        for (qsizetype i = 0; i < m_attributes.size(); ++i) {
+            const AttributeDescription& attribute = m_entity.attributes()[m_attributes[i]];
+            if (attribute.name == key) {
+                out.kind = KeyValue::Kind::Scalar;
+                out.scalar = StoreSchema::fromStored((*m_row)[2 + i], attribute.type);
+                return true;
+            }
+        }
+        return false;
+    }
+    QVariant identity() const override
+    {
+        return QVariant::fromValue(ObjectID(m_store, m_entity.name(), m_key));
+    }
+
+private:
+    const EntityDescription& m_entity;
+    QList<int> m_attributes;
+    QString m_store;
+    QVariantList* m_row = nullptr;
+    QUuid m_key;
+};
+
+} // namespace
+
+// With `rowAttributes`, the predicate is evaluated on those values of every row instead.
 StoreStatus ContextState::fetchFromStore(const FetchRequest& request, const EntityDescription& entity,
                                          const SqlPredicate::Translation& sql, bool countOnly,
-                                         QList<ManagedObject*>& matches, qsizetype& matched)
+                                         QList<ManagedObject*>& matches, qsizetype& matched,
+                                         const QList<int>* rowAttributes)
 {
     const QList<ManagedObject*> pending = pendingCandidates(entity, request.predicate);
     QList<ManagedObject*> decidedHere = pending;
@@ -552,12 +629,17 @@ StoreStatus ContextState::fetchFromStore(const FetchRequest& request, const Enti
         QStringLiteral("FROM %1 t0%2 WHERE %3").arg(StoreSchema::table(entity), sql.joins, sql.condition);
     // Without an order of its own, the first rows in store order are all a limit needs (with room
     // for the rows decided here).
+    // (The limit is bound, so that the statement is prepared once.)
     QString limit;
-    if (request.fetchLimit > 0 && (countOnly || request.sortDescriptors.isEmpty()))
-        limit = QStringLiteral(" ORDER BY t0.rowid LIMIT %1").arg(request.fetchLimit + decidedHere.size());
-    if (countOnly) {
+    QVariantList limitBinding;
+    if (request.fetchLimit > 0 && (countOnly || request.sortDescriptors.isEmpty()) && !rowAttributes) {
+        limit = QStringLiteral(" ORDER BY t0.rowid LIMIT ?");
+        limitBinding.append(qint64(request.fetchLimit + decidedHere.size()));
+    }
+    if (countOnly && !rowAttributes) {
         QVariantList bindings = sql.bindings;
         bindings.append(keyArray(decidedHere));
+        bindings.append(limitBinding);
         auto counted = m_connection->scalar(
             QStringLiteral(
                 "SELECT COUNT(*) FROM (SELECT 1 %1 AND t0.Z_PK NOT IN (SELECT value FROM json_each(?))%2)")
@@ -567,15 +649,30 @@ StoreStatus ContextState::fetchFromStore(const FetchRequest& request, const Enti
             return StoreError{counted.error()};
         matched = counted->toLongLong();
     } else {
-        const QSet<ManagedObject*> skip(decidedHere.cbegin(), decidedHere.cend());
-        if (auto failure = m_connection->query(QStringLiteral("SELECT t0.Z_PK, t0.rowid ") + from + limit,
-                                               sql.bindings, [&](const QVariantList& row) {
-                                                   ManagedObject* object =
-                                                       objectFor(entity, QUuid::fromString(row[0].toString()),
-                                                                 row[1].toLongLong());
-                                                   if (object && !skip.contains(object))
-                                                       matches.append(object);
-                                               }))
+        QSet<QUuid> skip;
+        for (const ManagedObject* object : std::as_const(decidedHere))
+            skip.insert(object->m_key);
+        QString columns = QStringLiteral("SELECT t0.Z_PK, t0.rowid");
+        RowSubject subject(entity, rowAttributes ? *rowAttributes : QList<int>(), storeIdentifier());
+        for (int attribute : rowAttributes ? *rowAttributes : QList<int>())
+            columns += QStringLiteral(", t0.") + StoreSchema::quoted(entity.attributes()[attribute].name);
+        if (auto failure = m_connection->query(
+                columns + u' ' + from + limit, sql.bindings + limitBinding, [&](QVariantList& row) {
+                    const QUuid key = QUuid::fromString(row[0].toString());
+                    if (skip.contains(key))
+                        return;
+                    if (rowAttributes) {
+                        subject.setRow(&row, key);
+                        if (!request.predicate.evaluate(subject))
+                            return;
+                        if (countOnly) {
+                            ++matched;
+                            return;
+                        }
+                    }
+                    if (ManagedObject* object = objectFor(entity, key, row[1].toLongLong()))
+                        matches.append(object);
+                }))
             return failure;
     }
     for (ManagedObject* object : pending) {
@@ -594,6 +691,20 @@ StoreStatus ContextState::fetchFromStore(const FetchRequest& request, const Enti
 }
 
 namespace {
+
+// The attributes the predicate names, when it names nothing else (no relationships).
+QList<int> attributesNamed(const EntityDescription& entity, const Predicate& predicate)
+{
+    QList<int> out;
+    for (const QStringList& path : predicate.keyPaths()) {
+        const int attribute = path.size() == 1 ? entity.attributeIndex(path.front()) : -1;
+        if (attribute < 0)
+            return {};
+        if (!out.contains(attribute))
+            out.append(attribute);
+    }
+    return out;
+}
 
 QList<int> largeAttributesNamed(const EntityDescription& entity, const Predicate& predicate)
 {
@@ -644,9 +755,16 @@ StoreResult<QList<ManagedObject*>> ContextState::fetch(const FetchRequest& reque
     if (sql) {
         if (auto failure = fetchFromStore(request, *entity, *sql, countOnly, matches, matched))
             return *failure;
+    } else if (const QList<int> named = attributesNamed(*entity, request.predicate); !named.isEmpty()) {
+        // What SQL cannot decide is decided here, on the values the predicate names.
+        const SqlPredicate::Translation everyRow{QString(), QStringLiteral("1"), {}};
+        if (auto failure = fetchFromStore(request, *entity, everyRow, countOnly, matches, matched, &named))
+            return *failure;
+        if (limitWhileScanning && matches.size() > request.fetchLimit)
+            matches.resize(request.fetchLimit);
     } else {
-        // What SQL cannot decide is decided here, on every row's values read in one pass.
-        if (auto failure = fillAll(*entity, largeAttributesNamed(*entity, request.predicate)))
+        // Key paths through relationships: on every row's object, its values read in one pass.
+        if (auto failure = fillAll(*entity, largeAttributesNamed(*entity, request.predicate), true))
             return *failure;
         QList<ManagedObject*> members = m_objects.value(entity).members;
         members.removeAll(nullptr);
@@ -665,33 +783,130 @@ StoreResult<QList<ManagedObject*>> ContextState::fetch(const FetchRequest& reque
         *count = request.fetchLimit > 0 ? std::min(matched, request.fetchLimit) : matched;
     if (countOnly)
         return matches;
-    // The faults of this fetch fill together, a page at a time.
-    std::shared_ptr<FaultBatch> batch;
-    for (ManagedObject* object : std::as_const(matches)) {
-        if (object->m_filled)
-            continue;
-        if (!batch)
-            batch = std::make_shared<FaultBatch>();
-        object->m_batch = batch;
-        object->m_batchIndex = batch->members.size();
-        batch->members.append(object);
+    // The objects of this fetch read their values (and large ones) together, a page at a time.
+    if (matches.size() > 1) {
+        auto batch = std::make_shared<FaultBatch>();
+        batch->members.reserve(matches.size());
+        for (ManagedObject* object : std::as_const(matches)) {
+            if (object->m_inserted || (object->m_filled && object->m_largeLoaded == ~quint64(0)))
+                continue;
+            object->m_batch = batch;
+            object->m_batchIndex = batch->members.size();
+            batch->members.append(object);
+        }
     }
     if (!request.sortDescriptors.isEmpty()) {
+        // Sorting reads every fault; the keys are read once per object, not per comparison.
         QList<QStringList> paths;
         for (const SortDescriptor& descriptor : request.sortDescriptors)
             paths.append(descriptor.key.split(u'.'));
-        std::stable_sort(matches.begin(), matches.end(), [&](const ManagedObject* a, const ManagedObject* b) {
+        QList<qsizetype> order(matches.size());
+        QList<QVariant> keys;
+        keys.reserve(matches.size() * paths.size());
+        for (qsizetype m = 0; m < matches.size(); ++m) {
+            order[m] = m;
+            for (const QStringList& path : std::as_const(paths))
+                keys.append(sortValue(matches[m], path));
+        }
+        std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
             for (qsizetype i = 0; i < paths.size(); ++i) {
-                const int order = compareForSort(sortValue(a, paths[i]), sortValue(b, paths[i]));
-                if (order != 0)
-                    return request.sortDescriptors[i].ascending ? order < 0 : order > 0;
+                const int result = compareForSort(keys[a * paths.size() + i], keys[b * paths.size() + i]);
+                if (result != 0)
+                    return request.sortDescriptors[i].ascending ? result < 0 : result > 0;
             }
             return false;
         });
+        QList<ManagedObject*> sorted;
+        sorted.reserve(matches.size());
+        for (qsizetype m : std::as_const(order))
+            sorted.append(matches[m]);
+        matches = std::move(sorted);
     }
     if (request.fetchLimit > 0 && matches.size() > request.fetchLimit)
         matches.resize(request.fetchLimit);
     return matches;
+}
+
+StoreResult<QList<FetchedValues>> ContextState::fetchValues(const FetchRequest& request,
+                                                            const QStringList& attributes)
+{
+    const EntityDescription* entity = m_coordinator->model->entity(request.entityName);
+    if (!entity)
+        return StoreError{QStringLiteral("There is no entity named \"%1\"").arg(request.entityName)};
+    QList<int> indexes;
+    for (const QString& name : attributes) {
+        const int attribute = entity->attributeIndex(name);
+        if (attribute < 0)
+            return StoreError{
+                QStringLiteral("There is no attribute %1 in entity %2").arg(name, entity->name())};
+        indexes.append(attribute);
+    }
+    auto fromObject = [&](const ManagedObject* object) {
+        FetchedValues fetched{object->objectID(), {}};
+        for (int attribute : std::as_const(indexes))
+            fetched.values.append(object->attributeValue(attribute));
+        return fetched;
+    };
+    std::optional<SqlPredicate::Translation> sql = SqlPredicate::translate(request.predicate, *entity);
+    if (!sql || !request.sortDescriptors.isEmpty()) {
+        // Orders and predicates that only memory can decide: from the objects.
+        auto objects = fetch(request, false, nullptr);
+        if (!objects)
+            return StoreError{objects.error()};
+        QList<FetchedValues> out;
+        for (const ManagedObject* object : *objects)
+            out.append(fromObject(object));
+        return out;
+    }
+    if (auto failure = validate(request, *entity))
+        return *failure;
+    if (auto failure = ensureLoaded())
+        return *failure;
+    const QList<ManagedObject*> pending = pendingCandidates(*entity, request.predicate);
+    QSet<QUuid> decidedHere;
+    for (const ManagedObject* object : pending)
+        decidedHere.insert(object->m_key);
+    for (const ManagedObject* object : std::as_const(m_deleted))
+        if (&object->entity() == entity)
+            decidedHere.insert(object->m_key);
+    QStringList columns{QStringLiteral("t0.Z_PK"), QStringLiteral("t0.rowid")};
+    for (int attribute : std::as_const(indexes))
+        columns.append(QStringLiteral("t0.") + StoreSchema::quoted(entity->attributes()[attribute].name));
+    QString sqlText = QStringLiteral("SELECT %1 FROM %2 t0%3 WHERE %4")
+                          .arg(columns.join(u", "), StoreSchema::table(*entity), sql->joins, sql->condition);
+    QVariantList bindings = sql->bindings;
+    if (request.fetchLimit > 0) {
+        sqlText += QStringLiteral(" ORDER BY t0.rowid LIMIT ?");
+        bindings.append(qint64(request.fetchLimit + decidedHere.size()));
+    }
+    // Rows in store order, then the new objects that match.
+    QList<std::pair<std::pair<qint64, qsizetype>, FetchedValues>> found;
+    if (auto failure = m_connection->query(sqlText, bindings, [&](QVariantList& row) {
+            const QUuid key = QUuid::fromString(row[0].toString());
+            if (key.isNull() || decidedHere.contains(key))
+                return;
+            FetchedValues fetched{ObjectID(storeIdentifier(), entity->name(), key), {}};
+            for (qsizetype i = 0; i < indexes.size(); ++i)
+                fetched.values.append(
+                    StoreSchema::fromStored(std::move(row[2 + i]), entity->attributes()[indexes[i]].type));
+            found.append({{row[1].toLongLong(), 0}, std::move(fetched)});
+        }))
+        return *failure;
+    for (ManagedObject* object : pending)
+        if (!object->m_deleted && object->m_context == m_owner && request.predicate.evaluate(*object))
+            found.append(
+                {{object->m_rowid > 0 ? object->m_rowid : std::numeric_limits<qint64>::max(), object->m_slot},
+                 fromObject(object)});
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    QList<FetchedValues> out;
+    out.reserve(found.size());
+    for (auto& [place, fetched] : found) {
+        if (request.fetchLimit > 0 && out.size() >= request.fetchLimit)
+            break;
+        out.append(std::move(fetched));
+    }
+    return out;
 }
 
 } // namespace Platform

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QSet>
 #include <QUuid>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -39,6 +40,7 @@ public:
     void loadRelation(ManagedObject* object, int relationship);
 
     StoreResult<QList<ManagedObject*>> fetch(const FetchRequest& request, bool countOnly, qsizetype* count);
+    StoreResult<QList<FetchedValues>> fetchValues(const FetchRequest& request, const QStringList& attributes);
     StoreStatus save();
     void rollback();
     StoreStatus merge(const HistoryTransaction& transaction);
@@ -90,11 +92,15 @@ private:
     QList<ManagedObject*> pendingCandidates(const EntityDescription& entity, const Predicate& predicate);
     StoreStatus fetchFromStore(const FetchRequest& request, const EntityDescription& entity,
                                const SqlPredicate::Translation& sql, bool countOnly,
-                               QList<ManagedObject*>& matches, qsizetype& matched);
+                               QList<ManagedObject*>& matches, qsizetype& matched,
+                               const QList<int>* rowAttributes = nullptr);
+    QList<ManagedObject*> neighbours(ManagedObject* object,
+                                     const std::function<bool(const ManagedObject*)>& wanted);
     void fillPage(ManagedObject* object);
     void loadLarge(ManagedObject* object, int attribute);
-    // Fills every fault of the entity in one pass over its table, with the named large values.
-    StoreStatus fillAll(const EntityDescription& entity, const QList<int>& large);
+    // Fills the faults of the entity in one pass over its table, with the named large values;
+    // `makeObjects` makes an object for every row first.
+    StoreStatus fillAll(const EntityDescription& entity, const QList<int>& large, bool makeObjects);
     // Takes the small attributes (and `large` ones) from a row that starts with the key.
     void fillFrom(ManagedObject* object, const QVariantList& row, const QList<int>& small,
                   const QList<int>& large);
@@ -103,8 +109,10 @@ private:
     StoreStatus writeHistory(HistoryTransaction& transaction);
     HistoryTransaction pendingTransaction() const;
     void commitSucceeded();
+    // Brings an object in memory up to its stored row; `reported` names the properties the save
+    // changed, announced for those not in memory.
     StoreStatus applyStored(ManagedObject* object, const QVariantList& row, QSet<QString>& changedKeys,
-                            const QStringList* reported = nullptr);
+                            const QStringList& reported);
     StoreStatus readRow(const EntityDescription& entity, const QUuid& key, QVariantList& row, bool& found);
     ManagedObject* partner(const EntityDescription& entity, const QUuid& key);
 

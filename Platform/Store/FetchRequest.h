@@ -1,10 +1,12 @@
 #pragma once
 
+#include "ObjectID.h"
 #include "Predicate.h"
 #include "SortDescriptor.h"
 
 #include <QList>
 #include <QString>
+#include <QVariantList>
 
 namespace Platform {
 
@@ -23,6 +25,12 @@ struct FetchRequest {
           fetchLimit(limit)
     {
     }
+};
+
+// The values of a few attributes of one object, read without making the object.
+struct FetchedValues {
+    ObjectID objectID;
+    QVariantList values; // in the order asked for; invalid = missing
 };
 
 } // namespace Platform

@@ -112,6 +112,12 @@ StoreResult<qsizetype> ManagedObjectContext::count(const FetchRequest& request)
     return count;
 }
 
+StoreResult<QList<FetchedValues>> ManagedObjectContext::fetchValues(const FetchRequest& request,
+                                                                    const QStringList& attributes)
+{
+    return m_state->fetchValues(request, attributes);
+}
+
 bool ManagedObjectContext::refreshObject(ManagedObject* object)
 {
     return object && object->m_context == this && m_state->refresh(object);

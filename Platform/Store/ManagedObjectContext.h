@@ -32,11 +32,11 @@ struct ObjectsDidChange {
     bool isEmpty() const { return inserted.isEmpty() && updated.isEmpty() && deleted.isEmpty(); }
 };
 
-// A scratch pad over the store: an identity map of its objects (one per row, made on first use
-// with their relationships; their values are read when asked for), the pending inserts, updates
-// and deletes, and fetches that run in SQLite and see those pending changes. The view context lives on the
-// main thread; a background context on a worker thread of its own with its own connection, reached through
-// perform and performAndWait.
+// A scratch pad over the store: an identity map of its objects (one per row, made when a fetch,
+// a relationship or a merge first names the row; values and relationships are read when asked
+// for), the pending inserts, updates and deletes, and fetches that run in SQLite and see those
+// pending changes. The view context lives on the main thread; a background context on a worker
+// thread of its own with its own connection, reached through perform and performAndWait.
 class ManagedObjectContext : public QObject {
     Q_OBJECT
 public:
@@ -76,6 +76,10 @@ public:
 
     StoreResult<QList<ManagedObject*>> fetch(const FetchRequest& request);
     StoreResult<qsizetype> count(const FetchRequest& request);
+    // The values of the named attributes of the objects that meet the request, in the fetch's
+    // order, without making objects: for look-up tables over a whole library. Pending changes
+    // count as they do for fetch.
+    StoreResult<QList<FetchedValues>> fetchValues(const FetchRequest& request, const QStringList& attributes);
 
     // Turns the object back into a fault, letting go of its values (they are read again when
     // asked for). An object with pending changes keeps them and stays as it is: false.

@@ -114,8 +114,6 @@ public:
 private:
     bool comparison(const PredicateNode& node, QString& out)
     {
-        if (node.any)
-            return false;
         const PredicateExpression* key = &node.left;
         const PredicateExpression* constant = &node.right;
         PredicateOperator op = node.op;
@@ -133,6 +131,14 @@ private:
             return identity(QStringLiteral("t0.Z_PK"), QString(), m_entity, op, value, out);
         if (key->kind != PredicateExpression::Kind::KeyPath || key->path.isEmpty() || key->path.size() > 2)
             return false;
+        const int first = m_entity.relationshipIndex(key->path.front());
+        if (first >= 0 && m_entity.relationships()[first].toMany) {
+            if (!node.any) {
+                out = QStringLiteral("0"); // a to-many key compares only with ANY
+                return true;
+            }
+            return anyMember(first, key->path, node.options, op, value, out);
+        }
         const EntityDescription* owner = &m_entity;
         QString table = QStringLiteral("t0");
         if (key->path.size() == 2) {
@@ -154,6 +160,42 @@ private:
                         QStringLiteral("t0.") +
                             StoreSchema::quoted(owner->relationships()[relationship].name),
                         *owner->destination(relationship), op, value, out);
+    }
+
+    // ANY over a to-many relationship: some partner (or some partner's attribute) compares.
+    bool anyMember(int relationship, const QStringList& path, int options, PredicateOperator op,
+                   const QVariant& value, QString& out)
+    {
+        const EntityDescription* destination = m_entity.destination(relationship);
+        const int inverse = m_entity.inverseIndex(relationship);
+        if (!destination || inverse < 0)
+            return false;
+        const QString alias = QStringLiteral("a%1").arg(++m_subqueries);
+        QString from;
+        if (StoreSchema::isManyToMany(m_entity, relationship)) {
+            const bool owns = StoreSchema::ownsJoinTable(m_entity, relationship);
+            from = QStringLiteral("%1 j%2 JOIN %3 %4 ON %4.Z_PK = j%2.%5 WHERE j%2.%6 = t0.Z_PK")
+                       .arg(StoreSchema::joinTable(m_entity, relationship))
+                       .arg(m_subqueries)
+                       .arg(StoreSchema::table(*destination), alias, owns ? u"target" : u"source",
+                            owns ? u"source" : u"target");
+        } else {
+            from = QStringLiteral("%1 %2 WHERE %2.%3 = t0.Z_PK")
+                       .arg(StoreSchema::table(*destination), alias,
+                            StoreSchema::quoted(destination->relationships()[inverse].name));
+        }
+        QString condition;
+        if (path.size() == 1) {
+            if (!identity(alias + QStringLiteral(".Z_PK"), QString(), *destination, op, value, condition))
+                return false;
+        } else {
+            const int attribute = destination->attributeIndex(path.last());
+            if (attribute < 0 ||
+                !this->attribute(alias, destination->attributes()[attribute], options, op, value, condition))
+                return false;
+        }
+        out = QStringLiteral("EXISTS (SELECT 1 FROM %1 AND %2)").arg(from, condition);
+        return true;
     }
 
     // SELF or a to-one relationship compared with an object (by its ID) or nil. `column` is the
@@ -261,6 +303,7 @@ private:
 
     const EntityDescription& m_entity;
     QHash<int, QString> m_aliases;
+    int m_subqueries = 0;
 };
 
 QStringView textArgument(sqlite3_value* value)

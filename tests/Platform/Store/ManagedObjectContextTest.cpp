@@ -329,6 +329,11 @@ TEST(ManagedObjectContext, fetchedObjectsAreFaultsThatFillInPagesAndReadLargeVal
     EXPECT_TRUE(context->refreshObject(object));
     EXPECT_TRUE(object->isFault());
     EXPECT_EQ(object->stringValue(u"note"), QStringLiteral("behind its back"));
+    for (ManagedObject* other : *all) { // large values of a page come together, each its own
+        if (other != object) {
+            EXPECT_EQ(other->dataValue(u"data"), QByteArray("old"));
+        }
+    }
 
     // Pending changes are never let go.
     object->setPrimitiveValue(u"data", QByteArray("mine"));
@@ -407,18 +412,9 @@ TEST(ManagedObjectContext, aMergeIntoAFaultNamesTheChangedKeysAndTheFaultReadsTh
     ManagedObjectContext* view = container->viewContext();
     ManagedObject* a = view->fetch(FetchRequest(QStringLiteral("Item")))->front();
     ASSERT_TRUE(a->isFault());
-    auto background = container->newBackgroundContext();
-    HistoryTransaction saved;
-    QObject::connect(background.get(), &ManagedObjectContext::didSave,
-                     [&](const HistoryTransaction& transaction) { saved = transaction; });
-    background->performAndWait([&] {
+    const auto notices = mergeBackgroundChange(*container, view, [&](ManagedObjectContext* background) {
         background->existingObject(a->objectID())->setPrimitiveValue(u"name", QStringLiteral("renamed"));
-        EXPECT_FALSE(background->save());
     });
-    QList<ObjectsDidChange> notices;
-    QObject::connect(view, &ManagedObjectContext::objectsDidChange,
-                     [&](const ObjectsDidChange& changes) { notices.append(changes); });
-    ASSERT_FALSE(view->mergeChanges(saved));
     ASSERT_EQ(notices.size(), 1);
     ASSERT_EQ(notices.front().updated.size(), 1);
     EXPECT_EQ(notices.front().updated.front().first, a);

@@ -135,7 +135,8 @@ TEST(Merging, theInMemoryValueWinsPerPropertyAndTheRestIsTakenFromTheStore)
 
     ASSERT_FALSE(view->save());
     auto reopened = open();
-    EXPECT_EQ(fetchNames(reopened->viewContext(), Predicate::format(u"note == 'their note'")), QStringList{"mine"});
+    EXPECT_EQ(fetchNames(reopened->viewContext(), Predicate::format(u"note == 'their note'")),
+              QStringList{"mine"});
 }
 
 TEST(Merging, aContextThatMergesAutomaticallyFollowsBackgroundSavesAndHistoryReplays)
@@ -197,6 +198,47 @@ TEST(Merging, aPartnerFromASaveNotMergedHereIsReadToo)
     ASSERT_TRUE(work);
     EXPECT_EQ(work->stringValue(u"title"), QStringLiteral("Work"));
     EXPECT_EQ(work->toMany(u"items"), *items);
+}
+
+// The view has one folder's items in memory, but not the item that another context moves into
+// it (nor the one it adds there): after the merge both folders' lists are right.
+TEST(Merging, listsInMemoryFollowPartnersThatAreNot)
+{
+    ObjectID workID, homeID, movedID;
+    {
+        auto container = open();
+        ASSERT_TRUE(container);
+        ManagedObjectContext* context = container->viewContext();
+        ManagedObject* work = folder(context, QStringLiteral("Work"));
+        ManagedObject* home = folder(context, QStringLiteral("Home"));
+        movedID = item(context, QStringLiteral("moved"), work)->objectID();
+        item(context, QStringLiteral("stays"), work);
+        ASSERT_FALSE(context->save());
+        workID = work->objectID();
+        homeID = home->objectID();
+    }
+    auto container = open();
+    ASSERT_TRUE(container);
+    ManagedObjectContext* view = container->viewContext();
+    ManagedObject* work = view->existingObject(workID);
+    ManagedObject* home = view->existingObject(homeID);
+    ASSERT_TRUE(home->toMany(u"items").isEmpty());
+
+    const auto notices = mergeBackgroundChange(*container, view, [&](ManagedObjectContext* background) {
+        background->existingObject(movedID)->setToOne(u"folder", background->existingObject(homeID));
+        item(background, QStringLiteral("new"), background->existingObject(homeID));
+    });
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(names(notices.front().inserted), QStringList{"new"});
+    // Both folders' items changed, whether in memory or not.
+    QSet<ManagedObject*> updated;
+    for (const auto& [object, keys] : notices.front().updated)
+        if (keys.contains(QStringLiteral("items")))
+            updated.insert(object);
+    EXPECT_EQ(updated, (QSet<ManagedObject*>{work, home}));
+    EXPECT_EQ(names(home->toMany(u"items")), (QStringList{"moved", "new"}));
+    EXPECT_EQ(names(work->toMany(u"items")), QStringList{"stays"});
+    EXPECT_EQ(view->existingObject(movedID)->toOne(u"folder"), home);
 }
 
 } // namespace

@@ -42,6 +42,18 @@ protected:
     ManagedObject* a = nullptr;
 };
 
+// The names as fetchValues reads them, without objects.
+QStringList valueNames(ManagedObjectContext* context, const Predicate& predicate)
+{
+    const auto found =
+        context->fetchValues(FetchRequest(QStringLiteral("Item"), predicate), {QStringLiteral("name")});
+    EXPECT_TRUE(found.ok()) << qPrintable(found.error());
+    QStringList out;
+    for (const FetchedValues& fetched : found.valueOr({}))
+        out.append(fetched.values.front().toString());
+    return out;
+}
+
 struct Case {
     const char* format;
     QVariantList arguments;
@@ -102,6 +114,7 @@ QList<Case> libraryCases(ManagedObject* work, ManagedObject* red, ManagedObject*
         {"flag == NO", {}, {}},
         {"price > 0", {}, {}},
         {"rank > %@", {QStringLiteral("1")}, {}},
+        {"name < %@ AND rank != 3", {QStringLiteral("c")}, {"a", "E"}}, // texts order in memory
     };
 }
 
@@ -124,11 +137,21 @@ TEST_F(PredicateTest, theStoreSelectsTheSameObjectsOnceSaved)
     ManagedObjectContext* fresh = reopened->viewContext();
     for (const Case& c : libraryCases(work, red, a)) {
         const Predicate predicate = Predicate::format(QString::fromUtf8(c.format), c.arguments);
+        EXPECT_EQ(valueNames(fresh, predicate), c.expected) << c.format;
         EXPECT_EQ(fetchNames(fresh, predicate), c.expected) << c.format;
         EXPECT_EQ(fresh->count(FetchRequest(QStringLiteral("Item"), predicate)).valueOr(-1),
                   c.expected.size())
             << c.format;
     }
+    // ANY over both kinds of to-many relationships.
+    EXPECT_EQ(fetchNames(fresh, Predicate::format(u"ANY items.rank > 4"), QStringLiteral("Folder"), u"title"),
+              QStringList{"Trash"});
+    EXPECT_EQ(fetchNames(fresh, Predicate::format(u"ANY items == %@", {QVariant::fromValue(a)}),
+                         QStringLiteral("Tag"), u"label"),
+              QStringList{"red"});
+    EXPECT_EQ(fetchNames(fresh, Predicate::format(u"NOT (ANY items.name == 'zz')"), QStringLiteral("Folder"),
+                         u"title"),
+              (QStringList{"Work", "Trash"}));
 }
 
 TEST_F(PredicateTest, pendingChangesDecideOverTheStoredRows)
@@ -158,6 +181,7 @@ TEST_F(PredicateTest, pendingChangesDecideOverTheStoredRows)
     };
     for (const auto& [format, expected] : cases) {
         const Predicate predicate = Predicate::format(QString::fromUtf8(format));
+        EXPECT_EQ(valueNames(fresh, predicate), expected) << format;
         EXPECT_EQ(fetchNames(fresh, predicate), expected) << format;
         EXPECT_EQ(fresh->count(FetchRequest(QStringLiteral("Item"), predicate)).valueOr(-1), expected.size())
             << format;
@@ -210,6 +234,8 @@ TEST_F(PredicateTest, fetchesReportInvalidPredicatesAndUnknownKeys)
         EXPECT_FALSE(result.error().isEmpty());
     }
     EXPECT_FALSE(context->fetch(FetchRequest(QStringLiteral("Nothing"))).ok());
+    EXPECT_FALSE(context->fetchValues(FetchRequest(QStringLiteral("Item")), {QStringLiteral("folder")}).ok());
+    EXPECT_FALSE(context->fetchValues(FetchRequest(QStringLiteral("Item")), {QStringLiteral("colour")}).ok());
 }
 
 TEST_F(PredicateTest, compoundsCombineAndTheTextFormShowsTheBoundValues)

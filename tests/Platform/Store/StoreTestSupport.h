@@ -1,14 +1,13 @@
 #pragma once
 
-#include "StoreTestModel.h"
-
 #include "Platform/ManualClock.h"
 #include "Platform/Store/ManagedObject.h"
 #include "Platform/Store/ManagedObjectContext.h"
-
-#include <gtest/gtest.h>
+#include "StoreTestModel.h"
 
 #include <QStringList>
+#include <functional>
+#include <gtest/gtest.h>
 
 namespace StoreTest {
 
@@ -22,7 +21,8 @@ inline Platform::ManagedObject* item(Platform::ManagedObjectContext* context, co
     return object;
 }
 
-inline Platform::ManagedObject* folder(Platform::ManagedObjectContext* context, const QString& title, qint64 kind = 0)
+inline Platform::ManagedObject* folder(Platform::ManagedObjectContext* context, const QString& title,
+                                       qint64 kind = 0)
 {
     Platform::ManagedObject* object = context->insertNewObject(QStringLiteral("Folder"));
     object->setPrimitiveValue(u"title", title);
@@ -45,6 +45,29 @@ inline QStringList fetchNames(Platform::ManagedObjectContext* context, const Pla
     auto result = context->fetch(Platform::FetchRequest(entity, predicate));
     EXPECT_TRUE(result.ok()) << qPrintable(result.error());
     return result ? names(*result, key) : QStringList();
+}
+
+// Makes a change in a background context of the container, saves it there, and merges the save
+// into `view`; returns the objects-did-change notifications of the merge.
+inline QList<Platform::ObjectsDidChange>
+mergeBackgroundChange(Platform::PersistentContainer& container, Platform::ManagedObjectContext* view,
+                      const std::function<void(Platform::ManagedObjectContext*)>& change)
+{
+    auto background = container.newBackgroundContext();
+    Platform::HistoryTransaction saved;
+    QObject::connect(background.get(), &Platform::ManagedObjectContext::didSave,
+                     [&](const Platform::HistoryTransaction& transaction) { saved = transaction; });
+    background->performAndWait([&] {
+        change(background.get());
+        EXPECT_FALSE(background->save());
+    });
+    QList<Platform::ObjectsDidChange> notices;
+    const auto connection =
+        QObject::connect(view, &Platform::ManagedObjectContext::objectsDidChange,
+                         [&](const Platform::ObjectsDidChange& changes) { notices.append(changes); });
+    EXPECT_FALSE(view->mergeChanges(saved));
+    QObject::disconnect(connection);
+    return notices;
 }
 
 // A test with a fresh store and its view context.
