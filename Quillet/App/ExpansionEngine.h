@@ -6,6 +6,7 @@ namespace Platform {
 class KeyboardService;
 class ManagedObjectContext;
 class Notifier;
+class PersistentContainer;
 class Pasteboard;
 } // namespace Platform
 
@@ -24,16 +25,17 @@ class SettingsController;
 // keyboard monitor is made by a launch step of its own.
 class ExpansionEngine {
 public:
-    // `alert` may be null.
+    // `alert` may be null; with the library's container, the abbreviations are read on a worker.
     ExpansionEngine(Platform::KeyboardService& keyboard, Platform::Pasteboard& pasteboard,
                     Platform::Notifier& notifier, SettingsController& settings,
-                    Platform::ManagedObjectContext* library, AccessibilityAlertPresenter* alert);
+                    Platform::ManagedObjectContext* library, AccessibilityAlertPresenter* alert,
+                    Platform::PersistentContainer* container = nullptr);
     ~ExpansionEngine();
 
-    // Reads the active abbreviations, then makes the keyboard monitor (it starts watching 0.1 s
-    // later when abbreviations are on) and connects it and the accessibility manager to the
-    // preferences. The first key then finds the abbreviations read, instead of waiting while
-    // they are.
+    // Starts reading the active abbreviations, then makes the keyboard monitor (it starts
+    // watching 0.1 s later when abbreviations are on) and connects it and the accessibility
+    // manager to the preferences. No key waits while they are read: until they are in, the
+    // store answers each look-up.
     void createKeyboardMonitor();
 
     AccessibilityManager& accessibility() { return *m_accessibility; }
@@ -43,6 +45,7 @@ public:
 private:
     Platform::KeyboardService& m_keyboard;
     SettingsController& m_settings;
+    Platform::PersistentContainer* m_container;
     std::unique_ptr<StoreExpansionLibrary> m_library;
     std::unique_ptr<FillInPresenter> m_fillIn;
     std::unique_ptr<PasteController> m_paste;

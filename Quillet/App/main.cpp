@@ -30,7 +30,8 @@ int main(int argc, char* argv[])
     Platform::QtPasteboard pasteboard(QGuiApplication::clipboard());
     Platform::FreedesktopNotifier notifier;
     Quillet::MessageBoxAccessibilityAlert alert;
-    Quillet::ExpansionEngine expansion(*keyboard, pasteboard, notifier, settings, library, &alert);
+    Quillet::ExpansionEngine expansion(*keyboard, pasteboard, notifier, settings, library, &alert,
+                                       Quillet::PersistenceController::shared().persistentContainer());
 
     Quillet::AppSetup& appSetup = Quillet::AppSetup::shared();
     Quillet::AppDelegate delegate(settings, &expansion, &appSetup);

@@ -1,8 +1,10 @@
 #include "StoreExpansionLibrary.h"
 
+#include "Platform/Dispatch.h"
 #include "Platform/Log.h"
 #include "Platform/Store/FetchRequest.h"
 #include "Platform/Store/ManagedObjectContext.h"
+#include "Platform/Store/PersistentContainer.h"
 #include "Platform/Store/PersistentHistory.h"
 #include "Quillet/Library/JtApp.h"
 #include "Quillet/Library/JtCategory.h"
@@ -11,6 +13,9 @@
 #include "Quillet/Library/SourceType.h"
 
 #include <QSet>
+#include <malloc.h>
+#include <memory>
+#include <utility>
 
 namespace Quillet {
 
@@ -52,27 +57,83 @@ StoreExpansionLibrary::StoreExpansionLibrary(Platform::ManagedObjectContext* con
     connect(m_context, &Platform::ManagedObjectContext::didSave, this, &StoreExpansionLibrary::didSave);
 }
 
-void StoreExpansionLibrary::prepare()
+namespace {
+
+// The active abbreviations of the context's store; false (and logged) when they cannot be read.
+bool readAbbreviations(Platform::ManagedObjectContext* context, AbbreviationIndex& index)
 {
-    if (m_prepared || !m_context)
-        return;
-    const auto result = m_context->fetch(Platform::FetchRequest(
+    const auto result = context->fetch(Platform::FetchRequest(
         snippetEntity, Platform::Predicate::format(QStringLiteral("(abbreviation != nil) AND ") +
                                                    activeSnippetsPredicateFormat())));
     if (!result) {
-        // Not kept: the next key tries again.
         logFetchFailure(result.error());
-        return;
+        return false;
     }
-    m_abbreviations.clear();
     for (Platform::ManagedObject* object : *result) {
         const bool wasFault = object->isFault();
-        m_abbreviations.set(object->objectID().key(), static_cast<const JtSnippet*>(object)->abbreviation());
+        index.set(object->objectID().key(), static_cast<const JtSnippet*>(object)->abbreviation());
         // The index keeps what it needs; the values go back to the store until someone asks.
         if (wasFault)
-            m_context->refreshObject(object);
+            context->refreshObject(object);
     }
+    return true;
+}
+
+} // namespace
+
+void StoreExpansionLibrary::prepare()
+{
+    if (m_prepared || m_reading || !m_context)
+        return;
+    AbbreviationIndex index;
+    // Not kept on failure: the next key tries again.
+    if (readAbbreviations(m_context, index))
+        adopt(std::move(index));
+}
+
+void StoreExpansionLibrary::prepareInBackground(Platform::PersistentContainer* container)
+{
+    if (m_prepared || m_reading || !m_context || !container)
+        return;
+    m_reading = true;
+    const Platform::Guard guard(this);
+    Platform::Dispatch::global([this, guard, container] {
+        auto index = std::make_shared<AbbreviationIndex>();
+        bool read = false;
+        if (std::unique_ptr<Platform::ManagedObjectContext> context = container->newBackgroundContext())
+            context->performAndWait([&] { read = readAbbreviations(context.get(), *index); });
+        // The worker's objects are gone now; without this the allocator keeps their pages.
+        malloc_trim(0);
+        Platform::Dispatch::mainAsync(guard, [this, index, read] {
+            m_reading = false;
+            if (read)
+                adopt(std::move(*index));
+        });
+    });
+}
+
+// Changes made while the index was read on a worker may be missing from it: they are applied
+// again to what it holds.
+void StoreExpansionLibrary::adopt(AbbreviationIndex index)
+{
+    m_abbreviations = std::move(index);
     m_prepared = true;
+    ++m_readings;
+    const QSet<QUuid> changed = std::exchange(m_changedWhileReading, {});
+    for (const QUuid& key : changed) {
+        if (const JtSnippet* found = snippet(snippetID(key)))
+            snippetChanged(found);
+        else
+            snippetGone(key);
+    }
+}
+
+void StoreExpansionLibrary::snippetGone(const QUuid& key)
+{
+    if (m_reading)
+        m_changedWhileReading.insert(key);
+    else
+        m_abbreviations.set(key, QString());
 }
 
 void StoreExpansionLibrary::snippetChanged(const Platform::ManagedObject* object)
@@ -80,6 +141,10 @@ void StoreExpansionLibrary::snippetChanged(const Platform::ManagedObject* object
     const auto* snippet = qobject_cast<const JtSnippet*>(object);
     if (!snippet)
         return;
+    if (m_reading) {
+        m_changedWhileReading.insert(snippet->objectID().key());
+        return;
+    }
     const bool active = !snippet->isDeleted() && isActive(snippet);
     m_abbreviations.set(snippet->objectID().key(), active ? snippet->abbreviation() : QString());
 }
@@ -95,14 +160,14 @@ void StoreExpansionLibrary::forgetRules()
 void StoreExpansionLibrary::objectsDidChange(const Platform::ObjectsDidChange& changes)
 {
     forgetRules();
-    if (!m_prepared)
+    if (!m_prepared && !m_reading)
         return;
     for (const Platform::ManagedObject* object : changes.inserted)
         snippetChanged(object);
     for (const Platform::ManagedObject* object : changes.deleted) {
         const Platform::ObjectID id = object->objectID();
         if (id.entityName() == snippetEntity)
-            m_abbreviations.set(id.key(), QString());
+            snippetGone(id.key());
     }
     for (const auto& [object, keys] : changes.updated) {
         const Platform::ObjectID id = object->objectID();
@@ -119,13 +184,13 @@ void StoreExpansionLibrary::objectsDidChange(const Platform::ObjectsDidChange& c
 void StoreExpansionLibrary::didSave(const Platform::HistoryTransaction& transaction)
 {
     forgetRules();
-    if (!m_prepared)
+    if (!m_prepared && !m_reading)
         return;
     for (const Platform::ObjectChange& change : transaction.changes) {
         if (change.objectID.entityName() != snippetEntity)
             continue;
         if (change.changeType == Platform::ChangeType::Delete) {
-            m_abbreviations.set(change.objectID.key(), QString());
+            snippetGone(change.objectID.key());
             continue;
         }
         // A save of many counted uses or marked titles costs no look-up of each snippet.
@@ -141,7 +206,8 @@ void StoreExpansionLibrary::didSave(const Platform::HistoryTransaction& transact
 std::optional<Platform::ObjectID> StoreExpansionLibrary::activeSnippet(QStringView abbreviation)
 {
     prepare();
-    std::optional<QUuid> holder = m_abbreviations.holder(abbreviation);
+    // While the index is read on a worker, the store answers.
+    std::optional<QUuid> holder = m_reading ? findHolder(abbreviation) : m_abbreviations.holder(abbreviation);
     if (holder && holder->isNull())
         holder = findHolder(abbreviation);
     return holder ? std::optional(snippetID(*holder)) : std::nullopt;
@@ -228,7 +294,8 @@ qsizetype StoreExpansionLibrary::longestAbbreviation()
 quint64 StoreExpansionLibrary::abbreviationsRevision()
 {
     prepare();
-    return m_abbreviations.revision();
+    // A new index starts its own count again.
+    return (m_readings << 40) + m_abbreviations.revision();
 }
 
 JtSnippet* StoreExpansionLibrary::snippet(const Platform::ObjectID& id) const

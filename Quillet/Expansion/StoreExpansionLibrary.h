@@ -7,12 +7,14 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QUuid>
 #include <optional>
 
 namespace Platform {
 class ManagedObject;
 class ManagedObjectContext;
+class PersistentContainer;
 struct HistoryTransaction;
 struct ObjectsDidChange;
 } // namespace Platform
@@ -33,6 +35,10 @@ public:
 
     // Reads the active abbreviations when they have not been read yet.
     void prepare();
+    // Reads them on a worker, in a background context of the container, so that the main
+    // thread goes on meanwhile; until they are in, each look-up asks the store.
+    void prepareInBackground(Platform::PersistentContainer* container);
+    bool isPrepared() const { return m_prepared; }
 
     std::optional<Platform::ObjectID> activeSnippet(QStringView abbreviation) override;
     bool isBlocked(const QString& applicationId) override;
@@ -48,6 +54,8 @@ private:
     void didSave(const Platform::HistoryTransaction& transaction);
     void forgetRules();
     void snippetChanged(const Platform::ManagedObject* object);
+    void snippetGone(const QUuid& key);
+    void adopt(AbbreviationIndex index);
     std::optional<QUuid> findHolder(QStringView abbreviation);
     JtSnippet* snippet(const Platform::ObjectID& id) const;
     Platform::ObjectID snippetID(const QUuid& key) const;
@@ -55,6 +63,9 @@ private:
     QPointer<Platform::ManagedObjectContext> m_context;
     AbbreviationIndex m_abbreviations;
     bool m_prepared = false;
+    bool m_reading = false;            // on a worker
+    QSet<QUuid> m_changedWhileReading; // applied once the index is in
+    quint64 m_readings = 0;
     QHash<QString, bool> m_blocked;   // by application
     QString m_folderRulesApplication; // the application m_folderRules answer for
     QHash<QUuid, bool> m_folderRules; // by folder

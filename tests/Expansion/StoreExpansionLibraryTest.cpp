@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -191,4 +192,23 @@ TEST_F(StoreExpansionLibraryTest, keptAnswersForAnApplicationFollowItsRecords)
     context->processPendingChanges();
     EXPECT_FALSE(library.isBlocked(editor));
     EXPECT_FALSE(library.folderAllows(member->objectID(), editor));
+}
+
+TEST_F(StoreExpansionLibraryTest, readsTheAbbreviationsOnAWorkerAndAnswersFromTheStoreMeanwhile)
+{
+    JtSnippet* renamed = snippet(QStringLiteral("abc"));
+    JtSnippet* kept = snippet(QStringLiteral("xyz"));
+    ASSERT_FALSE(context->save());
+    StoreExpansionLibrary library(context);
+    library.prepareInBackground(&m_container);
+    // Whether the index is in yet or not, the answers are the same.
+    EXPECT_EQ(library.activeSnippet(QStringLiteral("abc")), renamed->objectID());
+    renamed->setAbbreviation(QStringLiteral("abd"));
+    context->processPendingChanges();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library.isPrepared(); }, 10000));
+    EXPECT_FALSE(library.activeSnippet(QStringLiteral("abc")));
+    EXPECT_EQ(library.activeSnippet(QStringLiteral("abd")), renamed->objectID());
+    EXPECT_EQ(library.activeSnippet(QStringLiteral("xyz")), kept->objectID());
+    EXPECT_EQ(library.lastCharactersOfAbbreviations(),
+              (QStringList{QStringLiteral("d"), QStringLiteral("z")}));
 }
