@@ -38,7 +38,8 @@ int main(int argc, char* argv[])
     const std::unique_ptr<Platform::WindowActivation> windows = Platform::createWindowActivation();
     Quillet::ExpansionEngine expansion(
         *keyboard, *pasteboard, notifier, settings, library, &alert, primarySelection.get(),
-        std::make_unique<Quillet::FillInWindowPresenter>(settings, *pasteboard, *windows));
+        std::make_unique<Quillet::FillInWindowPresenter>(settings, *pasteboard, *windows),
+        Quillet::PersistenceController::shared().persistentContainer());
 
     Quillet::AppSetup& appSetup = Quillet::AppSetup::shared();
     Quillet::AppDelegate delegate(settings, &expansion, &appSetup);

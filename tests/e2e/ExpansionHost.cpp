@@ -47,10 +47,7 @@ class HostLibrary final : public Quillet::ExpansionLibrary {
 public:
     QuilletTest::FakeExpansionLibrary store;
     int uses = 0;
-    std::optional<Platform::ObjectID> activeSnippet(const QString& a) override
-    {
-        return store.activeSnippet(a);
-    }
+    std::optional<Platform::ObjectID> activeSnippet(QStringView a) override { return store.activeSnippet(a); }
     bool excludeFrontmost = false;
     int checks = 0;
     bool isBlocked(const QString& id) override
@@ -73,6 +70,8 @@ public:
         say("expanded " + QByteArray::number(++uses));
     }
     QStringList lastCharactersOfAbbreviations() override { return store.lastCharactersOfAbbreviations(); }
+    qsizetype longestAbbreviation() override { return store.longestAbbreviation(); }
+    quint64 abbreviationsRevision() override { return store.abbreviationsRevision(); }
 };
 
 // The real keyboard, which says when the paste keystroke went out ("pasted-at" and the steady
