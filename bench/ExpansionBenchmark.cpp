@@ -6,6 +6,7 @@
 #include "Platform/Notifications/FakeNotifier.h"
 #include "Platform/Pasteboard/FakePasteboard.h"
 #include "Platform/Store/PersistentContainer.h"
+#include "Quillet/Expansion/AbbreviationIndex.h"
 #include "Quillet/Expansion/AbbreviationsMonitor.h"
 #include "Quillet/Expansion/AccessibilityManager.h"
 #include "Quillet/Expansion/FillInPresenter.h"
@@ -20,6 +21,9 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <map>
+#include <memory>
 
 namespace {
 
@@ -49,9 +53,19 @@ struct Library {
     }
 };
 
+// Made once: Google Benchmark runs the function several times to settle on a count.
+Library& sharedLibrary(int count)
+{
+    static std::map<int, std::unique_ptr<Library>> libraries;
+    auto& library = libraries[count];
+    if (!library)
+        library = std::make_unique<Library>(count);
+    return *library;
+}
+
 void monitorWorkPerKey(benchmark::State& state)
 {
-    Library library(int(state.range(0)));
+    Library& library = sharedLibrary(int(state.range(0)));
     QTemporaryDir settingsFolder;
     Platform::Defaults standard(QDir(settingsFolder.path()).filePath(QStringLiteral("Quillet.conf")));
     Platform::Defaults group(QDir(settingsFolder.path()).filePath(QStringLiteral("group.conf")));
@@ -82,6 +96,28 @@ void monitorWorkPerKey(benchmark::State& state)
     state.counters["lookups_per_key"] = 30;
 }
 BENCHMARK(monitorWorkPerKey)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// What the index of the active abbreviations costs: building it, and the heap it holds.
+void abbreviationIndex(benchmark::State& state)
+{
+    QList<QUuid> keys;
+    QStringList abbreviations;
+    for (int i = 0; i < state.range(0); ++i) {
+        keys.append(QUuid::createUuid());
+        abbreviations.append(QStringLiteral("ab%1").arg(i));
+    }
+    std::size_t held = 0;
+    for (auto _ : state) {
+        const std::size_t before = mallinfo2().uordblks;
+        AbbreviationIndex index;
+        for (qsizetype i = 0; i < keys.size(); ++i)
+            index.set(keys[i], abbreviations[i]);
+        held = mallinfo2().uordblks - before;
+        benchmark::DoNotOptimize(index.size());
+    }
+    state.counters["heap_MB"] = double(held) / (1024.0 * 1024.0);
+}
+BENCHMARK(abbreviationIndex)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -43,6 +43,12 @@ StoreStatus ContextState::ensureLoaded()
         return {};
     if (auto failure = connect())
         return failure;
+    // Read before any row: every object this context reads from now on holds this transaction
+    // and all before it.
+    const auto newest = m_connection->scalar(QStringLiteral("SELECT MAX(Z_PK) FROM Z_HISTORYTRANSACTION"));
+    if (!newest)
+        return StoreError{newest.error()};
+    m_historyNumberAtLoad = newest->toLongLong();
     m_loaded = true;
     return {};
 }

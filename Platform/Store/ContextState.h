@@ -68,6 +68,7 @@ public:
     void markDeleted(ManagedObject* object);
 
     const QString& storeIdentifier() const;
+    qint64 historyNumberAtLoad() const { return m_historyNumberAtLoad; }
 
 private:
     struct EntityObjects {
@@ -119,6 +120,7 @@ private:
     std::shared_ptr<StoreCoordinator> m_coordinator;
     std::shared_ptr<SqliteConnection> m_connection;
     bool m_loaded = false;
+    qint64 m_historyNumberAtLoad = 0;
 
     std::vector<std::unique_ptr<ManagedObject>> m_owned;
     QHash<QUuid, ManagedObject*> m_identity;

@@ -40,6 +40,11 @@ QString ManagedObjectContext::storeIdentifier() const
     return m_state->storeIdentifier();
 }
 
+qint64 ManagedObjectContext::historyNumberAtLoad() const
+{
+    return m_state->historyNumberAtLoad();
+}
+
 ManagedObject* ManagedObjectContext::insertNewObject(const QString& entityName)
 {
     const EntityDescription* entity = m_coordinator->model->entity(entityName);

@@ -70,6 +70,9 @@ public:
     ManagedObject* existingObject(const ObjectID& id);
     ManagedObject* existingObject(QStringView uriRepresentation);
     QString storeIdentifier() const;
+    // The newest persistent-history transaction when this context first read the store (0: none
+    // or not read yet): the objects it loads already reflect that one and all before it.
+    qint64 historyNumberAtLoad() const;
 
     StoreResult<QList<ManagedObject*>> fetch(const FetchRequest& request);
     StoreResult<qsizetype> count(const FetchRequest& request);

@@ -14,9 +14,12 @@ namespace Quillet {
 ExpansionEngine::ExpansionEngine(Platform::KeyboardService& keyboard, Platform::Pasteboard& pasteboard,
                                  Platform::Notifier& notifier, SettingsController& settings,
                                  Platform::ManagedObjectContext* library, AccessibilityAlertPresenter* alert,
-                                 Platform::Pasteboard* primarySelection)
-    : m_keyboard(keyboard), m_settings(settings), m_library(std::make_unique<StoreExpansionLibrary>(library)),
-      m_fillIn(std::make_unique<CancellingFillInPresenter>()),
+                                 Platform::Pasteboard* primarySelection,
+                                 std::unique_ptr<FillInPresenter> fillIn,
+                                 Platform::PersistentContainer* container)
+    : m_keyboard(keyboard), m_settings(settings), m_container(container),
+      m_library(std::make_unique<StoreExpansionLibrary>(library)),
+      m_fillIn(fillIn ? std::move(fillIn) : std::make_unique<CancellingFillInPresenter>()),
       m_paste(std::make_unique<PasteController>(keyboard, pasteboard, notifier, settings,
                                                 JtSnippetMacroInterpreter::shared(), *m_fillIn,
                                                 primarySelection)),
@@ -35,6 +38,10 @@ void ExpansionEngine::createKeyboardMonitor()
 {
     if (m_monitor)
         return;
+    if (m_container)
+        m_library->prepareInBackground(m_container);
+    else
+        m_library->prepare();
     m_monitor = std::make_unique<AbbreviationsMonitor>(m_keyboard, *m_library, *m_paste, m_settings,
                                                        *m_accessibility);
     m_sideEffects = std::make_unique<ExpansionSideEffects>(*m_monitor, *m_accessibility);

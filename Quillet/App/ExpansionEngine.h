@@ -1,11 +1,14 @@
 #pragma once
 
+#include "Quillet/Expansion/FillInPresenter.h"
+
 #include <memory>
 
 namespace Platform {
 class KeyboardService;
 class ManagedObjectContext;
 class Notifier;
+class PersistentContainer;
 class Pasteboard;
 } // namespace Platform
 
@@ -14,9 +17,8 @@ namespace Quillet {
 class AbbreviationsMonitor;
 class AccessibilityAlertPresenter;
 class AccessibilityManager;
-class ExpansionLibrary;
 class ExpansionSideEffects;
-class FillInPresenter;
+class StoreExpansionLibrary;
 class PasteController;
 class SettingsController;
 
@@ -24,15 +26,21 @@ class SettingsController;
 // keyboard monitor is made by a launch step of its own.
 class ExpansionEngine {
 public:
-    // `alert` and `primarySelection` (X11's, for terminals that paste it) may be null.
+    // `alert` and `primarySelection` (X11's, for terminals that paste it) may be null; without
+    // `fillIn`, snippets that need answers are not inserted; with the library's container, the
+    // abbreviations are read on a worker.
     ExpansionEngine(Platform::KeyboardService& keyboard, Platform::Pasteboard& pasteboard,
                     Platform::Notifier& notifier, SettingsController& settings,
                     Platform::ManagedObjectContext* library, AccessibilityAlertPresenter* alert,
-                    Platform::Pasteboard* primarySelection = nullptr);
+                    Platform::Pasteboard* primarySelection = nullptr,
+                    std::unique_ptr<FillInPresenter> fillIn = nullptr,
+                    Platform::PersistentContainer* container = nullptr);
     ~ExpansionEngine();
 
-    // Makes the keyboard monitor (it starts watching 0.1 s later when abbreviations are on) and
-    // connects it and the accessibility manager to the preferences.
+    // Starts reading the active abbreviations, then makes the keyboard monitor (it starts
+    // watching 0.1 s later when abbreviations are on) and connects it and the accessibility
+    // manager to the preferences. No key waits while they are read: until they are in, the
+    // store answers each look-up.
     void createKeyboardMonitor();
 
     AccessibilityManager& accessibility() { return *m_accessibility; }
@@ -42,7 +50,8 @@ public:
 private:
     Platform::KeyboardService& m_keyboard;
     SettingsController& m_settings;
-    std::unique_ptr<ExpansionLibrary> m_library;
+    Platform::PersistentContainer* m_container;
+    std::unique_ptr<StoreExpansionLibrary> m_library;
     std::unique_ptr<FillInPresenter> m_fillIn;
     std::unique_ptr<PasteController> m_paste;
     std::unique_ptr<AccessibilityManager> m_accessibility;

@@ -17,8 +17,10 @@
 #include "Platform/Notifications/FreedesktopNotifier.h"
 #include "Platform/Pasteboard/X11/PasteboardFactory.h"
 #include "Platform/Paths.h"
-#include "Platform/Windowing/WindowActivation.h"
+#include "Platform/Workspace/X11/X11WindowActivation.h"
 #include "ProgramLaunchSteps.h"
+#include "Quillet/FillIn/FillInWindow.h"
+#include "Quillet/FillIn/FillInWindowPresenter.h"
 #include "Quillet/Library/AppSetup.h"
 #include "Quillet/Library/PersistenceController.h"
 #include "Quillet/Library/SettingsController.h"
@@ -36,6 +38,7 @@
 #include <QDir>
 #include <QSessionManager>
 #include <QTimer>
+#include <QWindow>
 
 namespace Quillet {
 
@@ -75,8 +78,15 @@ int runProgram(int argc, char* argv[])
     AppLibraryViewModels viewModels(navigation, SheetsModel::shared(), SnippetListModel::shared(),
                                     GlobalSubstitutionPreviewModel::shared());
     LibraryViewModels::install(&viewModels);
+    const std::unique_ptr<Platform::WindowActivation> windowActivation = Platform::createWindowActivation();
     WindowsAndViewsManager& windows = WindowsAndViewsManager::shared();
-    windows.setActivator(Platform::requestWindowActivation);
+    // The request goes to the window manager; the manager checks 0.2 s later that it was obeyed.
+    windows.setActivator([&windowActivation](QWindow* window) {
+        if (!window || !window->winId())
+            return false;
+        windowActivation->activate(window->winId());
+        return true;
+    });
     QuilletApp quilletApp(navigation, windows);
     quilletApp.setVersion(QApplication::applicationVersion());
 
@@ -86,8 +96,14 @@ int runProgram(int argc, char* argv[])
     const std::unique_ptr<Platform::Pasteboard> primarySelection =
         Platform::createPasteboard(Platform::PasteboardSelection::Primary);
     MessageBoxAccessibilityAlert alert;
+    auto fillIn = std::make_unique<FillInWindowPresenter>(settings, *pasteboard, *windowActivation);
+    FillInWindowPresenter* fillInWindows = fillIn.get();
+    windows.setTextReplacementWindowCloser([fillInWindows] {
+        if (FillInWindow* window = fillInWindows->window(); window && window->isVisible())
+            window->close();
+    });
     ExpansionEngine expansion(*keyboard, *pasteboard, notifier, settings, library, &alert,
-                              primarySelection.get());
+                              primarySelection.get(), std::move(fillIn), persistence.persistentContainer());
 
     Platform::AutostartLoginItem loginItem(QStringLiteral("org.quillet.Quillet"), QStringLiteral("quillet"));
     DataRepairs repairs(persistence, Platform::Defaults::standard(), &loginItem);

@@ -1,8 +1,6 @@
 #include "WindowsAndViewsManager.h"
 
-#include "FillInPlacement.h"
 #include "Platform/Dispatch.h"
-#include "Quillet/Library/PreviewWindowPosition.h"
 #include "Quillet/Library/SettingsController.h"
 
 #include <QCursor>
@@ -146,24 +144,6 @@ void WindowsAndViewsManager::closeAllWindows()
         if (window)
             window->close();
     m_closingAll = false;
-}
-
-void WindowsAndViewsManager::placeTextReplacementWindow(QWidget* window) const
-{
-    if (!window)
-        return;
-    const QPoint pointer = QCursor::pos();
-    QScreen* screen = QGuiApplication::screenAt(pointer);
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect area = screen->availableGeometry();
-    const QSize size = window->frameGeometry().size();
-    if (m_settings.previewWindowPosition() == PreviewWindowPosition::nextToCursor)
-        window->move(nextToCursorTopLeft(pointer, size, area));
-    else
-        window->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
 }
 
 bool WindowsAndViewsManager::eventFilter(QObject* watched, QEvent* event)

@@ -50,8 +50,6 @@ public:
     void closeAllWindows();
     // Deletes the windows; the program calls it before the application object goes.
     void releaseWindows();
-    // Where the fill-in window goes by the preview-position preference.
-    void placeTextReplacementWindow(QWidget* window) const;
 
 signals:
     void editorWindowShown();

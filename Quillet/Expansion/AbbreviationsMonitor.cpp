@@ -53,6 +53,10 @@ AbbreviationsMonitor::AbbreviationsMonitor(Platform::KeyboardService& keyboard, 
     : QObject(parent), m_keyboard(keyboard), m_library(library), m_paste(paste), m_settings(settings),
       m_accessibility(accessibility), m_lastActiveApplication(keyboard.frontmostApplicationId())
 {
+    connect(&m_settings, &SettingsController::preferenceChanged, this, [this] {
+        m_keySettings.reset();
+        m_triggersCurrent = false;
+    });
     Platform::Dispatch::mainAfter(0.1, this, [this] { updateMonitoring(); });
 }
 
@@ -75,6 +79,7 @@ void AbbreviationsMonitor::updateMonitoring()
         Platform::Log::write(QStringLiteral("Removing eventTap"));
         m_keyboard.stopWatching();
         m_triggerCharacters.clear();
+        m_triggersCurrent = false;
         return;
     }
     Platform::Log::write(QStringLiteral("Adding eventTap"));
@@ -92,6 +97,7 @@ void AbbreviationsMonitor::updateMonitoring()
             return;
         }
         m_triggerCharacters.clear();
+        m_triggersCurrent = false;
     }
     updateTriggerCharacters();
 }
@@ -123,21 +129,22 @@ bool AbbreviationsMonitor::handleKeyDown(const Platform::KeyEvent& event)
     const QString& application = event.applicationId;
     if (!application.isEmpty() && (application == ownApplicationId || m_library.isBlocked(application)))
         return false;
-    if (!m_settings.abbreviationsEnabled())
+    const KeySettings& settings = keySettings();
+    if (!settings.enabled)
         return false;
     if (m_lastActiveApplication != application)
         m_buffer.clear();
 
-    const bool withinWord = m_settings.expandAbbreviationWithinWord();
+    const bool withinWord = settings.withinWord;
     const QString& characters = event.characters;
     bool started = false;
-    const bool delimiterMode = m_settings.abbreviationsTriggerType() == AbbreviationTriggerType::delimiterKey;
+    const bool delimiterMode = settings.delimiterMode;
     if (delimiterMode && !event.posted && characters.size() == 1 &&
         m_settings.activeAbbreviationKeyStrings().contains(characters.at(0))) {
         if (const std::optional<Match> match = findSnippet(withinWord)) {
             if (!expandsHere(*match, application))
                 return false;
-            const QString appended = m_settings.removeTriggerKey() ? QString() : characters;
+            const QString appended = settings.removeTriggerKey ? QString() : characters;
             if (event.consumable)
                 started = startPaste(*match, appended, match->abbreviation, 0, event);
             else if (!actsWhenTyped(characters))
@@ -182,13 +189,19 @@ std::optional<AbbreviationsMonitor::Match> AbbreviationsMonitor::findSnippet(boo
 {
     if (m_buffer.isEmpty())
         return std::nullopt;
-    if (const std::optional<Platform::ObjectID> snippet = m_library.activeSnippet(m_buffer.text()))
-        return Match{*snippet, m_buffer.text()};
+    // A buffer that dropped its front no longer holds all that was typed: it is no whole word.
+    if (!m_buffer.isTruncated())
+        if (const std::optional<Platform::ObjectID> snippet = m_library.activeSnippet(m_buffer.text()))
+            return Match{*snippet, m_buffer.text()};
     if (!withinWord)
         return std::nullopt;
-    for (const QString& ending : m_buffer.endings(maximumEndingLength))
+    for (int length = 1; length <= maximumEndingLength; ++length) {
+        const QStringView ending = m_buffer.ending(length);
+        if (ending.isNull())
+            break;
         if (const std::optional<Platform::ObjectID> snippet = m_library.activeSnippet(ending))
-            return Match{*snippet, ending};
+            return Match{*snippet, ending.toString()};
+    }
     return std::nullopt;
 }
 
@@ -228,17 +241,35 @@ QStringList AbbreviationsMonitor::wantedTriggerCharacters() const
     if (m_settings.abbreviationsTriggerType() == AbbreviationTriggerType::delimiterKey) {
         for (const QChar character : m_settings.activeAbbreviationKeyStrings())
             characters.append(QString(character));
+        characters.sort();
     } else {
         characters = m_library.lastCharactersOfAbbreviations();
     }
-    characters.sort();
     return characters;
+}
+
+const AbbreviationsMonitor::KeySettings& AbbreviationsMonitor::keySettings()
+{
+    if (!m_keySettings)
+        m_keySettings =
+            KeySettings{m_settings.abbreviationsEnabled(), m_settings.expandAbbreviationWithinWord(),
+                        m_settings.abbreviationsTriggerType() == AbbreviationTriggerType::delimiterKey,
+                        m_settings.removeTriggerKey()};
+    return *m_keySettings;
 }
 
 void AbbreviationsMonitor::updateTriggerCharacters()
 {
     if (!m_keyboard.isWatching())
         return;
+    const quint64 revision = m_library.abbreviationsRevision();
+    if (m_triggersCurrent && revision == m_abbreviationsRevision)
+        return;
+    m_triggersCurrent = true;
+    m_abbreviationsRevision = revision;
+    // Enough for the longest abbreviation as a whole and for every ending tried inside words,
+    // with as many characters again to spare for Delete presses after the front was dropped.
+    m_buffer.setCapacity(m_library.longestAbbreviation() + maximumEndingLength + 1);
     QStringList wanted = wantedTriggerCharacters();
     if (wanted == m_triggerCharacters)
         return;

@@ -61,6 +61,13 @@ private:
                     const std::optional<Platform::KeyEvent>& consumedKey);
     QStringList wantedTriggerCharacters() const;
     void updateTriggerCharacters();
+    struct KeySettings {
+        bool enabled = false;
+        bool withinWord = false;
+        bool delimiterMode = false;
+        bool removeTriggerKey = false;
+    };
+    const KeySettings& keySettings();
 
     Platform::KeyboardService& m_keyboard;
     ExpansionLibrary& m_library;
@@ -71,6 +78,11 @@ private:
     TypingBuffer m_buffer;
     QString m_lastActiveApplication; // empty: none
     QStringList m_triggerCharacters;
+    // Asked for again only when the abbreviations or a preference changed: not on every key.
+    bool m_triggersCurrent = false;
+    quint64 m_abbreviationsRevision = 0;
+    // The preferences read on every key, kept until one of them changes.
+    std::optional<KeySettings> m_keySettings;
 };
 
 } // namespace Quillet

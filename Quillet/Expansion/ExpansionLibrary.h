@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <optional>
 
 namespace Quillet {
@@ -21,7 +22,7 @@ public:
     // The active snippet (not in the trash, not in the public section) whose abbreviation is
     // exactly `abbreviation` (case and diacritics count); the first the store gives when several
     // share it; nothing when none has it or the store cannot be read.
-    virtual std::optional<Platform::ObjectID> activeSnippet(const QString& abbreviation) = 0;
+    virtual std::optional<Platform::ObjectID> activeSnippet(QStringView abbreviation) = 0;
     // Whether the application is on the global exclusion list. True when the list cannot be
     // read: a failure must not make keys of an excluded application expand.
     virtual bool isBlocked(const QString& applicationId) = 0;
@@ -33,10 +34,15 @@ public:
     virtual std::optional<ReferencedSnippet> content(const Platform::ObjectID& snippet) = 0;
     // Counts one use of the snippet; nothing when it is gone.
     virtual void incrementUseCount(const Platform::ObjectID& snippet) = 0;
-    // The last character (grapheme cluster) of every active abbreviation, without repeats: the
-    // keys that may end an abbreviation. Called after every key, so it must be cheap (kept, not
-    // computed each time).
+    // The last character (grapheme cluster) of every active abbreviation, without repeats and
+    // sorted: the keys that may end an abbreviation.
     virtual QStringList lastCharactersOfAbbreviations() = 0;
+    // The length in characters of the longest active abbreviation (at least; it may be longer
+    // than any active one for a while after one was removed).
+    virtual qsizetype longestAbbreviation() = 0;
+    // Changes whenever the last characters or the longest abbreviation may have changed, so that
+    // the monitor asks for them again only then. Cheap: called after every key.
+    virtual quint64 abbreviationsRevision() = 0;
 };
 
 } // namespace Quillet

@@ -62,6 +62,8 @@ void writeCursorDiagnostic(const char* which, qsizetype count)
     std::fflush(stdout);
 }
 
+} // namespace
+
 Platform::PasteboardItem pasteboardItemFor(const Platform::AttributedString& part, SnippetType type)
 {
     Platform::PasteboardItem item;
@@ -79,8 +81,6 @@ Platform::PasteboardItem pasteboardItemFor(const Platform::AttributedString& par
     item.setText(plain);
     return item;
 }
-
-} // namespace
 
 void CancellingFillInPresenter::showTextReplacementWindow(const Platform::AttributedString&,
                                                           const Platform::ObjectID&,

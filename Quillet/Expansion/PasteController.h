@@ -145,4 +145,8 @@ private:
     bool m_waitingForRestore = false;
 };
 
+// The clipboard contents for a text: rich text (RTF, HTML) and plain text for formatted and
+// image snippets, plain text otherwise.
+Platform::PasteboardItem pasteboardItemFor(const Platform::AttributedString& text, SnippetType type);
+
 } // namespace Quillet

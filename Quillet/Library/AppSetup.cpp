@@ -11,6 +11,9 @@
 #include "Platform/Store/PersistentContainer.h"
 #include "SettingsController.h"
 
+#include <QPointer>
+#include <malloc.h>
+
 namespace Quillet {
 
 namespace {
@@ -81,15 +84,48 @@ void AppSetup::migrateTitles()
         Platform::Log::write(QStringLiteral("ERROR: #mig308 - ") + found.error());
         return;
     }
+    QList<QPointer<JtSnippet>> pending;
+    pending.reserve(found->size());
     for (JtSnippet* snippet : objectsOfClass<JtSnippet>(found.value()))
-        snippet->setTitleIsCustom(true);
-    // The flag follows the marks into the store: were it set before they are saved, a crash or a
-    // failed save in between would leave the titles unmarked for good.
-    if (!m_persistenceController.save()) {
+        pending.append(snippet);
+    m_titleMigration = std::make_shared<QList<QPointer<JtSnippet>>>(std::move(pending));
+    migrateTitleBatch(0);
+}
+
+// A batch at a time, each saved on its own and in a main-queue step of its own: a large library
+// neither holds up the launch nor keeps the keyboard waiting, and no save holds every snippet.
+void AppSetup::migrateTitleBatch(qsizetype from)
+{
+    const auto pending = m_titleMigration;
+    if (!pending)
+        return;
+    const qsizetype to = qMin(from + titleMigrationBatch, pending->size());
+    for (qsizetype i = from; i < to; ++i)
+        if (JtSnippet* snippet = pending->at(i))
+            snippet->setTitleIsCustom(true);
+    const bool saved = m_persistenceController.save();
+    // Saved marks need not stay in memory: the batch goes back to being faults.
+    if (Platform::ManagedObjectContext* context = m_persistenceController.managedObjectContext();
+        saved && context)
+        for (qsizetype i = from; i < to; ++i)
+            context->refreshObject(pending->at(i));
+    if (!saved) {
+        // The marks stay in memory for the debounced save; the whole migration runs again at the
+        // next launch, which marks nothing twice.
         Platform::Log::write(QStringLiteral("ERROR: #mig309 - The title migration could not be saved"));
+        m_titleMigration.reset();
         return;
     }
+    if (to < pending->size()) {
+        Platform::Dispatch::mainAsync(this, [this, to] { migrateTitleBatch(to); });
+        return;
+    }
+    m_titleMigration.reset();
+    // The flag follows the marks into the store: were it set before they are saved, a crash or a
+    // failed save in between would leave the titles unmarked for good.
     m_userDefaults.setBool(migrationKey, true);
+    // The batches leave much freed memory behind that the allocator would keep.
+    malloc_trim(0);
 }
 
 void AppSetup::ensureFixedCategories()

@@ -2,7 +2,9 @@
 
 #include "PersistentHistoryObserver.h"
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <functional>
 #include <memory>
 
@@ -12,6 +14,7 @@ class Defaults;
 
 namespace Quillet {
 
+class JtSnippet;
 class PersistenceController;
 
 // Prepares the library at every launch and keeps the user's selection at termination. Main
@@ -29,8 +32,9 @@ public:
     PersistentHistoryObserver* persistentHistoryObserver() const { return m_persistentHistoryObserver.get(); }
 
     // Loads the store, names the view context, starts the history observer, clears the snippet
-    // list's search text, schedules the check of the fixed entries and runs the one-time title
-    // migration. Once, when the application has finished launching.
+    // list's search text, schedules the check of the fixed entries and starts the one-time title
+    // migration, which goes on in batches on the main queue. Once, when the application has
+    // finished launching.
     void setup();
     // Stores the selected folder and snippets in the preferences and saves. Once, when the
     // application is about to terminate.
@@ -46,10 +50,15 @@ public:
 private:
     void ensureFixedCategories();
     void migrateTitles();
+    void migrateTitleBatch(qsizetype from);
+
+    static constexpr qsizetype titleMigrationBatch = 200;
 
     PersistenceController& m_persistenceController;
     Platform::Defaults& m_userDefaults;
     std::unique_ptr<PersistentHistoryObserver> m_persistentHistoryObserver;
+    // The snippets the title migration still has to mark, while it runs.
+    std::shared_ptr<QList<QPointer<JtSnippet>>> m_titleMigration;
 };
 
 } // namespace Quillet

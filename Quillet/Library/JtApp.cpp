@@ -3,7 +3,6 @@
 #include "JtCategory.h"
 #include "JtSnippet.h"
 #include "ManagedObjectList.h"
-
 #include "Platform/Log.h"
 #include "Platform/Store/ManagedObjectContext.h"
 #include "Platform/Workspace/DesktopEntry.h"
@@ -19,8 +18,9 @@ constexpr qint64 folderListType = 10;
 
 Platform::FetchRequest appsRequest(const QString& bundleIdentifier, qint64 type)
 {
-    return Platform::FetchRequest(QStringLiteral("App"),
-                                  Platform::Predicate::format(u"(bundleID == %@) AND (type == %d)", {bundleIdentifier, type}));
+    return Platform::FetchRequest(
+        QStringLiteral("App"),
+        Platform::Predicate::format(u"(bundleID == %@) AND (type == %d)", {bundleIdentifier, type}));
 }
 
 } // namespace
@@ -30,12 +30,30 @@ JtApp::JtApp(const Platform::EntityDescription& entity, Platform::ManagedObjectC
 {
 }
 
-std::optional<QString> JtApp::bundleID() const { return stringValue(u"bundleID"); }
-void JtApp::setBundleID(const QString& bundleID) { setValue(u"bundleID", bundleID); }
-std::optional<QString> JtApp::storedName() const { return stringValue(u"name"); }
-void JtApp::setName(const QString& name) { setValue(u"name", name); }
-std::optional<qint64> JtApp::type() const { return integerValue(u"type"); }
-void JtApp::setType(qint64 type) { setValue(u"type", type); }
+std::optional<QString> JtApp::bundleID() const
+{
+    return stringValue(u"bundleID");
+}
+void JtApp::setBundleID(const QString& bundleID)
+{
+    setValue(u"bundleID", bundleID);
+}
+std::optional<QString> JtApp::storedName() const
+{
+    return stringValue(u"name");
+}
+void JtApp::setName(const QString& name)
+{
+    setValue(u"name", name);
+}
+std::optional<qint64> JtApp::type() const
+{
+    return integerValue(u"type");
+}
+void JtApp::setType(qint64 type)
+{
+    setValue(u"type", type);
+}
 
 QString JtApp::name()
 {
@@ -67,10 +85,22 @@ QIcon JtApp::icon() const
     return QIcon::fromTheme(entry->icon, generic);
 }
 
-QList<JtCategory*> JtApp::allowedCategories() const { return objectsOfClass<JtCategory>(toMany(u"allowedCategories")); }
-QList<JtCategory*> JtApp::blockedCategories() const { return objectsOfClass<JtCategory>(toMany(u"blockedCategories")); }
-QList<JtSnippet*> JtApp::allowedSnippets() const { return objectsOfClass<JtSnippet>(toMany(u"allowedSnippets")); }
-QList<JtSnippet*> JtApp::blockedApps() const { return objectsOfClass<JtSnippet>(toMany(u"blockedApps")); }
+QList<JtCategory*> JtApp::allowedCategories() const
+{
+    return objectsOfClass<JtCategory>(toMany(u"allowedCategories"));
+}
+QList<JtCategory*> JtApp::blockedCategories() const
+{
+    return objectsOfClass<JtCategory>(toMany(u"blockedCategories"));
+}
+QList<JtSnippet*> JtApp::allowedSnippets() const
+{
+    return objectsOfClass<JtSnippet>(toMany(u"allowedSnippets"));
+}
+QList<JtSnippet*> JtApp::blockedApps() const
+{
+    return objectsOfClass<JtSnippet>(toMany(u"blockedApps"));
+}
 
 std::optional<QString> JtApp::bundleIdentifierForAppName(const QString& name)
 {
@@ -80,14 +110,16 @@ std::optional<QString> JtApp::bundleIdentifierForAppName(const QString& name)
     return id;
 }
 
-JtApp* JtApp::fetchOrCreate(const QString& bundleIdentifier, bool forFolder, Platform::ManagedObjectContext* context)
+JtApp* JtApp::fetchOrCreate(const QString& bundleIdentifier, bool forFolder,
+                            Platform::ManagedObjectContext* context)
 {
     if (!context)
         return nullptr;
     const qint64 type = forFolder ? folderListType : globalListType;
     const auto found = context->fetch(appsRequest(bundleIdentifier, type));
     if (!found) {
-        Platform::Log::write(Platform::Log::format(u"ERROR: #3it4fu; Couldn't fetch App. %@", {found.error()}));
+        Platform::Log::write(
+            Platform::Log::format(u"ERROR: #3it4fu; Couldn't fetch App. %@", {found.error()}));
         return nullptr;
     }
     const auto apps = objectsOfClass<JtApp>(found.value());
@@ -105,14 +137,21 @@ bool JtApp::isBlocked(const QString& bundleIdentifier, Platform::ManagedObjectCo
 {
     if (bundleIdentifier == ownBundleIdentifier())
         return true;
+    // The user listed applications for a reason (password managers, terminals): an unreadable
+    // list blocks rather than expands.
+    return isOnExclusionList(bundleIdentifier, context).value_or(true);
+}
+
+std::optional<bool> JtApp::isOnExclusionList(const QString& bundleIdentifier,
+                                             Platform::ManagedObjectContext* context)
+{
     if (!context)
-        return true;
+        return std::nullopt;
     const auto counted = context->count(appsRequest(bundleIdentifier, globalListType));
     if (!counted) {
-        // The user listed applications for a reason (password managers, terminals): an
-        // unreadable list blocks rather than expands.
-        Platform::Log::write(Platform::Log::format(u"ERROR: #23854; Couldn't fetch App. %@", {counted.error()}));
-        return true;
+        Platform::Log::write(
+            Platform::Log::format(u"ERROR: #23854; Couldn't fetch App. %@", {counted.error()}));
+        return std::nullopt;
     }
     return counted.value() > 0;
 }

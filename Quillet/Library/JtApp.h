@@ -5,7 +5,6 @@
 #include <QIcon>
 #include <QList>
 #include <QString>
-
 #include <optional>
 
 namespace Platform {
@@ -47,10 +46,15 @@ public:
     QList<JtSnippet*> blockedApps() const;
 
     static std::optional<QString> bundleIdentifierForAppName(const QString& name);
-    static JtApp* fetchOrCreate(const QString& bundleIdentifier, bool forFolder, Platform::ManagedObjectContext* context);
+    static JtApp* fetchOrCreate(const QString& bundleIdentifier, bool forFolder,
+                                Platform::ManagedObjectContext* context);
     // Whether nothing may expand in the application: the program itself, or an application
     // on the global list. When the list cannot be read the answer is true.
     static bool isBlocked(const QString& bundleIdentifier, Platform::ManagedObjectContext* context);
+    // Whether the application is on the global list; nothing (logged) when the list cannot be
+    // read, so that a caller keeping the answer can tell a failure from a "no".
+    static std::optional<bool> isOnExclusionList(const QString& bundleIdentifier,
+                                                 Platform::ManagedObjectContext* context);
 };
 
 } // namespace Quillet

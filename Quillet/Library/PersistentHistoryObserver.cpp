@@ -10,6 +10,7 @@
 #include "Platform/Store/ManagedObjectContext.h"
 #include "Platform/Store/PersistentContainer.h"
 
+#include <QElapsedTimer>
 #include <cstdio>
 
 namespace Quillet {
@@ -135,7 +136,7 @@ void PersistentHistoryObserver::processStoreRemoteChanges()
         return;
     if (!m_historyQueue)
         m_historyQueue = std::make_unique<Platform::SerialQueue>(QStringLiteral("history"));
-    const Filter filter{view->transactionAuthor(), view->name()};
+    const Filter filter{view->transactionAuthor(), view->name(), view->historyNumberAtLoad()};
     m_historyQueue->add([this, filter] { processPersistentHistory(filter); });
 }
 
@@ -151,6 +152,7 @@ void PersistentHistoryObserver::processPersistentHistory(const Filter& filter)
     if (!context)
         return;
     QList<HistoryTransaction> transactions;
+    QList<HistoryTransaction> unseen;
     context->performAndWait([&] {
         PersistentHistoryFetcher fetcher{context.get(), QDateTime(), 0, filter.author, filter.contextName};
         // Resuming by number never skips a transaction that shares the last one's time stamp.
@@ -165,29 +167,81 @@ void PersistentHistoryObserver::processPersistentHistory(const Filter& filter)
                 fetched.error());
             return;
         }
-        for (const HistoryTransaction& transaction : *fetched)
-            if (!m_ownTransactions.contains(transaction.number))
-                transactions.append(transaction);
-        mergeTransactions(context.get(), transactions);
+        for (const HistoryTransaction& transaction : *fetched) {
+            if (m_ownTransactions.contains(transaction.number))
+                continue;
+            transactions.append(transaction);
+            // What the view context loaded holds these already (the whole history, at the first
+            // run of a fresh installation): merging them would only read every object again.
+            if (transaction.number > filter.loadedUpTo)
+                unseen.append(transaction);
+        }
+        mergeTransactions(context.get(), unseen);
     });
     if (transactions.isEmpty())
         return;
-    const Followup followup = postProcess(transactions);
+    const Followup followup = postProcess(transactions, filter.loadedUpTo);
     const HistoryTransaction& newest = transactions.last();
     m_position = {newest.timestamp, context->storeIdentifier(), newest.number};
     const HistoryPosition position = m_position;
-    Platform::Dispatch::mainAsync(this, [this, transactions, followup, position] {
-        finishOnMain(transactions, followup);
-        position.write(m_userDefaults, m_target);
+    Platform::Dispatch::mainAsync(this, [this, unseen, followup, position] {
+        m_merges.append(Merge{slices(unseen), 0, followup, position, {}});
+        for (const HistoryTransaction& transaction : unseen)
+            m_merges.last().numbers.append(transaction.number);
+        if (m_merges.size() == 1)
+            mergeIntoViewContext();
     });
 }
 
+QList<HistoryTransaction> PersistentHistoryObserver::slices(const QList<HistoryTransaction>& transactions)
+{
+    QList<HistoryTransaction> result;
+    for (const HistoryTransaction& transaction : transactions) {
+        if (transaction.changes.size() <= changesPerSlice) {
+            result.append(transaction);
+            continue;
+        }
+        for (qsizetype from = 0; from < transaction.changes.size(); from += changesPerSlice) {
+            HistoryTransaction slice = transaction;
+            slice.changes = transaction.changes.mid(from, changesPerSlice);
+            result.append(std::move(slice));
+        }
+    }
+    return result;
+}
+
+// The merges reach the view context a slice at a time, oldest first, so that no step of the
+// main thread holds up typing: a trigger key waits for the main thread.
+void PersistentHistoryObserver::mergeIntoViewContext()
+{
+    ManagedObjectContext* view = m_controller.managedObjectContext();
+    QElapsedTimer timer;
+    timer.start();
+    while (!m_merges.isEmpty()) {
+        Merge& merge = m_merges.first();
+        while (view && merge.next < merge.slices.size()) {
+            if (timer.elapsed() >= sliceBudgetMs) {
+                Platform::Dispatch::mainAsync(this, [this] { mergeIntoViewContext(); });
+                return;
+            }
+            mergeTransactions(view, {merge.slices[merge.next++]});
+        }
+        const Merge done = m_merges.takeFirst();
+        if (view)
+            finishOnMain(done.followup);
+        done.position.write(m_userDefaults, m_target);
+        emit transactionsMerged(done.numbers);
+    }
+}
+
 PersistentHistoryObserver::Followup
-PersistentHistoryObserver::postProcess(const QList<HistoryTransaction>& transactions)
+PersistentHistoryObserver::postProcess(const QList<HistoryTransaction>& transactions, qint64 loadedUpTo)
 {
     Followup followup;
     QList<ObjectID> insertedCategories;
     for (const HistoryTransaction& transaction : transactions) {
+        // The view context read those it loaded with their new titles and texts.
+        const bool seen = transaction.number <= loadedUpTo;
         for (const Platform::ObjectChange& change : transaction.changes) {
             const QString& entity = change.objectID.entityName();
             if (entity == categoryEntity) {
@@ -197,6 +251,8 @@ PersistentHistoryObserver::postProcess(const QList<HistoryTransaction>& transact
             } else if (entity == snippetEntity) {
                 // Added, removed, moved or retyped snippets change the counts of the sidebar.
                 followup.categoriesChanged = true;
+                if (seen)
+                    continue;
                 if (change.updatedProperties.contains(u"title"))
                     followup.titleChanged.append(change.objectID);
                 if (change.updatedProperties.contains(u"text") ||
@@ -266,14 +322,10 @@ bool PersistentHistoryObserver::deduplicate(const QList<ObjectID>& insertedCateg
     return merged;
 }
 
-void PersistentHistoryObserver::finishOnMain(const QList<HistoryTransaction>& transactions,
-                                             const Followup& followup)
+void PersistentHistoryObserver::finishOnMain(const Followup& followup)
 {
     ManagedObjectContext* view = m_controller.managedObjectContext();
-    if (!view)
-        return;
-    // The merge comes first, so that a cache dropped below is filled from the new values.
-    mergeTransactions(view, transactions);
+    // After the merge, so that a cache dropped here is filled from the new values.
     for (const ObjectID& id : followup.titleChanged)
         if (auto* snippet = qobject_cast<JtSnippet*>(view->existingObject(id)))
             snippet->resetCachedTitle();
@@ -282,10 +334,6 @@ void PersistentHistoryObserver::finishOnMain(const QList<HistoryTransaction>& tr
             snippet->resetCachedTexts();
     if (followup.categoriesChanged)
         m_controller.refreshCategories();
-    QList<qint64> numbers;
-    for (const HistoryTransaction& transaction : transactions)
-        numbers.append(transaction.number);
-    emit transactionsMerged(numbers);
 }
 
 } // namespace Quillet

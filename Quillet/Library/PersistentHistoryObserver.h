@@ -45,9 +45,11 @@ struct HistoryPosition {
 
 // Brings what other processes (a sync agent, a second tool) wrote to the store into the
 // program: on each remote-change notification it fetches the new history transactions that
-// the view context did not write, merges them into a background context and the view context,
-// drops the cached titles and texts of changed snippets, merges fixed categories that were
-// created twice, and has the folder counts computed again. Runs never overlap.
+// the view context did not write, merges them into a background context and, a slice at a
+// time, into the view context (leaving out those that were in the store when the view context
+// loaded it), drops the cached titles and texts of changed snippets, merges fixed categories
+// that were created twice, and has the folder counts computed again. Runs never overlap, and
+// their merges reach the view context in order.
 class PersistentHistoryObserver : public QObject {
     Q_OBJECT
 public:
@@ -71,18 +73,32 @@ private:
     struct Filter {
         QString author;
         QString contextName;
+        qint64 loadedUpTo = 0; // the view context's objects hold the transactions up to this one
     };
     struct Followup {
         QList<Platform::ObjectID> titleChanged;
         QList<Platform::ObjectID> textChanged;
         bool categoriesChanged = false;
     };
+    // One run's way into the view context, on the main thread.
+    struct Merge {
+        QList<Platform::HistoryTransaction> slices;
+        qsizetype next = 0;
+        Followup followup;
+        HistoryPosition position;
+        QList<qint64> numbers;
+    };
+    static constexpr qsizetype changesPerSlice = 200;
+    static constexpr qint64 sliceBudgetMs = 8;
 
     // One run, on the history queue.
     void processPersistentHistory(const Filter& filter);
-    Followup postProcess(const QList<Platform::HistoryTransaction>& transactions);
+    Followup postProcess(const QList<Platform::HistoryTransaction>& transactions, qint64 loadedUpTo);
     bool deduplicate(const QList<Platform::ObjectID>& insertedCategories);
-    void finishOnMain(const QList<Platform::HistoryTransaction>& transactions, const Followup& followup);
+    static QList<Platform::HistoryTransaction>
+    slices(const QList<Platform::HistoryTransaction>& transactions);
+    void mergeIntoViewContext();
+    void finishOnMain(const Followup& followup);
 
     AppTarget m_target;
     Platform::Defaults& m_userDefaults;
@@ -92,6 +108,7 @@ private:
     HistoryPosition m_position;
     QSet<qint64> m_ownTransactions; // the saves of the de-duplication: already merged here
     std::unique_ptr<Platform::SerialQueue> m_historyQueue;
+    QList<Merge> m_merges; // main thread
 };
 
 } // namespace Quillet

@@ -1,4 +1,3 @@
-#include "Quillet/App/FillInPlacement.h"
 #include "Quillet/App/MessageBoxPresenter.h"
 #include "Quillet/App/QuilletApp.h"
 #include "Quillet/App/WindowsAndViewsManager.h"
@@ -126,29 +125,6 @@ TEST_F(WindowsTest, theFirstShowingOfTheEditorRestoresTheSelection)
     navigation->setOpenEditorWindow(true);
     clock->advance(0.1);
     EXPECT_EQ(navigation->selectedCategory(), work);
-}
-
-TEST(FillInPlacement, nextToTheCursorStaysOnThePointersScreen)
-{
-    struct Case {
-        const char* name;
-        QPoint pointer;
-        QSize window;
-        QRect screen;
-        QPoint topLeft;
-    };
-    const QRect left(0, 0, 1000, 800), right(1000, 0, 1000, 800);
-    const Case cases[] = {
-        {"bottom-right corner at the pointer", {600, 500}, {300, 300}, left, {300, 200}},
-        {"50 above the bottom: rests on the bottom", {600, 750}, {300, 300}, left, {300, 500}},
-        {"near the top: pushed down into the screen", {600, 100}, {300, 300}, left, {300, 0}},
-        {"near the left edge of the right screen", {1100, 500}, {300, 300}, right, {1000, 200}},
-        {"window larger than the screen", {500, 500}, {1200, 900}, left, {0, 0}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(nextToCursorTopLeft(c.pointer, c.window, c.screen), c.topLeft);
-    }
 }
 
 TEST(ShellDialogs, theStoreDialogNamesTheFileAndTheQuitQuestionDefaultsToCancel)

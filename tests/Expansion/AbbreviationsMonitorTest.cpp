@@ -334,3 +334,42 @@ TEST(AbbreviationsMonitor, writesNoTypedOrSnippetTextToTheLog)
     EXPECT_FALSE(capture.text().contains(QStringLiteral("sekrit")));
     EXPECT_FALSE(capture.text().contains(QStringLiteral("Passphrase")));
 }
+
+TEST(AbbreviationsMonitor, aLongRunOfTypingKeepsOnlyWhatCanMatter)
+{
+    // Inside words the abbreviation at the end of a long run still expands.
+    {
+        ExpansionFixture f;
+        f.library.add(QStringLiteral("abc"), QStringLiteral("Alpha"));
+        f.document.typeText(QString(500, u'q') + QStringLiteral("abc "));
+        f.settle();
+        EXPECT_EQ(f.document.text(), QString(500, u'q') + QStringLiteral("Alpha "));
+        EXPECT_LE(f.monitor.potentialAbbreviation().size(),
+                  2 * (3 + AbbreviationsMonitor::maximumEndingLength + 1));
+    }
+    // As a whole word it does not, even when Delete took the kept characters back to it.
+    ExpansionFixture f;
+    f.settings->setExpandAbbreviationWithinWord(false);
+    f.library.add(QStringLiteral("abc"), QStringLiteral("Alpha"));
+    f.document.typeText(QString(500, u'q'));
+    while (!f.monitor.potentialAbbreviation().isEmpty())
+        f.document.type(VK::Delete, QString());
+    f.document.typeText(QStringLiteral("abc "));
+    f.settle();
+    EXPECT_FALSE(f.document.text().contains(QStringLiteral("Alpha")));
+}
+
+TEST(AbbreviationsMonitor, asksForTheTriggerKeysOnlyWhenTheAbbreviationsChange)
+{
+    ExpansionFixture f;
+    f.settings->setAbbreviationsTriggerType(AbbreviationTriggerType::lastSymbol);
+    f.library.add(QStringLiteral("abc"), QStringLiteral("Alpha"));
+    f.document.typeText(QStringLiteral("x"));
+    const int reads = f.library.lastCharacterReads();
+    f.document.typeText(QStringLiteral("qwerty"));
+    EXPECT_EQ(f.library.lastCharacterReads(), reads);
+    f.library.add(QStringLiteral("xyz"), QStringLiteral("Ex"));
+    f.document.typeText(QStringLiteral("q"));
+    EXPECT_EQ(f.library.lastCharacterReads(), reads + 1);
+    EXPECT_TRUE(f.document.fake.triggerCharacters().contains(QStringLiteral("z")));
+}

@@ -29,6 +29,7 @@ public:
         const Platform::ObjectID id(QStringLiteral("fake"), QStringLiteral("Snippet"), QUuid::createUuid());
         m_snippets.insert(id, std::move(snippet));
         m_order.append(id);
+        ++m_revision;
         return id;
     }
     Platform::ObjectID add(const QString& abbreviation, const QString& text)
@@ -38,14 +39,23 @@ public:
         snippet.text = Platform::AttributedString(text);
         return add(std::move(snippet));
     }
-    Snippet& snippet(const Platform::ObjectID& id) { return m_snippets[id]; }
-    void remove(const Platform::ObjectID& id) { m_snippets.remove(id); }
+    Snippet& snippet(const Platform::ObjectID& id)
+    {
+        ++m_revision;
+        return m_snippets[id];
+    }
+    void remove(const Platform::ObjectID& id)
+    {
+        ++m_revision;
+        m_snippets.remove(id);
+    }
     void block(const QString& applicationId) { m_blocked.insert(applicationId); }
     void setExclusionListUnreadable(bool unreadable) { m_exclusionUnreadable = unreadable; }
     int lookups() const { return m_lookups; }
+    int lastCharacterReads() const { return m_lastCharacterReads; }
     void resetLookups() { m_lookups = 0; }
 
-    std::optional<Platform::ObjectID> activeSnippet(const QString& abbreviation) override
+    std::optional<Platform::ObjectID> activeSnippet(QStringView abbreviation) override
     {
         ++m_lookups;
         for (const Platform::ObjectID& id : std::as_const(m_order)) {
@@ -89,13 +99,25 @@ public:
     }
     QStringList lastCharactersOfAbbreviations() override
     {
+        ++m_lastCharacterReads;
         QSet<QString> last;
         for (const Snippet& s : std::as_const(m_snippets))
             if (s.active && !s.abbreviation.isEmpty())
                 last.insert(Quillet::substring(s.abbreviation, Quillet::characterCount(s.abbreviation) - 1,
                                                Quillet::characterCount(s.abbreviation)));
-        return {last.cbegin(), last.cend()};
+        QStringList sorted(last.cbegin(), last.cend());
+        sorted.sort();
+        return sorted;
     }
+    qsizetype longestAbbreviation() override
+    {
+        qsizetype longest = 0;
+        for (const Snippet& s : std::as_const(m_snippets))
+            if (s.active)
+                longest = qMax(longest, Quillet::characterCount(s.abbreviation));
+        return longest;
+    }
+    quint64 abbreviationsRevision() override { return m_revision; }
 
 private:
     QHash<Platform::ObjectID, Snippet> m_snippets;
@@ -103,6 +125,8 @@ private:
     QSet<QString> m_blocked;
     bool m_exclusionUnreadable = false;
     int m_lookups = 0;
+    int m_lastCharacterReads = 0;
+    quint64 m_revision = 0;
 };
 
 } // namespace QuilletTest

@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace Quillet;
@@ -122,4 +124,91 @@ TEST_F(StoreExpansionLibraryTest, knowsTheLastCharactersOfTheAbbreviationsAndFol
     added->setDeletionDate(QDateTime::currentDateTimeUtc());
     context->processPendingChanges();
     EXPECT_FALSE(library.lastCharactersOfAbbreviations().contains(QStringLiteral("?")));
+}
+
+TEST_F(StoreExpansionLibraryTest, followsEachChangeOfAnAbbreviationsHolder)
+{
+    JtCategory* general = folder(ExpansionBehavior::AllApplications);
+    JtSnippet* first = snippet(QStringLiteral("dup"), general);
+    JtSnippet* second = snippet(QStringLiteral("dup"), general);
+    ASSERT_FALSE(context->save());
+    StoreExpansionLibrary library(context);
+    library.prepare();
+    const auto holder = library.activeSnippet(QStringLiteral("dup"));
+    ASSERT_TRUE(holder);
+    JtSnippet* answering = *holder == first->objectID() ? first : second;
+    JtSnippet* other = answering == first ? second : first;
+
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        std::optional<Platform::ObjectID> dup;
+        std::optional<Platform::ObjectID> renamed;
+    };
+    const Step steps[] = {
+        {"the answering holder goes to the trash: the other answers",
+         [&] { answering->setDeletionDate(QDateTime::currentDateTimeUtc()); }, other->objectID(),
+         std::nullopt},
+        {"the other takes another abbreviation", [&] { other->setAbbreviation(QStringLiteral("new")); },
+         std::nullopt, other->objectID()},
+        {"its folder goes public",
+         [&] { general->setPrimitiveValue(u"sourceType", qint64(SourceType::Public)); }, std::nullopt,
+         std::nullopt},
+        {"and back", [&] { general->setPrimitiveValue(u"sourceType", qint64(SourceType::General)); },
+         std::nullopt, other->objectID()},
+        {"the first comes back from the trash", [&] { answering->setDeletionDate(std::nullopt); },
+         answering->objectID(), other->objectID()},
+        {"the other is deleted", [&] { context->deleteObject(other); }, answering->objectID(), std::nullopt},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        context->processPendingChanges();
+        EXPECT_EQ(library.activeSnippet(QStringLiteral("dup")), step.dup);
+        EXPECT_EQ(library.activeSnippet(QStringLiteral("new")), step.renamed);
+    }
+    EXPECT_EQ(library.lastCharactersOfAbbreviations(), QStringList{QStringLiteral("p")});
+    EXPECT_EQ(library.longestAbbreviation(), 3);
+}
+
+TEST_F(StoreExpansionLibraryTest, keptAnswersForAnApplicationFollowItsRecords)
+{
+    const QString editor = QStringLiteral("org.example.Editor");
+    JtCategory* only = folder(ExpansionBehavior::OnlyTheseApplications);
+    JtSnippet* member = snippet(QStringLiteral("abc"), only);
+    ASSERT_FALSE(context->save());
+    StoreExpansionLibrary library(context);
+    EXPECT_FALSE(library.isBlocked(editor));
+    EXPECT_FALSE(library.folderAllows(member->objectID(), editor));
+
+    JtApp* listed = app(editor, 0);
+    only->addToMany(u"allowedApps", app(editor, 10));
+    ASSERT_FALSE(context->save());
+    EXPECT_TRUE(library.isBlocked(editor));
+    EXPECT_TRUE(library.folderAllows(member->objectID(), editor));
+
+    context->deleteObject(listed);
+    only->setPrimitiveValue(u"expansionBehavior", qint64(ExpansionBehavior::Disabled));
+    context->processPendingChanges();
+    EXPECT_FALSE(library.isBlocked(editor));
+    EXPECT_FALSE(library.folderAllows(member->objectID(), editor));
+}
+
+TEST_F(StoreExpansionLibraryTest, readsTheAbbreviationsOnAWorkerAndAnswersFromTheStoreMeanwhile)
+{
+    JtSnippet* renamed = snippet(QStringLiteral("abc"));
+    JtSnippet* kept = snippet(QStringLiteral("xyz"));
+    ASSERT_FALSE(context->save());
+    StoreExpansionLibrary library(context);
+    library.prepareInBackground(&m_container);
+    // Whether the index is in yet or not, the answers are the same.
+    EXPECT_EQ(library.activeSnippet(QStringLiteral("abc")), renamed->objectID());
+    renamed->setAbbreviation(QStringLiteral("abd"));
+    context->processPendingChanges();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library.isPrepared(); }, 10000));
+    EXPECT_FALSE(library.activeSnippet(QStringLiteral("abc")));
+    EXPECT_EQ(library.activeSnippet(QStringLiteral("abd")), renamed->objectID());
+    EXPECT_EQ(library.activeSnippet(QStringLiteral("xyz")), kept->objectID());
+    EXPECT_EQ(library.lastCharactersOfAbbreviations(),
+              (QStringList{QStringLiteral("d"), QStringLiteral("z")}));
 }

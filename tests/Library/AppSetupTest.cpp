@@ -51,6 +51,7 @@ TEST_F(AppSetupTest, theTitleMigrationMarksStoredTitlesOnceAndSetsItsFlagAfterSa
     ASSERT_TRUE(controller->save());
 
     setup->setup();
+    clock->runDueSteps();
     EXPECT_TRUE(titledSnippet->titleIsCustom());
     EXPECT_FALSE(untitled->titleIsCustom());
     EXPECT_EQ(defaults->boolValue(QStringLiteral("HasMigratedTo308")), true);
@@ -61,7 +62,39 @@ TEST_F(AppSetupTest, theTitleMigrationMarksStoredTitlesOnceAndSetsItsFlagAfterSa
     titledSnippet->setTitleIsCustom(false);
     ASSERT_TRUE(controller->save());
     AppSetup(*controller, *defaults).setup();
+    clock->runDueSteps();
     EXPECT_FALSE(titledSnippet->titleIsCustom());
+}
+
+TEST_F(AppSetupTest, aLargeTitleMigrationGoesInSavedBatchesAndSetsItsFlagAtTheEnd)
+{
+    QList<JtSnippet*> titled;
+    for (int i = 0; i < 450; ++i) {
+        titled.append(snippet(QStringLiteral("s%1").arg(i)));
+        titled.last()->setTitle(QStringLiteral("Title %1").arg(i));
+        titled.last()->setTitleIsCustom(false);
+    }
+    ASSERT_TRUE(controller->save());
+    const auto historyBefore = context->fetchHistory({});
+    ASSERT_TRUE(historyBefore);
+
+    setup->setup();
+    // The first batch is saved; the rest follow in later steps of the main queue.
+    EXPECT_FALSE(context->hasChanges());
+    const auto marked = [&] {
+        return std::count_if(titled.cbegin(), titled.cend(), [](JtSnippet* s) { return s->titleIsCustom(); });
+    };
+    EXPECT_GT(marked(), 0);
+    EXPECT_LT(marked(), 450);
+    EXPECT_NE(defaults->boolValue(QStringLiteral("HasMigratedTo308")), true);
+
+    clock->runDueSteps();
+    EXPECT_EQ(marked(), 450);
+    EXPECT_EQ(defaults->boolValue(QStringLiteral("HasMigratedTo308")), true);
+    EXPECT_FALSE(context->hasChanges());
+    const auto historyAfter = context->fetchHistory({});
+    ASSERT_TRUE(historyAfter);
+    EXPECT_GE(historyAfter->size() - historyBefore->size(), 3);
 }
 
 TEST_F(AppSetupTest, storeSelectionKeepsTheSelectedFolderAndSnippetsAndSaves)

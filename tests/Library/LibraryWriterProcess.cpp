@@ -1,7 +1,8 @@
 // A second program on the library store of the test (the XDG folders come with the
 // environment), writing as another author, the way a sync agent or a second tool would. Each
 // argument is one step, saved on its own: "add:TITLE", "rename:OLD:NEW", "retext:TITLE:TEXT", "delete:TITLE",
-// "trash" (a new Trash entry) and "shared:TITLE" (a new shared folder).
+// "trash" (a new Trash entry), "shared:TITLE" (a new shared folder) and "bulk:PREFIX:COUNT" (that
+// many snippets titled PREFIX plus a number, in one save).
 #include "Platform/Store/ManagedObjectContext.h"
 #include "Quillet/Library/JtCategory.h"
 #include "Quillet/Library/JtSnippet.h"
@@ -31,6 +32,14 @@ bool run(Platform::ManagedObjectContext* context, const QStringList& step)
         snippet->setAttributedStringTextWithAttachmetns(Platform::AttributedString(step[1]));
         snippet->setTitle(step[1]);
         snippet->setTitleIsCustom(true);
+    } else if (verb == u"bulk" && step.size() == 3) {
+        for (int i = 0, count = step[2].toInt(); i < count; ++i) {
+            auto* snippet = context->insertNew<JtSnippet>(QStringLiteral("Snippet"));
+            const QString title = step[1] + QString::number(i);
+            snippet->setAttributedStringTextWithAttachmetns(Platform::AttributedString(title));
+            snippet->setTitle(title);
+            snippet->setTitleIsCustom(true);
+        }
     } else if (verb == u"rename" && step.size() == 3) {
         JtSnippet* snippet = snippetTitled(context, step[1]);
         if (!snippet)

@@ -170,3 +170,43 @@ TEST_F(HistoryObserverTest, aRemoteTextChangeDropsTheCachedTextsOfTheLoadedSnipp
 }
 
 } // namespace
+
+TEST_F(HistoryObserverTest, aLargeChangeReachesTheLoadedLibraryWhole)
+{
+    QSignalSpy merged(observer, &PersistentHistoryObserver::transactionsMerged);
+    writeElsewhere({"bulk:Bulk :450"});
+    ASSERT_EQ(merged.size(), 1);
+    EXPECT_EQ(merged.first().first().value<QList<qint64>>().size(), 1);
+    EXPECT_EQ(titles(QStringLiteral("title BEGINSWITH 'Bulk '")).size(), 450);
+}
+
+TEST_F(HistoryObserverTest,
+       theFirstRunOfAFreshInstallationMergesNothingTheLibraryLoadedButStillRemovesDuplicates)
+{
+    // Written before this launch's view context read the store, with no position stored yet.
+    QProcess writer;
+    writer.start(QStringLiteral(LIBRARY_WRITER_PATH), {"bulk:Old :300", "trash", "trash"});
+    ASSERT_TRUE(writer.waitForFinished(20000));
+    ASSERT_EQ(writer.exitCode(), 0);
+    setup.reset();
+    controller = std::make_unique<PersistenceController>(
+        PersistenceController::Locations{Platform::Paths::storeFile(), QString()});
+    context = controller->managedObjectContext();
+    ASSERT_TRUE(context);
+    ASSERT_EQ(categories(CategoryType::Trash).size(), 2);
+    PersistentHistoryObserver fresh(AppTarget::app, *defaults, *controller);
+    QSignalSpy merged(&fresh, &PersistentHistoryObserver::transactionsMerged);
+
+    testing::internal::CaptureStdout();
+    fresh.processStoreRemoteChanges();
+    fresh.waitUntilIdle();
+    clock->runDueSteps();
+    const std::string output = testing::internal::GetCapturedStdout();
+
+    ASSERT_EQ(merged.size(), 1);
+    EXPECT_TRUE(merged.first().first().value<QList<qint64>>().isEmpty());
+    EXPECT_EQ(titles(QStringLiteral("title BEGINSWITH 'Old '")).size(), 300);
+    EXPECT_NE(output.find("Deduplicating tag with name: Trash, count: 2"), std::string::npos) << output;
+    EXPECT_EQ(categories(CategoryType::Trash).size(), 1);
+    EXPECT_TRUE(defaults->stringValue(QStringLiteral("lastHistoryTransactionNumber-app")));
+}

@@ -71,12 +71,13 @@ protected:
     {
         return XvfbServer::waitFor([&] { return widgetText() == expected; }, std::chrono::seconds(10));
     }
-    // Types text on a US layout as a user would.
+    // Types text on a US layout as a user would; Tab, Return and Escape as \t, \n and \x1b.
     void type(const QString& text)
     {
+        const QMap<QChar, quint32> controlKeys{{u'\t', 0xff09u}, {u'\n', 0xff0du}, {QChar(0x1b), 0xff1bu}};
         for (const QChar character : text) {
             const auto key = Platform::VirtualKeyTable::virtualKeyForKeysym(
-                character == u'\t' ? 0xff09u : quint32(character.unicode()));
+                controlKeys.value(character, quint32(character.unicode())));
             ASSERT_TRUE(key);
             const auto keycode = Platform::VirtualKeyTable::xKeycode(*key);
             ASSERT_TRUE(keycode);
@@ -86,6 +87,16 @@ protected:
     QMap<QString, QByteArray> clipboard()
     {
         return QuilletTest::dumpClipboard(server, QStringLiteral(QUILLET_CLIPBOARD_HELPER));
+    }
+    // The clipboard once the program has put the user's back.
+    QMap<QString, QByteArray> restoredClipboard()
+    {
+        QMap<QString, QByteArray> after;
+        EXPECT_TRUE(XvfbServer::waitFor([&] {
+            after = clipboard();
+            return !after.contains(QStringLiteral("org.nspasteboard.TransientType"));
+        }));
+        return after;
     }
     void openWidgetAndHost(const QStringList& hostArguments)
     {
@@ -167,11 +178,7 @@ TEST_F(ExpansionEndToEndTest, aRichClipboardComesBackByteForByte)
     ASSERT_TRUE(waitForWidgetText(QStringLiteral("one\ttwo ")));
     ASSERT_TRUE(waitForLine(*host, "expanded 1"));
     // Put back exactly: every format of the user's copy, nothing added.
-    QMap<QString, QByteArray> after;
-    EXPECT_TRUE(XvfbServer::waitFor([&] {
-        after = clipboard();
-        return !after.contains(QStringLiteral("org.nspasteboard.TransientType"));
-    }));
+    const QMap<QString, QByteArray> after = restoredClipboard();
     EXPECT_EQ(after.keys(), before.keys());
     for (auto it = before.cbegin(); it != before.cend(); ++it)
         EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString();
@@ -213,4 +220,34 @@ TEST_F(ExpansionEndToEndTest, keysTypedOnDuringAnExpansionFollowTheSnippet)
         host.reset();
         widget.reset();
     }
+}
+
+TEST_F(ExpansionEndToEndTest, theFillInWindowAsksThenPastesOrCancels)
+{
+    const std::unique_ptr<Helper> owner = start(QUILLET_CLIPBOARD_HELPER, {QStringLiteral("own")});
+    ASSERT_TRUE(waitForLine(*owner, "ready"));
+    const QMap<QString, QByteArray> before = clipboard();
+    openWidgetAndHost({"--fill-in", "--snippet",
+                       "fi=Dear %textfield:name=Who:textfield%, size "
+                       "%options:name=Size:name0=S:name1=M:name2=L:options%.",
+                       "--snippet", "sig=Kind regards"});
+    type(QStringLiteral("fi "));
+    ASSERT_TRUE(waitForLine(*host, "fill-in 1"));
+    // The answer, Tab to the second size, Space chooses it, Return pastes.
+    type(QStringLiteral("ann\t\t \n"));
+    ASSERT_TRUE(waitForLine(*host, "expanded 1")) << widgetText().toStdString();
+    EXPECT_TRUE(waitForWidgetText(QStringLiteral("Dear ann, size M. "))) << widgetText().toStdString();
+    const QMap<QString, QByteArray> after = restoredClipboard();
+    EXPECT_EQ(after.keys(), before.keys());
+    EXPECT_EQ(after.value(QStringLiteral("image/png")), before.value(QStringLiteral("image/png")));
+
+    // Escape leaves the abbreviation and its trigger key; the next expansion goes through.
+    type(QStringLiteral("fi "));
+    ASSERT_TRUE(waitForLine(*host, "fill-in 2"));
+    type(QStringLiteral("\x1b"));
+    EXPECT_TRUE(waitForWidgetText(QStringLiteral("Dear ann, size M. fi "))) << widgetText().toStdString();
+    type(QStringLiteral("sig "));
+    ASSERT_TRUE(waitForLine(*host, "expanded 2"));
+    EXPECT_TRUE(waitForWidgetText(QStringLiteral("Dear ann, size M. fi Kind regards ")))
+        << widgetText().toStdString();
 }

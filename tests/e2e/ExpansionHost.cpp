@@ -1,27 +1,31 @@
 // The expansion engine as its own process on the test's X server, over the real keyboard and
 // clipboard and a library held in memory:
 //   expansion_host [--last-symbol] [--remove-trigger] [--exclude-frontmost] [--auto-paste-off]
-//                  [--without-hold] (--snippet|--formatted) ABBR=TEXT
+//                  [--without-hold] [--fill-in] (--snippet|--formatted) ABBR=TEXT
 //   ...
 // It says "ready" once it watches the keyboard, "pasted-at T" when it posted a paste keystroke, "checked N"
 // as it judges the Nth key of an application, "started" when an expansion starts and "expanded N" after the
-// Nth has finished.
+// Nth has finished. With --fill-in, snippets that need answers open the fill-in window, and it says
+// "fill-in N" once the Nth such window has the keyboard.
 #include "Platform/Defaults.h"
 #include "Platform/Input/ModifierFlags.h"
 #include "Platform/Input/X11/KeyboardServiceFactory.h"
 #include "Platform/Notifications/FakeNotifier.h"
 #include "Platform/Pasteboard/X11/PasteboardFactory.h"
+#include "Platform/Workspace/X11/X11WindowActivation.h"
 #include "Quillet/Expansion/AbbreviationsMonitor.h"
 #include "Quillet/Expansion/AccessibilityManager.h"
 #include "Quillet/Expansion/FillInPresenter.h"
 #include "Quillet/Expansion/PasteController.h"
+#include "Quillet/FillIn/FillInWindowPresenter.h"
 #include "Quillet/Library/SettingsController.h"
 #include "Quillet/Macros/JtSnippetMacroInterpreter.h"
 #include "tests/Expansion/FakeExpansionLibrary.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
-#include <QGuiApplication>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTimer>
@@ -43,10 +47,7 @@ class HostLibrary final : public Quillet::ExpansionLibrary {
 public:
     QuilletTest::FakeExpansionLibrary store;
     int uses = 0;
-    std::optional<Platform::ObjectID> activeSnippet(const QString& a) override
-    {
-        return store.activeSnippet(a);
-    }
+    std::optional<Platform::ObjectID> activeSnippet(QStringView a) override { return store.activeSnippet(a); }
     bool excludeFrontmost = false;
     int checks = 0;
     bool isBlocked(const QString& id) override
@@ -69,6 +70,8 @@ public:
         say("expanded " + QByteArray::number(++uses));
     }
     QStringList lastCharactersOfAbbreviations() override { return store.lastCharactersOfAbbreviations(); }
+    qsizetype longestAbbreviation() override { return store.longestAbbreviation(); }
+    quint64 abbreviationsRevision() override { return store.abbreviationsRevision(); }
 };
 
 // The real keyboard, which says when the paste keystroke went out ("pasted-at" and the steady
@@ -129,7 +132,8 @@ private:
 
 int main(int argc, char** argv)
 {
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false); // the fill-in window comes and goes
     QTemporaryDir folder;
     Platform::Defaults standard(QDir(folder.path()).filePath(QStringLiteral("Quillet.conf")));
     Platform::Defaults group(QDir(folder.path()).filePath(QStringLiteral("group.conf")));
@@ -138,6 +142,7 @@ int main(int argc, char** argv)
     settings.storeAutoPasteIsEnabled(true);
 
     HostLibrary library;
+    bool fillInWindow = false;
     bool withoutHold = false;
     const QStringList arguments = QCoreApplication::arguments();
     for (qsizetype i = 1; i < arguments.size(); ++i) {
@@ -146,6 +151,8 @@ int main(int argc, char** argv)
             settings.setAbbreviationsTriggerType(AbbreviationTriggerType::lastSymbol);
         } else if (argument == QLatin1String("--remove-trigger")) {
             settings.setRemoveTriggerKey(true);
+        } else if (argument == QLatin1String("--fill-in")) {
+            fillInWindow = true;
         } else if (argument == QLatin1String("--exclude-frontmost")) {
             library.excludeFrontmost = true;
         } else if (argument == QLatin1String("--auto-paste-off")) {
@@ -178,10 +185,24 @@ int main(int argc, char** argv)
     const std::unique_ptr<Platform::Pasteboard> primarySelection =
         Platform::createPasteboard(Platform::PasteboardSelection::Primary);
     Platform::FakeNotifier notifier;
-    CancellingFillInPresenter fillIn;
+    CancellingFillInPresenter cancelling;
     JtSnippetMacroInterpreter interpreter;
+    const std::unique_ptr<Platform::WindowActivation> windows = Platform::createWindowActivation();
+    FillInWindowPresenter window(settings, *pasteboard, *windows, &interpreter);
+    FillInPresenter& fillIn = fillInWindow ? static_cast<FillInPresenter&>(window) : cancelling;
     PasteController paste(*keyboard, *pasteboard, notifier, settings, interpreter, fillIn,
                           primarySelection.get());
+    int fillIns = 0;
+    QPointer<QWidget> announced;
+    QTimer watchWindow;
+    QObject::connect(&watchWindow, &QTimer::timeout, &app, [&] {
+        QWidget* shown = window.window();
+        if (shown && shown != announced && shown->isActiveWindow()) {
+            announced = shown;
+            say("fill-in " + QByteArray::number(++fillIns));
+        }
+    });
+    watchWindow.start(20);
     AccessibilityManager accessibility(*keyboard, settings, nullptr, {});
     AbbreviationsMonitor monitor(*keyboard, library, paste, settings, accessibility);
 
