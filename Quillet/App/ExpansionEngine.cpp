@@ -5,6 +5,7 @@
 #include "Quillet/Expansion/ExpansionSideEffects.h"
 #include "Quillet/Expansion/FillInPresenter.h"
 #include "Quillet/Expansion/PasteController.h"
+#include "Quillet/Expansion/SoundManager.h"
 #include "Quillet/Expansion/StoreExpansionLibrary.h"
 #include "Quillet/Library/SettingsController.h"
 #include "Quillet/Macros/JtSnippetMacroInterpreter.h"
@@ -14,15 +15,17 @@ namespace Quillet {
 ExpansionEngine::ExpansionEngine(Platform::KeyboardService& keyboard, Platform::Pasteboard& pasteboard,
                                  Platform::Notifier& notifier, SettingsController& settings,
                                  Platform::ManagedObjectContext* library, AccessibilityAlertPresenter* alert,
-                                 Platform::Pasteboard* primarySelection)
+                                 Platform::Pasteboard* primarySelection, Platform::SoundService* sounds)
     : m_keyboard(keyboard), m_settings(settings), m_library(std::make_unique<StoreExpansionLibrary>(library)),
       m_fillIn(std::make_unique<CancellingFillInPresenter>()),
+      m_sounds(sounds ? std::make_unique<SoundManager>(*sounds, settings) : nullptr),
       m_paste(std::make_unique<PasteController>(keyboard, pasteboard, notifier, settings,
                                                 JtSnippetMacroInterpreter::shared(), *m_fillIn,
                                                 primarySelection)),
       // No settings pane on Linux desktops grants the permission; the alert explains instead.
       m_accessibility(std::make_unique<AccessibilityManager>(keyboard, settings, alert, nullptr))
 {
+    m_paste->setExpansionSound(m_sounds.get());
 }
 
 ExpansionEngine::~ExpansionEngine()
@@ -37,7 +40,7 @@ void ExpansionEngine::createKeyboardMonitor()
         return;
     m_monitor = std::make_unique<AbbreviationsMonitor>(m_keyboard, *m_library, *m_paste, m_settings,
                                                        *m_accessibility);
-    m_sideEffects = std::make_unique<ExpansionSideEffects>(*m_monitor, *m_accessibility);
+    m_sideEffects = std::make_unique<ExpansionSideEffects>(*m_monitor, *m_accessibility, m_sounds.get());
     m_settings.setSideEffects(m_sideEffects.get());
 }
 

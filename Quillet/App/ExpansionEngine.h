@@ -7,6 +7,7 @@ class KeyboardService;
 class ManagedObjectContext;
 class Notifier;
 class Pasteboard;
+class SoundService;
 } // namespace Platform
 
 namespace Quillet {
@@ -19,16 +20,18 @@ class ExpansionSideEffects;
 class FillInPresenter;
 class PasteController;
 class SettingsController;
+class SoundManager;
 
 // The expansion's objects for the life of the program, made over the desktop's services. The
 // keyboard monitor is made by a launch step of its own.
 class ExpansionEngine {
 public:
-    // `alert` and `primarySelection` (X11's, for terminals that paste it) may be null.
+    // `alert`, `primarySelection` (X11's, for terminals that paste it) and `sounds` may be null.
     ExpansionEngine(Platform::KeyboardService& keyboard, Platform::Pasteboard& pasteboard,
                     Platform::Notifier& notifier, SettingsController& settings,
                     Platform::ManagedObjectContext* library, AccessibilityAlertPresenter* alert,
-                    Platform::Pasteboard* primarySelection = nullptr);
+                    Platform::Pasteboard* primarySelection = nullptr,
+                    Platform::SoundService* sounds = nullptr);
     ~ExpansionEngine();
 
     // Makes the keyboard monitor (it starts watching 0.1 s later when abbreviations are on) and
@@ -38,12 +41,14 @@ public:
     AccessibilityManager& accessibility() { return *m_accessibility; }
     PasteController& pasteController() { return *m_paste; }
     AbbreviationsMonitor* monitor() { return m_monitor.get(); }
+    SoundManager* sounds() { return m_sounds.get(); }
 
 private:
     Platform::KeyboardService& m_keyboard;
     SettingsController& m_settings;
     std::unique_ptr<ExpansionLibrary> m_library;
     std::unique_ptr<FillInPresenter> m_fillIn;
+    std::unique_ptr<SoundManager> m_sounds;
     std::unique_ptr<PasteController> m_paste;
     std::unique_ptr<AccessibilityManager> m_accessibility;
     std::unique_ptr<AbbreviationsMonitor> m_monitor;

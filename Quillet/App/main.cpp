@@ -4,6 +4,7 @@
 #include "Platform/Input/X11/KeyboardServiceFactory.h"
 #include "Platform/Notifications/FreedesktopNotifier.h"
 #include "Platform/Pasteboard/X11/PasteboardFactory.h"
+#include "Platform/Sound/QtSoundService.h"
 #include "Quillet/Library/AppSetup.h"
 #include "Quillet/Library/PersistenceController.h"
 #include "Quillet/Library/SettingsController.h"
@@ -33,8 +34,9 @@ int main(int argc, char* argv[])
         Platform::createPasteboard(Platform::PasteboardSelection::Primary);
     Platform::FreedesktopNotifier notifier;
     Quillet::MessageBoxAccessibilityAlert alert;
+    Platform::QtSoundService sounds;
     Quillet::ExpansionEngine expansion(*keyboard, *pasteboard, notifier, settings, library, &alert,
-                                       primarySelection.get());
+                                       primarySelection.get(), &sounds);
 
     Quillet::AppSetup& appSetup = Quillet::AppSetup::shared();
     Quillet::AppDelegate delegate(settings, &expansion, &appSetup);

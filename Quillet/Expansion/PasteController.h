@@ -26,6 +26,7 @@ class Pasteboard;
 
 namespace Quillet {
 
+class ExpansionSound;
 class FillInPresenter;
 class JtSnippetMacroInterpreter;
 class SettingsController;
@@ -72,6 +73,9 @@ public:
     // After the fill-in window's copy actions: the notice when due, then the end.
     void notifyAutoPasteDisabled();
 
+    // What plays at the start of every expansion while "PlaySound" is on; may be null.
+    void setExpansionSound(ExpansionSound* sound) { m_sound = sound; }
+
     bool isBusy() const { return m_busy; }
     qsizetype queuedExpansions() const { return qsizetype(m_queue.size()); }
 
@@ -110,6 +114,7 @@ private:
     JtSnippetMacroInterpreter& m_interpreter;
     FillInPresenter& m_fillIn;
     Platform::Pasteboard* m_primary;
+    ExpansionSound* m_sound = nullptr;
 
     std::deque<Request> m_queue;
     bool m_busy = false;
