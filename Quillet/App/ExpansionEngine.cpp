@@ -1,9 +1,11 @@
 #include "ExpansionEngine.h"
 
+#include "Platform/Input/HotKeyRegistry.h"
 #include "Quillet/Expansion/AbbreviationsMonitor.h"
 #include "Quillet/Expansion/AccessibilityManager.h"
 #include "Quillet/Expansion/ExpansionSideEffects.h"
 #include "Quillet/Expansion/FillInPresenter.h"
+#include "Quillet/Expansion/FolderShortcuts.h"
 #include "Quillet/Expansion/PasteController.h"
 #include "Quillet/Expansion/SoundManager.h"
 #include "Quillet/Expansion/StoreExpansionLibrary.h"
@@ -23,13 +25,18 @@ ExpansionEngine::ExpansionEngine(Platform::KeyboardService& keyboard, Platform::
                                                 JtSnippetMacroInterpreter::shared(), *m_fillIn,
                                                 primarySelection)),
       // No settings pane on Linux desktops grants the permission; the alert explains instead.
-      m_accessibility(std::make_unique<AccessibilityManager>(keyboard, settings, alert, nullptr))
+      m_accessibility(std::make_unique<AccessibilityManager>(keyboard, settings, alert, nullptr)),
+      m_hotKeys(std::make_unique<Platform::HotKeyRegistry>(keyboard)),
+      m_folderShortcuts(std::make_unique<FolderShortcuts>(*m_hotKeys, library))
 {
     m_paste->setExpansionSound(m_sounds.get());
+    CategoryShortcutsManager::install(m_folderShortcuts.get());
+    m_folderShortcuts->registerStoredShortcuts();
 }
 
 ExpansionEngine::~ExpansionEngine()
 {
+    CategoryShortcutsManager::install(nullptr);
     if (m_sideEffects)
         m_settings.setSideEffects(nullptr);
 }

@@ -3,6 +3,7 @@
 #include <memory>
 
 namespace Platform {
+class HotKeyRegistry;
 class KeyboardService;
 class ManagedObjectContext;
 class Notifier;
@@ -18,6 +19,7 @@ class AccessibilityManager;
 class ExpansionLibrary;
 class ExpansionSideEffects;
 class FillInPresenter;
+class FolderShortcuts;
 class PasteController;
 class SettingsController;
 class SoundManager;
@@ -42,6 +44,10 @@ public:
     PasteController& pasteController() { return *m_paste; }
     AbbreviationsMonitor* monitor() { return m_monitor.get(); }
     SoundManager* sounds() { return m_sounds.get(); }
+    // The program's global hot keys, and the folder shortcuts among them (installed as the
+    // library's folder-shortcut manager, every stored one registered).
+    Platform::HotKeyRegistry& hotKeys() { return *m_hotKeys; }
+    FolderShortcuts& folderShortcuts() { return *m_folderShortcuts; }
 
 private:
     Platform::KeyboardService& m_keyboard;
@@ -53,6 +59,8 @@ private:
     std::unique_ptr<AccessibilityManager> m_accessibility;
     std::unique_ptr<AbbreviationsMonitor> m_monitor;
     std::unique_ptr<ExpansionSideEffects> m_sideEffects;
+    std::unique_ptr<Platform::HotKeyRegistry> m_hotKeys;
+    std::unique_ptr<FolderShortcuts> m_folderShortcuts;
 };
 
 } // namespace Quillet
