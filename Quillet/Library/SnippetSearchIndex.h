@@ -1,0 +1,68 @@
+#pragma once
+
+#include "SearchScopes.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace Platform {
+class ManagedObject;
+class ManagedObjectContext;
+struct ObjectsDidChange;
+} // namespace Platform
+
+namespace Quillet {
+
+class JtCategory;
+class JtSnippet;
+
+// The snippet menu's search over a library of any size, as a keystroke needs it: a case-folded
+// copy of every snippet's title, abbreviation and plain text, kept current by the context's
+// change notifications. It answers exactly what the fetch "live snippets (only those of
+// `folder` when given) whose title, abbreviation or plain text CONTAINS[c] the text, sorted by
+// folder title, at most `limit`" answers, without reading a snippet's stored values.
+class SnippetSearchIndex : public QObject {
+    Q_OBJECT
+public:
+    // `context` is the view context; the index reads all its snippets once.
+    explicit SnippetSearchIndex(Platform::ManagedObjectContext* context, QObject* parent = nullptr);
+    ~SnippetSearchIndex() override;
+
+    // `text` as typed; no text (or an empty one) is no search: every live snippet (of the
+    // folder) qualifies. Snippets in the trash or in a Public folder never do, also with a
+    // folder. Ties in folder title keep the library's order.
+    QList<JtSnippet*> search(const std::optional<QString>& text, SearchScopes scopes, JtCategory* folder,
+                             qsizetype limit = 40);
+
+    qsizetype size() const { return m_position.size(); }
+
+private:
+    struct Entry {
+        QPointer<JtSnippet> snippet;
+        JtCategory* category = nullptr;
+        bool inTrash = false;
+        // Folded; null when the stored value is missing.
+        QString title, abbreviation, plainText;
+    };
+    void onObjectsDidChange(const Platform::ObjectsDidChange& changes);
+    void rebuild();
+    void refreshUnsaved();
+    void refresh(Entry& entry) const;
+    void remove(Platform::ManagedObject* snippet);
+    void compact();
+
+    Platform::ManagedObjectContext* m_context;
+    std::vector<Entry> m_entries; // in the library's order; removed ones have no snippet
+    QHash<const Platform::ManagedObject*, qsizetype> m_position;
+    // Snippets inserted since the last save: the context reports no changes of them until
+    // they are saved, so their entries are read again before each search.
+    QSet<const Platform::ManagedObject*> m_unsaved;
+};
+
+} // namespace Quillet
