@@ -10,6 +10,7 @@
 #include "SourceType.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace Quillet {
 
@@ -71,6 +72,7 @@ void SnippetSearchIndex::rebuild()
                              snippets.error());
         return;
     }
+    m_corporaStale = true;
     std::vector<Entry> previous = std::move(m_entries);
     QHash<const Platform::ManagedObject*, qsizetype> known = std::move(m_position);
     m_entries.clear();
@@ -87,6 +89,7 @@ void SnippetSearchIndex::rebuild()
         } else {
             Entry entry;
             entry.snippet = snippet;
+            entry.present = true;
             refresh(entry);
             m_entries.push_back(std::move(entry));
         }
@@ -95,14 +98,89 @@ void SnippetSearchIndex::rebuild()
 
 SnippetSearchIndex::~SnippetSearchIndex() = default;
 
-void SnippetSearchIndex::refresh(Entry& entry) const
+bool SnippetSearchIndex::refresh(Entry& entry) const
 {
     JtSnippet* snippet = entry.snippet;
-    entry.category = snippet->category();
-    entry.inTrash = snippet->primitiveValue(u"deletionDate").isValid();
-    entry.title = folded(snippet->primitiveValue(u"title"));
-    entry.abbreviation = folded(snippet->primitiveValue(u"abbreviation"));
-    entry.plainText = folded(snippet->primitiveValue(u"plainText"));
+    if (!snippet)
+        return false;
+    Entry fresh;
+    fresh.snippet = entry.snippet;
+    fresh.present = true;
+    fresh.category = snippet->category();
+    fresh.inTrash = snippet->primitiveValue(u"deletionDate").isValid();
+    fresh.title = folded(snippet->primitiveValue(u"title"));
+    fresh.abbreviation = folded(snippet->primitiveValue(u"abbreviation"));
+    fresh.plainText = folded(snippet->primitiveValue(u"plainText"));
+    const auto same = [](const QString& a, const QString& b) { return a.isNull() == b.isNull() && a == b; };
+    const bool changed = fresh.category != entry.category || fresh.inTrash != entry.inTrash ||
+                         !same(fresh.title, entry.title) || !same(fresh.abbreviation, entry.abbreviation) ||
+                         !same(fresh.plainText, entry.plainText);
+    if (changed)
+        entry = std::move(fresh);
+    return changed;
+}
+
+void SnippetSearchIndex::rebuildCorpora()
+{
+    QHash<JtCategory*, qint32> categoryIndex;
+    m_categories.clear();
+    m_categoryOfEntry.assign(m_entries.size(), 0);
+    const auto build = [this](Corpus& corpus, QString Entry::*field) {
+        qsizetype length = 0;
+        for (const Entry& entry : m_entries)
+            if (entry.present && !(entry.*field).isNull())
+                length += (entry.*field).size() + 1;
+        corpus.text.clear();
+        corpus.text.reserve(length);
+        corpus.starts.clear();
+        corpus.owners.clear();
+        for (std::size_t i = 0; i < m_entries.size(); ++i) {
+            const Entry& entry = m_entries[i];
+            if (!entry.present || (entry.*field).isNull())
+                continue;
+            corpus.starts.push_back(corpus.text.size());
+            corpus.owners.push_back(qint32(i));
+            corpus.text.append(entry.*field);
+            corpus.text.append(QChar(0));
+        }
+    };
+    build(m_titles, &Entry::title);
+    build(m_abbreviations, &Entry::abbreviation);
+    build(m_texts, &Entry::plainText);
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        JtCategory* category = m_entries[i].category;
+        auto it = categoryIndex.find(category);
+        if (it == categoryIndex.end()) {
+            it = categoryIndex.insert(category, qint32(m_categories.size()));
+            m_categories.push_back(category);
+        }
+        m_categoryOfEntry[i] = *it;
+    }
+    m_corporaStale = false;
+}
+
+// Marks the entries whose text holds the needle. A needle never holds the NUL that ends each
+// text (the caller checks), so no match runs from one text into the next.
+void SnippetSearchIndex::scan(const Corpus& corpus, const QString& needle, std::vector<quint8>& matched) const
+{
+    const std::size_t regions = corpus.starts.size();
+    // Texts of entries that an earlier scope matched already need no look.
+    const auto nextUnmatched = [&](std::size_t r) {
+        while (r < regions && matched[std::size_t(corpus.owners[r])])
+            ++r;
+        return r;
+    };
+    std::size_t r = nextUnmatched(0);
+    while (r < regions) {
+        const qsizetype from = corpus.text.indexOf(needle, corpus.starts[r]);
+        if (from < 0)
+            return;
+        r = std::size_t(std::upper_bound(corpus.starts.begin() + qsizetype(r), corpus.starts.end(), from) -
+                        corpus.starts.begin()) -
+            1;
+        matched[std::size_t(corpus.owners[r])] = 1;
+        r = nextUnmatched(r + 1);
+    }
 }
 
 void SnippetSearchIndex::remove(Platform::ManagedObject* snippet)
@@ -113,13 +191,15 @@ void SnippetSearchIndex::remove(Platform::ManagedObject* snippet)
     m_entries[std::size_t(*it)] = Entry{};
     m_position.erase(it);
     m_unsaved.remove(snippet);
+    m_corporaStale = true;
     if (m_entries.size() > 64 && qsizetype(m_entries.size()) > 2 * m_position.size())
         compact();
 }
 
 void SnippetSearchIndex::compact()
 {
-    std::erase_if(m_entries, [](const Entry& e) { return e.snippet.isNull(); });
+    std::erase_if(m_entries, [](const Entry& e) { return !e.present; });
+    m_corporaStale = true;
     m_position.clear();
     for (std::size_t i = 0; i < m_entries.size(); ++i)
         m_position.insert(m_entries[i].snippet.data(), qsizetype(i));
@@ -134,8 +214,8 @@ void SnippetSearchIndex::onObjectsDidChange(const Platform::ObjectsDidChange& ch
         remove(object);
         if (auto* category = qobject_cast<JtCategory*>(object)) // its snippets have no folder now
             for (Entry& entry : m_entries)
-                if (entry.category == category && entry.snippet)
-                    refresh(entry);
+                if (entry.category == category && entry.snippet && refresh(entry))
+                    m_corporaStale = true;
     }
     bool snippetsInserted = false;
     for (Platform::ManagedObject* object : changes.inserted) {
@@ -148,8 +228,8 @@ void SnippetSearchIndex::onObjectsDidChange(const Platform::ObjectsDidChange& ch
         rebuild();
     for (const auto& [object, keys] : changes.updated) {
         const auto it = m_position.constFind(object);
-        if (it != m_position.cend() && keys.intersects(searched))
-            refresh(m_entries[std::size_t(*it)]);
+        if (it != m_position.cend() && keys.intersects(searched) && refresh(m_entries[std::size_t(*it)]))
+            m_corporaStale = true;
     }
 }
 
@@ -157,8 +237,9 @@ void SnippetSearchIndex::refreshUnsaved()
 {
     for (const Platform::ManagedObject* object : std::as_const(m_unsaved)) {
         const auto it = m_position.constFind(object);
-        if (it != m_position.cend() && m_entries[std::size_t(*it)].snippet)
-            refresh(m_entries[std::size_t(*it)]);
+        if (it != m_position.cend() && m_entries[std::size_t(*it)].snippet &&
+            refresh(m_entries[std::size_t(*it)]))
+            m_corporaStale = true;
     }
 }
 
@@ -173,59 +254,92 @@ QList<JtSnippet*> SnippetSearchIndex::search(const std::optional<QString>& text,
     const QString needle =
         searching ? Platform::TextComparison::fold(text->toLower(), Platform::TextComparison::CaseInsensitive)
                   : QString();
-    const bool inTitle = searching && (raw & SearchScopes::title.rawValue);
-    const bool inAbbreviation = searching && (raw & SearchScopes::abbreviation.rawValue);
-    const bool inText = searching && (raw & SearchScopes::text.rawValue);
-    const auto contains = [&](const QString& haystack) {
-        return !haystack.isNull() && haystack.contains(needle);
-    };
+    if (m_corporaStale)
+        rebuildCorpora();
 
-    // Whether a folder is public, once per folder and search.
-    QHash<JtCategory*, bool> publicFolders;
-    const auto admits = [&](JtCategory* category) {
-        if (!category)
-            return true;
-        auto it = publicFolders.find(category);
-        if (it == publicFolders.end())
-            it = publicFolders.insert(category, isPublic(category));
-        return !*it;
-    };
-    if (folder && !admits(folder))
-        return {};
-
-    std::vector<const Entry*> matches;
-    for (const Entry& entry : m_entries) {
-        if (entry.inTrash || !entry.snippet)
-            continue;
-        if (folder ? entry.category != folder : !admits(entry.category))
-            continue;
-        if (searching && !(inTitle && contains(entry.title)) &&
-            !(inAbbreviation && contains(entry.abbreviation)) && !(inText && contains(entry.plainText)))
-            continue;
-        if (entry.snippet->isDeleted())
-            continue;
-        matches.push_back(&entry);
+    // Whether each folder admits its snippets, and its place in the order of folder titles.
+    const std::size_t folders = m_categories.size();
+    std::vector<quint8> admitted(folders, 0);
+    std::vector<qint32> rank(folders, 0);
+    {
+        std::vector<std::pair<QVariant, qint32>> titles;
+        titles.reserve(folders);
+        for (std::size_t c = 0; c < folders; ++c) {
+            JtCategory* category = m_categories[c];
+            admitted[c] =
+                folder ? (category == folder && !isPublic(category)) : (!category || !isPublic(category));
+            titles.emplace_back(category ? category->primitiveValue(u"title") : QVariant(), qint32(c));
+        }
+        // Missing titles first, as the store sorts them; equal titles share a place.
+        const auto before = [](const QVariant& a, const QVariant& b) {
+            if (!a.isValid() || !b.isValid())
+                return !a.isValid() && b.isValid();
+            return QString::compare(a.toString(), b.toString()) < 0;
+        };
+        std::sort(titles.begin(), titles.end(),
+                  [&](const auto& a, const auto& b) { return before(a.first, b.first); });
+        qint32 place = 0;
+        for (std::size_t i = 0; i < titles.size(); ++i) {
+            if (i > 0 && before(titles[i - 1].first, titles[i].first))
+                ++place;
+            rank[std::size_t(titles[i].second)] = place;
+        }
     }
 
-    // By folder title, missing titles first; equal titles keep the library's order.
-    QHash<JtCategory*, QVariant> titles;
-    for (const Entry* entry : matches)
-        if (!titles.contains(entry->category))
-            titles.insert(entry->category,
-                          entry->category ? entry->category->primitiveValue(u"title") : QVariant());
-    const auto before = [&](const Entry* a, const Entry* b) {
-        const QVariant& left = titles[a->category];
-        const QVariant& right = titles[b->category];
-        if (!left.isValid() || !right.isValid())
-            return !left.isValid() && right.isValid();
-        return QString::compare(left.toString(), right.toString()) < 0;
-    };
-    const std::size_t count = limit > 0 ? std::min(matches.size(), std::size_t(limit)) : matches.size();
-    std::stable_sort(matches.begin(), matches.end(), before);
+    std::vector<quint8> matched(m_entries.size(), searching ? 0 : 1);
+    if (searching) {
+        if (needle.contains(QChar(0))) { // cannot occur in the texts' separators: look one by one
+            for (std::size_t i = 0; i < m_entries.size(); ++i) {
+                const Entry& e = m_entries[i];
+                const auto holds = [&](const QString& h) { return !h.isNull() && h.contains(needle); };
+                matched[i] = ((raw & SearchScopes::title.rawValue) && holds(e.title)) ||
+                             ((raw & SearchScopes::abbreviation.rawValue) && holds(e.abbreviation)) ||
+                             ((raw & SearchScopes::text.rawValue) && holds(e.plainText));
+            }
+        } else {
+            if (raw & SearchScopes::title.rawValue)
+                scan(m_titles, needle, matched);
+            if (raw & SearchScopes::abbreviation.rawValue)
+                scan(m_abbreviations, needle, matched);
+            if (raw & SearchScopes::text.rawValue)
+                scan(m_texts, needle, matched);
+        }
+    }
+
+    // The first `limit` by folder-title place, the library's order within a place.
+    std::vector<qsizetype> perPlace(folders + 1, 0);
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        const Entry& e = m_entries[i];
+        matched[i] = matched[i] && e.present && !e.inTrash && admitted[std::size_t(m_categoryOfEntry[i])];
+        if (matched[i])
+            ++perPlace[std::size_t(rank[std::size_t(m_categoryOfEntry[i])])];
+    }
+    // Places before `last` are taken whole, `last` only as far as the limit reaches.
+    const qsizetype wanted = limit > 0 ? limit : std::numeric_limits<qsizetype>::max();
+    std::size_t last = perPlace.size();
+    for (qsizetype sum = 0, place = 0; place < qsizetype(perPlace.size()); ++place) {
+        sum += perPlace[std::size_t(place)];
+        if (sum >= wanted) {
+            last = std::size_t(place);
+            break;
+        }
+    }
+    std::vector<QList<JtSnippet*>> byPlace(std::min(last + 1, perPlace.size()));
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        if (!matched[i])
+            continue;
+        const std::size_t place = std::size_t(rank[std::size_t(m_categoryOfEntry[i])]);
+        if (place >= byPlace.size() || byPlace[place].size() >= wanted)
+            continue;
+        JtSnippet* snippet = m_entries[i].snippet;
+        if (snippet && !snippet->isDeleted()) // deleted, but not yet reported
+            byPlace[place].append(snippet);
+    }
     QList<JtSnippet*> result;
-    result.reserve(qsizetype(count));
-    for (std::size_t i = 0; i < count; ++i)
-        result.append(matches[i]->snippet.data());
+    for (const QList<JtSnippet*>& snippets : byPlace)
+        for (JtSnippet* snippet : snippets)
+            if (result.size() < wanted)
+                result.append(snippet);
     return result;
 }
 

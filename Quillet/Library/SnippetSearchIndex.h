@@ -45,6 +45,7 @@ public:
 private:
     struct Entry {
         QPointer<JtSnippet> snippet;
+        bool present = false; // false once removed
         JtCategory* category = nullptr;
         bool inTrash = false;
         // Folded; null when the stored value is missing.
@@ -53,7 +54,16 @@ private:
     void onObjectsDidChange(const Platform::ObjectsDidChange& changes);
     void rebuild();
     void refreshUnsaved();
-    void refresh(Entry& entry) const;
+    // One scope's texts end to end, so that a search is one pass over memory.
+    struct Corpus {
+        QString text;                  // the texts, each followed by a NUL
+        std::vector<qsizetype> starts; // where each present text starts
+        std::vector<qint32> owners;    // its entry
+    };
+    void rebuildCorpora();
+    void scan(const Corpus& corpus, const QString& needle, std::vector<quint8>& matched) const;
+    // Answers whether anything the search looks at changed.
+    bool refresh(Entry& entry) const;
     void remove(Platform::ManagedObject* snippet);
     void compact();
 
@@ -63,6 +73,11 @@ private:
     // Snippets inserted since the last save: the context reports no changes of them until
     // they are saved, so their entries are read again before each search.
     QSet<const Platform::ManagedObject*> m_unsaved;
+    // Made again before the next search after any change: edits stay cheap.
+    bool m_corporaStale = true;
+    Corpus m_titles, m_abbreviations, m_texts;
+    std::vector<JtCategory*> m_categories; // every folder of an entry; null for none
+    std::vector<qint32> m_categoryOfEntry; // index into m_categories
 };
 
 } // namespace Quillet
