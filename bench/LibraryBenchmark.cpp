@@ -9,6 +9,7 @@
 #include "Quillet/Library/SnippetMenuGroup.h"
 #include "Quillet/Library/SnippetSearchIndex.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -127,6 +128,15 @@ void search(benchmark::State& state)
 }
 BENCHMARK(search)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * 4096 : 0;
+}
+
 // The menu's search as a keystroke runs it: the index answers, the results are grouped and sorted.
 const char* const menuQueries[] = {"s", "number 4242", "no such text"};
 
@@ -185,10 +195,15 @@ void menuSearchIndexBuild(benchmark::State& state)
 {
     Platform::ManagedObjectContext* context =
         bigLibrary(int(state.range(0))).controller->managedObjectContext();
+    double megabytes = 0;
     for (auto _ : state) {
+        const qint64 before = residentBytes();
         SnippetSearchIndex index(context);
+        index.search(QStringLiteral("x"), SearchScopes::text, nullptr); // its texts are laid out on first use
+        megabytes = double(residentBytes() - before) / (1024.0 * 1024.0);
         benchmark::DoNotOptimize(index.size());
     }
+    state.counters["index_MB"] = megabytes; // the resident memory the index adds
 }
 BENCHMARK(menuSearchIndexBuild)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -181,6 +181,20 @@ TEST_F(SnippetSearchIndexTest, answersExactlyAsTheFetchAfterInsertsEditsTrashing
     expectSameAsTheFetch("after a folder went");
 }
 
+TEST_F(SnippetSearchIndexTest, aFolderFilterNeverListsTrashedSnippetsAndAnEmptyTextIsNoSearch)
+{
+    JtCategory* work = folder(QStringLiteral("Work"));
+    JtSnippet* kept = add(QStringLiteral("kept"), QString(), QStringLiteral("one"), work);
+    JtSnippet* trashed = add(QStringLiteral("trashed"), QString(), QStringLiteral("two"), work);
+    trashed->setDeletionDate(now());
+    ASSERT_TRUE(trashed->category() == work);
+    index = std::make_unique<Quillet::SnippetSearchIndex>(context);
+    const SearchScopes all{7};
+    EXPECT_EQ(index->search(std::nullopt, all, work), QList<JtSnippet*>{kept});
+    EXPECT_EQ(index->search(QStringLiteral("TRASHED"), all, work), QList<JtSnippet*>{});
+    EXPECT_EQ(index->search(QString(), all, nullptr), QList<JtSnippet*>{kept}); // as with no text
+}
+
 TEST_F(SnippetSearchIndexTest, writesTheScopesErrorForAnUnknownBitAndStillSearchesTheOthers)
 {
     add(QStringLiteral("Greeting"), QStringLiteral("hi"), QStringLiteral("hello"), nullptr);
