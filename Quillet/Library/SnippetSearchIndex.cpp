@@ -98,25 +98,44 @@ void SnippetSearchIndex::rebuild()
 
 SnippetSearchIndex::~SnippetSearchIndex() = default;
 
-bool SnippetSearchIndex::refresh(Entry& entry) const
+QStringView SnippetSearchIndex::valueOf(const Field& field, const Corpus& corpus)
+{
+    if (field.pending)
+        return field.newer;
+    return QStringView(corpus.text).mid(field.start, field.length);
+}
+
+bool SnippetSearchIndex::update(Field& field, const Corpus& corpus, const QVariant& stored)
+{
+    const bool missing = stored.metaType().id() != QMetaType::QString;
+    if (missing) {
+        if (field.missing)
+            return false;
+        field = Field{};
+        return true;
+    }
+    QString value = folded(stored);
+    if (!field.missing && valueOf(field, corpus) == value)
+        return false;
+    field.missing = false;
+    field.pending = true;
+    field.newer = std::move(value);
+    return true;
+}
+
+bool SnippetSearchIndex::refresh(Entry& entry)
 {
     JtSnippet* snippet = entry.snippet;
     if (!snippet)
         return false;
-    Entry fresh;
-    fresh.snippet = entry.snippet;
-    fresh.present = true;
-    fresh.category = snippet->category();
-    fresh.inTrash = snippet->primitiveValue(u"deletionDate").isValid();
-    fresh.title = folded(snippet->primitiveValue(u"title"));
-    fresh.abbreviation = folded(snippet->primitiveValue(u"abbreviation"));
-    fresh.plainText = folded(snippet->primitiveValue(u"plainText"));
-    const auto same = [](const QString& a, const QString& b) { return a.isNull() == b.isNull() && a == b; };
-    const bool changed = fresh.category != entry.category || fresh.inTrash != entry.inTrash ||
-                         !same(fresh.title, entry.title) || !same(fresh.abbreviation, entry.abbreviation) ||
-                         !same(fresh.plainText, entry.plainText);
-    if (changed)
-        entry = std::move(fresh);
+    JtCategory* category = snippet->category();
+    const bool inTrash = snippet->primitiveValue(u"deletionDate").isValid();
+    bool changed = category != entry.category || inTrash != entry.inTrash;
+    entry.category = category;
+    entry.inTrash = inTrash;
+    changed |= update(entry.title, m_titles, snippet->primitiveValue(u"title"));
+    changed |= update(entry.abbreviation, m_abbreviations, snippet->primitiveValue(u"abbreviation"));
+    changed |= update(entry.plainText, m_texts, snippet->primitiveValue(u"plainText"));
     return changed;
 }
 
@@ -125,24 +144,29 @@ void SnippetSearchIndex::rebuildCorpora()
     QHash<JtCategory*, qint32> categoryIndex;
     m_categories.clear();
     m_categoryOfEntry.assign(m_entries.size(), 0);
-    const auto build = [this](Corpus& corpus, QString Entry::*field) {
+    const auto build = [this](Corpus& corpus, Field Entry::*member) {
         qsizetype length = 0;
         for (const Entry& entry : m_entries)
-            if (entry.present && !(entry.*field).isNull())
-                length += (entry.*field).size() + 1;
-        corpus.text.clear();
-        corpus.text.reserve(length);
-        corpus.starts.clear();
-        corpus.owners.clear();
+            if (entry.present && !(entry.*member).missing)
+                length += valueOf(entry.*member, corpus).size() + 1;
+        Corpus laidOut;
+        laidOut.text.reserve(length);
         for (std::size_t i = 0; i < m_entries.size(); ++i) {
-            const Entry& entry = m_entries[i];
-            if (!entry.present || (entry.*field).isNull())
+            Entry& entry = m_entries[i];
+            Field& field = entry.*member;
+            if (!entry.present || field.missing)
                 continue;
-            corpus.starts.push_back(corpus.text.size());
-            corpus.owners.push_back(qint32(i));
-            corpus.text.append(entry.*field);
-            corpus.text.append(QChar(0));
+            const QStringView value = valueOf(field, corpus);
+            laidOut.starts.push_back(laidOut.text.size());
+            laidOut.owners.push_back(qint32(i));
+            field.start = laidOut.text.size();
+            field.length = value.size();
+            laidOut.text.append(value);
+            laidOut.text.append(QChar(0));
+            field.pending = false;
+            field.newer = QString();
         }
+        corpus = std::move(laidOut);
     };
     build(m_titles, &Entry::title);
     build(m_abbreviations, &Entry::abbreviation);
@@ -291,10 +315,13 @@ QList<JtSnippet*> SnippetSearchIndex::search(const std::optional<QString>& text,
         if (needle.contains(QChar(0))) { // cannot occur in the texts' separators: look one by one
             for (std::size_t i = 0; i < m_entries.size(); ++i) {
                 const Entry& e = m_entries[i];
-                const auto holds = [&](const QString& h) { return !h.isNull() && h.contains(needle); };
-                matched[i] = ((raw & SearchScopes::title.rawValue) && holds(e.title)) ||
-                             ((raw & SearchScopes::abbreviation.rawValue) && holds(e.abbreviation)) ||
-                             ((raw & SearchScopes::text.rawValue) && holds(e.plainText));
+                const auto holds = [&](const Field& f, const Corpus& c) {
+                    return !f.missing && valueOf(f, c).contains(needle);
+                };
+                matched[i] =
+                    ((raw & SearchScopes::title.rawValue) && holds(e.title, m_titles)) ||
+                    ((raw & SearchScopes::abbreviation.rawValue) && holds(e.abbreviation, m_abbreviations)) ||
+                    ((raw & SearchScopes::text.rawValue) && holds(e.plainText, m_texts));
             }
         } else {
             if (raw & SearchScopes::title.rawValue)

@@ -43,13 +43,21 @@ public:
     qsizetype size() const { return m_position.size(); }
 
 private:
+    // One searched value, folded: a place in its corpus, or a newer value not yet laid out
+    // there. Keeping no other copy halves the index's memory.
+    struct Field {
+        bool missing = true;
+        bool pending = false; // `newer` holds the value
+        qsizetype start = 0;
+        qsizetype length = 0;
+        QString newer;
+    };
     struct Entry {
         QPointer<JtSnippet> snippet;
         bool present = false; // false once removed
         JtCategory* category = nullptr;
         bool inTrash = false;
-        // Folded; null when the stored value is missing.
-        QString title, abbreviation, plainText;
+        Field title, abbreviation, plainText;
     };
     void onObjectsDidChange(const Platform::ObjectsDidChange& changes);
     void rebuild();
@@ -60,10 +68,13 @@ private:
         std::vector<qsizetype> starts; // where each present text starts
         std::vector<qint32> owners;    // its entry
     };
+    static QStringView valueOf(const Field& field, const Corpus& corpus);
+    // Answers whether the stored value differs from the field's; the field then holds it.
+    static bool update(Field& field, const Corpus& corpus, const QVariant& stored);
     void rebuildCorpora();
     void scan(const Corpus& corpus, const QString& needle, std::vector<quint8>& matched) const;
     // Answers whether anything the search looks at changed.
-    bool refresh(Entry& entry) const;
+    bool refresh(Entry& entry);
     void remove(Platform::ManagedObject* snippet);
     void compact();
 
