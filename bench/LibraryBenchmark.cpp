@@ -82,10 +82,13 @@ void createSnippets(benchmark::State& state)
 }
 BENCHMARK(createSnippets)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Released at the end of main: as a static it would outlive the library's own statics.
+std::unique_ptr<Library> bigLibraryInstance;
+
 Library& bigLibrary(int count)
 {
     static Platform::ScopedManualClock clock;
-    static std::unique_ptr<Library> library;
+    std::unique_ptr<Library>& library = bigLibraryInstance;
     if (!library) {
         library = std::make_unique<Library>();
         for (int i = 0; i < count; ++i) {
@@ -235,5 +238,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    bigLibraryInstance.reset();
     return 0;
 }
