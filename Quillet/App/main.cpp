@@ -6,6 +6,7 @@
 #include "Platform/Pasteboard/X11/PasteboardFactory.h"
 #include "Platform/Workspace/X11/X11WindowActivation.h"
 #include "Quillet/FillIn/FillInWindowPresenter.h"
+#include "Platform/Sound/QtSoundService.h"
 #include "Quillet/Library/AppSetup.h"
 #include "Quillet/Library/PersistenceController.h"
 #include "Quillet/Library/SettingsController.h"
@@ -36,10 +37,11 @@ int main(int argc, char* argv[])
     Platform::FreedesktopNotifier notifier;
     Quillet::MessageBoxAccessibilityAlert alert;
     const std::unique_ptr<Platform::WindowActivation> windows = Platform::createWindowActivation();
+    Platform::QtSoundService sounds;
     Quillet::ExpansionEngine expansion(
         *keyboard, *pasteboard, notifier, settings, library, &alert, primarySelection.get(),
         std::make_unique<Quillet::FillInWindowPresenter>(settings, *pasteboard, *windows),
-        Quillet::PersistenceController::shared().persistentContainer());
+        Quillet::PersistenceController::shared().persistentContainer(), &sounds);
 
     Quillet::AppSetup& appSetup = Quillet::AppSetup::shared();
     Quillet::AppDelegate delegate(settings, &expansion, &appSetup);
