@@ -158,6 +158,10 @@ Platform::AttributedString JtSnippetEditorTextModel::tokenized(Platform::Attribu
                                                                JtSnippetMacroInterpreter& interpreter)
 {
     interpreter.processMacros(text, formatOnly(attributes), true, {}, false);
+    // A token keeps only how it looks, not how the pointer shows over it.
+    for (const auto& found : text.attachments())
+        if (const auto token = found.attachment.payloadAs<MacroTextAttachment>())
+            token->setAttributes(formatOnly(token->attributes()));
     return text;
 }
 

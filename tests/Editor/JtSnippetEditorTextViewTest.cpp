@@ -311,6 +311,7 @@ TEST_F(TextView, insertingMacrosReplacesTheSelectionInOneUndoStep)
               QStringLiteral("Anna"));
     EXPECT_EQ(tokens()[0]->attributes().charFormat().fontWeight(), QFont::Bold);
     EXPECT_FALSE(tokens()[0]->attributes().attachment());
+    EXPECT_FALSE(tokens()[0]->attributes().charFormat().hasProperty(MacroTextAttachment::CursorProperty));
     view.undo();
     EXPECT_EQ(text(), QStringLiteral("Dear Anna"));
     EXPECT_FALSE(view.document()->isUndoAvailable());
