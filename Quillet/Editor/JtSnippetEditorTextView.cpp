@@ -381,4 +381,15 @@ void JtSnippetEditorTextView::mouseReleaseEvent(QMouseEvent* event)
     QTextEdit::mouseReleaseEvent(event);
 }
 
+void JtSnippetEditorTextView::keyPressEvent(QKeyEvent* event)
+{
+    // Tab belongs to the text (code is indented with it); Ctrl+Tab moves on to the next control.
+    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    if (tab && event->modifiers() & Qt::ControlModifier) {
+        QWidget::focusNextPrevChild(!(event->modifiers() & Qt::ShiftModifier) && event->key() == Qt::Key_Tab);
+        return event->accept();
+    }
+    QTextEdit::keyPressEvent(event);
+}
+
 } // namespace Quillet

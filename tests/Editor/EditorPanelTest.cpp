@@ -213,6 +213,17 @@ TEST_F(Panel, findBarIsUsedWithTheKeyboard)
     EXPECT_TRUE(view.hasFocus());
 }
 
+TEST_F(Panel, tabIndentsTheTextAndCtrlTabLeavesIt)
+{
+    show(SnippetType::formatted, AttributedString(QStringLiteral("x")));
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_Tab);
+    EXPECT_EQ(view.toPlainText(), QStringLiteral("\tx"));
+    QTest::keyClick(&view, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_FALSE(view.hasFocus());
+    EXPECT_TRUE(panel.isAncestorOf(QApplication::focusWidget()));
+}
+
 TEST_F(Panel, everyControlHasAnAccessibleName)
 {
     show(SnippetType::formatted, formattedSample());
