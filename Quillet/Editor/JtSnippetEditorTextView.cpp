@@ -361,13 +361,18 @@ void JtSnippetEditorTextView::mouseMoveEvent(QMouseEvent* event)
         QApplication::startDragDistance())
         return event->accept();
     m_selectionPress.reset();
-    m_model.takeDrag();
-    m_draggedText = selectionRange();
     auto* drag = new QDrag(viewport());
-    drag->setMimeData(createMimeDataFromSelection());
+    drag->setMimeData(beginSelectionDrag());
     // Copy only: a receiving program must not delete the text here.
     drag->exec(Qt::CopyAction, Qt::CopyAction);
     m_draggedText.reset();
+}
+
+QMimeData* JtSnippetEditorTextView::beginSelectionDrag()
+{
+    m_model.takeDrag();
+    m_draggedText = selectionRange();
+    return createMimeDataFromSelection();
 }
 
 void JtSnippetEditorTextView::mouseReleaseEvent(QMouseEvent* event)

@@ -45,6 +45,8 @@ public:
     // A drop at `position`. A drop that began in this view moves what was dragged (the token
     // recorded by its drag, or the dragged selection) unless `copying`.
     bool dropMimeData(const QMimeData& data, qsizetype position, bool fromThisView, bool copying);
+    // The data of a drag of the selection, which a drop into this view then moves.
+    QMimeData* beginSelectionDrag();
 
 signals:
     // A macro just inserted wants its editor.

@@ -243,6 +243,20 @@ TEST_F(TextView, tokenDraggedForwardAndBackStaysOneToken)
     EXPECT_EQ(tokens().size(), 2);
 }
 
+TEST_F(TextView, selectionDraggedWithinTheTextMovesWithItsTokens)
+{
+    show(SnippetType::plainText);
+    view.readSelectionFromMimeData(*plain(QStringLiteral("one %clipboard% two three")), {0, 0});
+    select(0, 6); // "one " + token + " "
+    std::unique_ptr<QMimeData> data(view.beginSelectionDrag());
+    EXPECT_EQ(data->text(), QStringLiteral("one %clipboard% "));
+    ASSERT_TRUE(view.dropMimeData(*data, text().size(), true, false));
+    EXPECT_EQ(stored(), QStringLiteral("two threeone %clipboard% "));
+    EXPECT_EQ(tokens().size(), 1);
+    view.undo();
+    EXPECT_EQ(stored(), QStringLiteral("one %clipboard% two three"));
+}
+
 TEST_F(TextView, staleDragRecordNeverDeletesOtherText)
 {
     // A token of another snippet, recorded when its drag started there.
