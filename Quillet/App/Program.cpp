@@ -17,6 +17,7 @@
 #include "Platform/Notifications/FreedesktopNotifier.h"
 #include "Platform/Pasteboard/X11/PasteboardFactory.h"
 #include "Platform/Paths.h"
+#include "Platform/Sound/QtSoundService.h"
 #include "Platform/Workspace/X11/X11WindowActivation.h"
 #include "ProgramLaunchSteps.h"
 #include "Quillet/FillIn/FillInWindow.h"

@@ -92,7 +92,8 @@ void ProgramLaunchSteps::registerCategoryShortcuts(Platform::ManagedObjectContex
         Platform::Log::write(QStringLiteral("ERROR: #5w6jwPPP2; Couldn't fetch Category. ") + found.error());
         return;
     }
-    QList<std::pair<KeyboardShortcut, JtCategory*>> taken;
+    QList<std::pair<KeyboardShortcut, JtCategory*>> winners;
+    QList<JtCategory*> losers;
     for (Platform::ManagedObject* object : *found) {
         auto* category = qobject_cast<JtCategory*>(object);
         if (!category)
@@ -105,16 +106,21 @@ void ProgramLaunchSteps::registerCategoryShortcuts(Platform::ManagedObjectContex
                 continue;
             shortcut = KeyboardShortcut{*keyCode, *flags};
         }
-        const auto clash = std::find_if(taken.begin(), taken.end(),
+        const auto clash = std::find_if(winners.begin(), winners.end(),
                                         [&](const auto& entry) { return entry.first == *shortcut; });
-        if (clash != taken.end()) {
-            Platform::Log::write(
-                QStringLiteral("WARNING: #sc2fold - The folders ") + clash->second->title() +
-                QStringLiteral(" and ") + category->title() +
-                QStringLiteral(" have the same keyboard shortcut; it stays with the first."));
+        if (clash == winners.end()) {
+            winners.append({*shortcut, category});
             continue;
         }
-        taken.append({*shortcut, category});
+        Platform::Log::write(QStringLiteral("WARNING: #sc2fold - The folders ") + clash->second->title() +
+                             QStringLiteral(" and ") + category->title() +
+                             QStringLiteral(" have the same keyboard shortcut; it stays with the first."));
+        losers.append(category);
+    }
+    // The later folders let go first, so that the keys end with the first folder.
+    for (JtCategory* category : losers)
+        manager.unregisterShortcut(category);
+    for (const auto& [shortcut, category] : winners) {
         manager.unregisterShortcut(category);
         manager.registerShortcut(category);
     }

@@ -2,6 +2,7 @@
 
 #include "AbbreviationsMonitor.h"
 #include "AccessibilityManager.h"
+#include "SoundManager.h"
 
 namespace Quillet {
 
@@ -13,6 +14,12 @@ void ExpansionSideEffects::updateKeyboardMonitoring()
 bool ExpansionSideEffects::checkAccessibility(bool showAlert)
 {
     return m_accessibility.checkAccessibility(showAlert);
+}
+
+void ExpansionSideEffects::forgetExpansionSound()
+{
+    if (m_sounds)
+        m_sounds->forgetSound();
 }
 
 } // namespace Quillet

@@ -1,5 +1,6 @@
 #include "PasteController.h"
 
+#include "ExpansionSound.h"
 #include "FillInPresenter.h"
 #include "Platform/Input/KeyboardService.h"
 #include "Platform/Input/ModifierFlags.h"
@@ -138,6 +139,8 @@ void PasteController::onReadByTarget(const Platform::Pasteboard* pasteboard)
 
 void PasteController::paste(Request request)
 {
+    if (m_sound && m_settings.playSound())
+        m_sound->playExpansionSound();
     m_queue.push_back(std::move(request));
     if (!m_busy)
         startNext();

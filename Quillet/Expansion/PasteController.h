@@ -26,6 +26,7 @@ class Pasteboard;
 
 namespace Quillet {
 
+class ExpansionSound;
 class FillInPresenter;
 class JtSnippetMacroInterpreter;
 class SettingsController;
@@ -75,6 +76,8 @@ public:
     // The consumed trigger key of the latest expansion went through to the document after all:
     // it is removed with the abbreviation and not typed again on a cancel.
     void triggerKeyWentThrough(const QString& typed);
+    // What plays at the start of every expansion while "PlaySound" is on; may be null.
+    void setExpansionSound(ExpansionSound* sound) { m_sound = sound; }
 
     bool isBusy() const { return m_busy; }
     qsizetype queuedExpansions() const { return qsizetype(m_queue.size()); }
@@ -117,6 +120,7 @@ private:
     JtSnippetMacroInterpreter& m_interpreter;
     FillInPresenter& m_fillIn;
     Platform::Pasteboard* m_primary;
+    ExpansionSound* m_sound = nullptr;
 
     std::deque<Request> m_queue;
     bool m_busy = false;

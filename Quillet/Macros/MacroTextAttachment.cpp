@@ -4,11 +4,9 @@
 
 namespace Quillet {
 
-MacroTextAttachment::MacroTextAttachment(const QString& macroString, const Platform::TextAttributes& attributes,
-                                         MacroType type)
-    : m_macroString(macroString)
-    , m_type(type)
-    , m_attributes(attributes)
+MacroTextAttachment::MacroTextAttachment(const QString& macroString,
+                                         const Platform::TextAttributes& attributes, MacroType type)
+    : m_macroString(macroString), m_type(type), m_attributes(attributes)
 {
 }
 
@@ -23,6 +21,13 @@ std::shared_ptr<MacroTextAttachment> MacroTextAttachment::make(const QString& ma
     return std::make_shared<MacroTextAttachment>(macroString, attributes, *type);
 }
 
+void MacroTextAttachment::setAttributes(const Platform::TextAttributes& attributes)
+{
+    m_attributes = attributes;
+    m_attributes.clearAttachment();
+    m_previewValue.reset();
+}
+
 void MacroTextAttachment::setMacroString(const QString& macroString)
 {
     m_macroString = macroString;
@@ -30,7 +35,10 @@ void MacroTextAttachment::setMacroString(const QString& macroString)
     m_label.reset();
 }
 
-QString MacroTextAttachment::previewValue() const { return previewValue(JtSnippetMacroInterpreter::shared()); }
+QString MacroTextAttachment::previewValue() const
+{
+    return previewValue(JtSnippetMacroInterpreter::shared());
+}
 
 QString MacroTextAttachment::previewValue(JtSnippetMacroInterpreter& interpreter) const
 {
@@ -42,7 +50,9 @@ QString MacroTextAttachment::previewValue(JtSnippetMacroInterpreter& interpreter
 QString MacroTextAttachment::label() const
 {
     if (!m_label)
-        m_label = JtSnippetMacroInterpreter::shared().attributeValue(QStringLiteral("name"), m_macroString).value_or(QString());
+        m_label = JtSnippetMacroInterpreter::shared()
+                      .attributeValue(QStringLiteral("name"), m_macroString)
+                      .value_or(QString());
     return *m_label;
 }
 
@@ -64,9 +74,9 @@ Platform::AttributedString MacroTextAttachment::macroText(const Platform::Attrib
         attributes.clearAttachment();
         QTextCharFormat character = attributes.charFormat();
         character.clearProperty(CursorProperty);
-        result.replace({it->position, 1},
-                       Platform::AttributedString(token->macroString(),
-                                                  Platform::TextAttributes(character, attributes.blockFormat())));
+        result.replace({it->position, 1}, Platform::AttributedString(
+                                              token->macroString(),
+                                              Platform::TextAttributes(character, attributes.blockFormat())));
     }
     return result;
 }

@@ -1,14 +1,12 @@
 #pragma once
 
 #include "MacroType.h"
-
 #include "Platform/Text/AttributedString.h"
 #include "Platform/Text/TextAttachment.h"
 #include "Platform/Text/TextAttributes.h"
 
 #include <QString>
 #include <QTextFormat>
-
 #include <memory>
 #include <optional>
 
@@ -20,7 +18,8 @@ class JtSnippetMacroInterpreter;
 // in memory only; every writer turns them back into macro text first (macroText below).
 class MacroTextAttachment : public Platform::TextAttachmentPayload {
 public:
-    MacroTextAttachment(const QString& macroString, const Platform::TextAttributes& attributes, MacroType type);
+    MacroTextAttachment(const QString& macroString, const Platform::TextAttributes& attributes,
+                        MacroType type);
     // A token needs a type: nothing when none is given and the string has none.
     static std::shared_ptr<MacroTextAttachment> make(const QString& macroString,
                                                      const Platform::TextAttributes& attributes,
@@ -33,6 +32,9 @@ public:
     void setMacroString(const QString& macroString);
     MacroType type() const { return m_type; }
     const Platform::TextAttributes& attributes() const { return m_attributes; }
+    // Restyles the token; only format properties are kept (never the attachment itself, which
+    // would make the token hold itself), and the preview is worked out again.
+    void setAttributes(const Platform::TextAttributes& attributes);
     // The text the token shows, computed on first read and kept.
     QString previewValue() const;
     QString previewValue(JtSnippetMacroInterpreter& interpreter) const;

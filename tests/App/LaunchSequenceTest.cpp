@@ -127,7 +127,8 @@ TEST_F(FolderShortcutsTest, eachFolderWithKeysIsRegisteredOnceAndAClashIsReporte
     ASSERT_EQ(shortcuts.registered.size(), 1);
     JtCategory* winner = shortcuts.registered.first();
     EXPECT_TRUE(winner == mail || winner == copy);
-    EXPECT_EQ(shortcuts.unregistered, shortcuts.registered); // held before: registered again
+    // The later folder lets go, the first is registered again.
+    EXPECT_EQ(shortcuts.unregistered, (QList<JtCategory*>{winner == mail ? copy : mail, winner}));
     EXPECT_TRUE(capture.text().contains(QStringLiteral("have the same keyboard shortcut")))
         << capture.text().toStdString();
 }

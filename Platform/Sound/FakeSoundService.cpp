@@ -1,0 +1,45 @@
+#include "FakeSoundService.h"
+
+#include <QFileInfo>
+
+namespace Platform {
+
+namespace {
+
+class FakePlayer final : public SoundPlayer {
+public:
+    FakePlayer(QString path, QStringList& played) : m_path(std::move(path)), m_played(played) {}
+    void play() override { m_played.append(m_path); }
+
+private:
+    QString m_path;
+    QStringList& m_played;
+};
+
+} // namespace
+
+QString FakeSoundService::check(const QString& path) const
+{
+    if (!QFileInfo(path).isFile())
+        return QStringLiteral("The file does not exist.");
+    if (m_unreadable.contains(path))
+        return QStringLiteral("The file is not a sound.");
+    return {};
+}
+
+Outcome<std::unique_ptr<SoundPlayer>> FakeSoundService::load(const QString& path)
+{
+    ++m_loads;
+    if (const QString error = check(path); !error.isEmpty())
+        return Outcome<std::unique_ptr<SoundPlayer>>::failure(error);
+    return std::unique_ptr<SoundPlayer>(std::make_unique<FakePlayer>(path, m_played));
+}
+
+Outcome<double> FakeSoundService::measureDuration(const QString& path)
+{
+    if (const QString error = check(path); !error.isEmpty())
+        return Outcome<double>::failure(error);
+    return m_durations.value(path, 1.0);
+}
+
+} // namespace Platform

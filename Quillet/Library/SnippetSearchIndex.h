@@ -1,0 +1,94 @@
+#pragma once
+
+#include "SearchScopes.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace Platform {
+class ManagedObject;
+class ManagedObjectContext;
+struct ObjectsDidChange;
+} // namespace Platform
+
+namespace Quillet {
+
+class JtCategory;
+class JtSnippet;
+
+// The snippet menu's search over a library of any size, as a keystroke needs it: a case-folded
+// copy of every snippet's title, abbreviation and plain text, kept current by the context's
+// change notifications. It answers exactly what the fetch "live snippets (only those of
+// `folder` when given) whose title, abbreviation or plain text CONTAINS[c] the text, sorted by
+// folder title, at most `limit`" answers, without reading a snippet's stored values.
+class SnippetSearchIndex : public QObject {
+    Q_OBJECT
+public:
+    // `context` is the view context; the index reads all its snippets once.
+    explicit SnippetSearchIndex(Platform::ManagedObjectContext* context, QObject* parent = nullptr);
+    ~SnippetSearchIndex() override;
+
+    // `text` as typed; no text (or an empty one) is no search: every live snippet (of the
+    // folder) qualifies. Snippets in the trash or in a Public folder never do, also with a
+    // folder. Ties in folder title keep the library's order.
+    QList<JtSnippet*> search(const std::optional<QString>& text, SearchScopes scopes, JtCategory* folder,
+                             qsizetype limit = 40);
+
+    qsizetype size() const { return m_position.size(); }
+
+private:
+    // One searched value, folded: a place in its corpus, or a newer value not yet laid out
+    // there. Keeping no other copy halves the index's memory.
+    struct Field {
+        bool missing = true;
+        bool pending = false; // `newer` holds the value
+        qsizetype start = 0;
+        qsizetype length = 0;
+        QString newer;
+    };
+    struct Entry {
+        QPointer<JtSnippet> snippet;
+        bool present = false; // false once removed
+        JtCategory* category = nullptr;
+        bool inTrash = false;
+        Field title, abbreviation, plainText;
+    };
+    void onObjectsDidChange(const Platform::ObjectsDidChange& changes);
+    void rebuild();
+    void refreshUnsaved();
+    // One scope's texts end to end, so that a search is one pass over memory.
+    struct Corpus {
+        QString text;                  // the texts, each followed by a NUL
+        std::vector<qsizetype> starts; // where each present text starts
+        std::vector<qint32> owners;    // its entry
+    };
+    static QStringView valueOf(const Field& field, const Corpus& corpus);
+    // Answers whether the stored value differs from the field's; the field then holds it.
+    static bool update(Field& field, const Corpus& corpus, const QVariant& stored);
+    void rebuildCorpora();
+    void scan(const Corpus& corpus, const QString& needle, std::vector<quint8>& matched) const;
+    // Answers whether anything the search looks at changed.
+    bool refresh(Entry& entry);
+    void remove(Platform::ManagedObject* snippet);
+    void compact();
+
+    Platform::ManagedObjectContext* m_context;
+    std::vector<Entry> m_entries; // in the library's order; removed ones have no snippet
+    QHash<const Platform::ManagedObject*, qsizetype> m_position;
+    // Snippets inserted since the last save: the context reports no changes of them until
+    // they are saved, so their entries are read again before each search.
+    QSet<const Platform::ManagedObject*> m_unsaved;
+    // Made again before the next search after any change: edits stay cheap.
+    bool m_corporaStale = true;
+    Corpus m_titles, m_abbreviations, m_texts;
+    std::vector<JtCategory*> m_categories; // every folder of an entry; null for none
+    std::vector<qint32> m_categoryOfEntry; // index into m_categories
+};
+
+} // namespace Quillet

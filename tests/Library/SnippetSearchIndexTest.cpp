@@ -1,0 +1,207 @@
+// The menu's search index gives exactly what the store's fetch gives for the same predicate,
+// while the library changes under it.
+#include "Quillet/Library/SnippetSearchIndex.h"
+
+#include "LibraryFixture.h"
+#include "Platform/Store/FetchRequest.h"
+#include "Quillet/Library/JtCategory.h"
+#include "Quillet/Library/JtSnippet.h"
+#include "tests/support/StderrCapture.h"
+
+#include <QRandomGenerator>
+
+using Quillet::JtCategory;
+using Quillet::JtSnippet;
+using Quillet::SearchScopes;
+
+namespace {
+
+// The fetch the index stands in for: live snippets (of the folder), matching any scope.
+QList<JtSnippet*> fetched(Platform::ManagedObjectContext* context, const std::optional<QString>& text,
+                          SearchScopes scopes, JtCategory* folder)
+{
+    QString format =
+        folder ? QStringLiteral("category == %@ AND deletionDate == nil AND category.sourceType != 20")
+               : QStringLiteral("deletionDate == nil AND (category == nil OR category.sourceType != 20)");
+    QList<QVariant> arguments;
+    if (folder)
+        arguments.append(QVariant::fromValue<Platform::ManagedObject*>(folder));
+    QStringList scopeTests;
+    if (text && !text->isEmpty()) {
+        for (const auto& [scope, key] : {std::pair{SearchScopes::title, "title"},
+                                         {SearchScopes::abbreviation, "abbreviation"},
+                                         {SearchScopes::text, "plainText"}}) {
+            if (scopes.contains(scope)) {
+                scopeTests.append(QStringLiteral("%1 CONTAINS[c] %@").arg(QLatin1String(key)));
+                arguments.append(text->toLower());
+            }
+        }
+    }
+    if (!scopeTests.isEmpty())
+        format = QStringLiteral("(%1) AND (%2)").arg(format, scopeTests.join(QStringLiteral(" OR ")));
+    Platform::Predicate predicate;
+    {
+        // Predicate::format takes an initializer list; build it from the few arguments.
+        switch (arguments.size()) {
+        case 0:
+            predicate = Platform::Predicate::format(format, {});
+            break;
+        case 1:
+            predicate = Platform::Predicate::format(format, {arguments[0]});
+            break;
+        case 2:
+            predicate = Platform::Predicate::format(format, {arguments[0], arguments[1]});
+            break;
+        case 3:
+            predicate = Platform::Predicate::format(format, {arguments[0], arguments[1], arguments[2]});
+            break;
+        default:
+            predicate =
+                Platform::Predicate::format(format, {arguments[0], arguments[1], arguments[2], arguments[3]});
+        }
+    }
+    const auto found = context->fetch(Platform::FetchRequest(QStringLiteral("Snippet"), predicate,
+                                                             {{QStringLiteral("category.title"), true}}, 40));
+    EXPECT_TRUE(found) << found.error().toStdString();
+    QList<JtSnippet*> snippets;
+    for (Platform::ManagedObject* object : found.valueOr({}))
+        snippets.append(qobject_cast<JtSnippet*>(object));
+    return snippets;
+}
+
+class SnippetSearchIndexTest : public QuilletTest::LibraryFixture {
+protected:
+    // Every query against every folder filter and scope set, index against fetch.
+    void expectSameAsTheFetch(const char* when)
+    {
+        QList<JtCategory*> filters{nullptr};
+        filters += folders;
+        const QList<std::optional<QString>> texts{std::nullopt,
+                                                  QString(),
+                                                  QStringLiteral("a"),
+                                                  QStringLiteral("WORK"),
+                                                  QStringLiteral("ss"),
+                                                  QStringLiteral("STRASSE"),
+                                                  QStringLiteral("ß"),
+                                                  QStringLiteral("Éclair"),
+                                                  QStringLiteral("nothing matches this"),
+                                                  QStringLiteral("ǆ"),
+                                                  QStringLiteral("i̇")};
+        for (JtCategory* folder : filters)
+            for (const auto& text : texts)
+                for (const qint64 scopes : {1, 2, 4, 3, 7, 0}) {
+                    const QList<JtSnippet*> expected = fetched(context, text, SearchScopes(scopes), folder);
+                    const QList<JtSnippet*> actual = index->search(text, SearchScopes(scopes), folder);
+                    ASSERT_EQ(actual, expected)
+                        << when << ", text " << text.value_or(QStringLiteral("<none>")).toStdString()
+                        << ", scopes " << scopes << ", folder "
+                        << (folder ? folder->title().toStdString() : "<none>");
+                }
+    }
+    JtSnippet* add(const QString& title, const QString& abbreviation, const QString& text, JtCategory* folder)
+    {
+        JtSnippet* s = snippet(text);
+        s->setTitle(title);
+        if (!abbreviation.isEmpty())
+            s->setAbbreviation(abbreviation);
+        if (folder)
+            s->setCategory(folder);
+        return s;
+    }
+
+    QList<JtCategory*> folders;
+    std::unique_ptr<Quillet::SnippetSearchIndex> index;
+};
+
+TEST_F(SnippetSearchIndexTest, answersExactlyAsTheFetchAfterInsertsEditsTrashingAndDeletes)
+{
+    folders = {folder(QStringLiteral("Work")), folder(QStringLiteral("Home")), folder(QStringLiteral("Work")),
+               folder(QStringLiteral("Public"), Quillet::CategoryType::Folder, Quillet::SourceType::Public)};
+    const QStringList words{QStringLiteral("Straße"), QStringLiteral("strasse"), QStringLiteral("éclair"),
+                            QStringLiteral("ÉCLAIR"), QStringLiteral("Ǆungla"),  QStringLiteral("İstanbul"),
+                            QStringLiteral("work"),   QStringLiteral("alpha"),   QStringLiteral("Beta"),
+                            QStringLiteral("")};
+    QRandomGenerator random(16);
+    const auto word = [&] { return words[random.bounded(int(words.size()))]; };
+    const auto anyFolder = [&]() -> JtCategory* {
+        const int pick = random.bounded(int(folders.size()) + 1);
+        return pick == folders.size() ? nullptr : folders[pick];
+    };
+    QList<JtSnippet*> snippets;
+    for (int i = 0; i < 60; ++i) // more than 40 match the short texts
+        snippets.append(add(word() + QStringLiteral(" ") + word(), i % 3 ? word() : QString(),
+                            word() + QStringLiteral(" text ") + word(), anyFolder()));
+    ASSERT_FALSE(context->save());
+
+    index = std::make_unique<Quillet::SnippetSearchIndex>(context);
+    EXPECT_EQ(index->size(), 60);
+    expectSameAsTheFetch("built");
+
+    for (int i = 0; i < 30; ++i)
+        snippets.append(add(word(), word(), word(), anyFolder()));
+    context->processPendingChanges();
+    expectSameAsTheFetch("after inserts");
+
+    for (int i = 0; i < 40; ++i) {
+        JtSnippet* s = snippets[random.bounded(int(snippets.size()))];
+        switch (i % 4) {
+        case 0:
+            s->setTitle(word() + word());
+            break;
+        case 1:
+            s->setAbbreviation(word());
+            break;
+        case 2:
+            s->setAttributedStringTextWithAttachmetns(Platform::AttributedString(word()));
+            break;
+        case 3:
+            s->setCategory(anyFolder());
+            break;
+        }
+    }
+    clock->advance(1);
+    context->processPendingChanges();
+    expectSameAsTheFetch("after edits");
+
+    for (int i = 0; i < 10; ++i)
+        snippets[i]->setDeletionDate(now());
+    context->processPendingChanges();
+    expectSameAsTheFetch("after trashing");
+
+    for (int i = 10; i < 25; ++i)
+        context->deleteObject(snippets[i]);
+    context->processPendingChanges();
+    ASSERT_FALSE(context->save());
+    expectSameAsTheFetch("after deletes");
+
+    folders[1]->setTitle(QStringLiteral("Aardvark")); // a folder renamed: the order follows
+    context->deleteObject(folders[0]);
+    folders.removeFirst();
+    context->processPendingChanges();
+    expectSameAsTheFetch("after a folder went");
+}
+
+TEST_F(SnippetSearchIndexTest, aFolderFilterNeverListsTrashedSnippetsAndAnEmptyTextIsNoSearch)
+{
+    JtCategory* work = folder(QStringLiteral("Work"));
+    JtSnippet* kept = add(QStringLiteral("kept"), QString(), QStringLiteral("one"), work);
+    JtSnippet* trashed = add(QStringLiteral("trashed"), QString(), QStringLiteral("two"), work);
+    trashed->setDeletionDate(now());
+    ASSERT_TRUE(trashed->category() == work);
+    index = std::make_unique<Quillet::SnippetSearchIndex>(context);
+    const SearchScopes all{7};
+    EXPECT_EQ(index->search(std::nullopt, all, work), QList<JtSnippet*>{kept});
+    EXPECT_EQ(index->search(QStringLiteral("TRASHED"), all, work), QList<JtSnippet*>{});
+    EXPECT_EQ(index->search(QString(), all, nullptr), QList<JtSnippet*>{kept}); // as with no text
+}
+
+TEST_F(SnippetSearchIndexTest, writesTheScopesErrorForAnUnknownBitAndStillSearchesTheOthers)
+{
+    add(QStringLiteral("Greeting"), QStringLiteral("hi"), QStringLiteral("hello"), nullptr);
+    index = std::make_unique<Quillet::SnippetSearchIndex>(context);
+    QuilletTest::StderrCapture capture;
+    EXPECT_EQ(index->search(QStringLiteral("GREET"), SearchScopes(1 | 8), nullptr).size(), 1);
+    EXPECT_TRUE(capture.text().contains(QStringLiteral("ERROR: #rhjgkj - <SearchScopes: name = n/a>")));
+}
+
+} // namespace
