@@ -9,7 +9,7 @@
 #include "Quillet/Expansion/PasteController.h"
 #include "Quillet/Expansion/SoundManager.h"
 #include "Quillet/Expansion/StoreExpansionLibrary.h"
-#include "Quillet/Library/SettingsController.h"
+#include "Quillet/Preferences/SettingsController.h"
 #include "Quillet/Macros/JtSnippetMacroInterpreter.h"
 
 namespace Quillet {

@@ -8,7 +8,7 @@
 #include "Quillet/Library/JtCategory.h"
 #include "Quillet/Library/JtSnippet.h"
 #include "Quillet/Library/PersistenceController.h"
-#include "Quillet/Library/SettingsController.h"
+#include "Quillet/Preferences/SettingsController.h"
 #include "Quillet/Macros/JtSnippetMacroInterpreter.h"
 #include "Quillet/Macros/MacroTextAttachment.h"
 #include "SheetsModel2.h"

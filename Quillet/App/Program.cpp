@@ -24,7 +24,7 @@
 #include "Quillet/FillIn/FillInWindowPresenter.h"
 #include "Quillet/Library/AppSetup.h"
 #include "Quillet/Library/PersistenceController.h"
-#include "Quillet/Library/SettingsController.h"
+#include "Quillet/Preferences/SettingsController.h"
 #include "Quillet/Macros/LibraryMacroSupport.h"
 #include "QuilletApp.h"
 #include "QuitController.h"

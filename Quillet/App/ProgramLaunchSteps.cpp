@@ -12,7 +12,7 @@
 #include "Quillet/Library/DebugLog.h"
 #include "Quillet/Library/JtCategory.h"
 #include "Quillet/Library/PersistenceController.h"
-#include "Quillet/Library/SettingsController.h"
+#include "Quillet/Preferences/SettingsController.h"
 
 #include <QSysInfo>
 #include <QVersionNumber>

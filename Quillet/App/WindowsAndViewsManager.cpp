@@ -1,7 +1,7 @@
 #include "WindowsAndViewsManager.h"
 
 #include "Platform/Dispatch.h"
-#include "Quillet/Library/SettingsController.h"
+#include "Quillet/Preferences/SettingsController.h"
 
 #include <QCursor>
 #include <QEvent>

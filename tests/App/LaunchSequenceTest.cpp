@@ -2,7 +2,7 @@
 
 #include "Quillet/App/ProgramLaunchSteps.h"
 #include "tests/Library/LibraryFixture.h"
-#include "tests/Library/SettingsTestSupport.h"
+#include "tests/Preferences/SettingsTestSupport.h"
 #include "tests/support/StderrCapture.h"
 
 using namespace Quillet;

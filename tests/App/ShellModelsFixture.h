@@ -6,7 +6,7 @@
 #include "Quillet/App/SheetsModel2.h"
 #include "Quillet/App/SnippetListModel.h"
 #include "tests/Library/LibraryFixture.h"
-#include "tests/Library/SettingsTestSupport.h"
+#include "tests/Preferences/SettingsTestSupport.h"
 
 #include <QSignalSpy>
 
