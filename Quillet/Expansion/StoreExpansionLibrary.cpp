@@ -60,21 +60,21 @@ StoreExpansionLibrary::StoreExpansionLibrary(Platform::ManagedObjectContext* con
 namespace {
 
 // The active abbreviations of the context's store; false (and logged) when they cannot be read.
+// Read as values, not objects: at 100,000 snippets objects cost several times the memory.
 bool readAbbreviations(Platform::ManagedObjectContext* context, AbbreviationIndex& index)
 {
-    const auto result = context->fetch(Platform::FetchRequest(
-        snippetEntity, Platform::Predicate::format(QStringLiteral("(abbreviation != nil) AND ") +
-                                                   activeSnippetsPredicateFormat())));
+    const auto result = context->fetchValues(
+        Platform::FetchRequest(snippetEntity, Platform::Predicate::format(QStringLiteral("(abbreviation != nil) AND ") +
+                                                                          activeSnippetsPredicateFormat())),
+        {QStringLiteral("abbreviation")});
     if (!result) {
         logFetchFailure(result.error());
         return false;
     }
-    for (Platform::ManagedObject* object : *result) {
-        const bool wasFault = object->isFault();
-        index.set(object->objectID().key(), static_cast<const JtSnippet*>(object)->abbreviation());
-        // The index keeps what it needs; the values go back to the store until someone asks.
-        if (wasFault)
-            context->refreshObject(object);
+    for (const Platform::FetchedValues& row : *result) {
+        const QVariant& value = row.values.value(0);
+        // A value of the wrong type reads as none, as the snippet's own accessor has it.
+        index.set(row.objectID.key(), value.typeId() == QMetaType::QString ? value.toString() : QString());
     }
     return true;
 }
