@@ -14,7 +14,7 @@
 #include "Quillet/Expansion/StoreExpansionLibrary.h"
 #include "Quillet/Library/JtSnippet.h"
 #include "Quillet/Library/LibraryModel.h"
-#include "Quillet/Library/SettingsController.h"
+#include "Quillet/Preferences/SettingsController.h"
 #include "Quillet/Macros/JtSnippetMacroInterpreter.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 // The preferences the keyboard monitor reads on every typed key.
-#include "Quillet/Library/SettingsController.h"
+#include "Quillet/Preferences/SettingsController.h"
 
 #include "Platform/Defaults.h"
 

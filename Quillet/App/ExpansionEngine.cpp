@@ -9,7 +9,7 @@
 #include "Quillet/Expansion/PasteController.h"
 #include "Quillet/Expansion/SoundManager.h"
 #include "Quillet/Expansion/StoreExpansionLibrary.h"
-#include "Quillet/Library/SettingsController.h"
+#include "Quillet/Preferences/SettingsController.h"
 #include "Quillet/Macros/JtSnippetMacroInterpreter.h"
 
 namespace Quillet {
@@ -18,8 +18,8 @@ ExpansionEngine::ExpansionEngine(Platform::KeyboardService& keyboard, Platform::
                                  Platform::Notifier& notifier, SettingsController& settings,
                                  Platform::ManagedObjectContext* library, AccessibilityAlertPresenter* alert,
                                  Platform::Pasteboard* primarySelection,
-                                 std::unique_ptr<FillInPresenter> fillIn, Platform::PersistentContainer* container,
-                                 Platform::SoundService* sounds)
+                                 std::unique_ptr<FillInPresenter> fillIn,
+                                 Platform::PersistentContainer* container, Platform::SoundService* sounds)
     : m_keyboard(keyboard), m_settings(settings), m_container(container),
       m_library(std::make_unique<StoreExpansionLibrary>(library)),
       m_fillIn(fillIn ? std::move(fillIn) : std::make_unique<CancellingFillInPresenter>()),

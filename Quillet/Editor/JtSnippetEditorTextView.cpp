@@ -3,7 +3,7 @@
 #include "Platform/Dispatch.h"
 #include "Platform/Text/HtmlConversion.h"
 #include "Platform/Text/RtfWriter.h"
-#include "Quillet/Library/SettingsController.h"
+#include "Quillet/Preferences/SettingsController.h"
 #include "Quillet/MacroViews/MacroTokenInteraction.h"
 #include "Quillet/MacroViews/MacroTokenTextObject.h"
 #include "Quillet/Macros/JtSnippetMacroInterpreter.h"

@@ -9,7 +9,7 @@
 #include "Platform/Input/VirtualKey.h"
 #include "Platform/Log.h"
 #include "Quillet/Library/DebugLog.h"
-#include "Quillet/Library/SettingsController.h"
+#include "Quillet/Preferences/SettingsController.h"
 #include "Quillet/Macros/LiteralText.h"
 
 #include <algorithm>

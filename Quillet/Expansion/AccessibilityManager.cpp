@@ -2,7 +2,7 @@
 
 #include "Platform/Dispatch.h"
 #include "Platform/Input/KeyboardService.h"
-#include "Quillet/Library/SettingsController.h"
+#include "Quillet/Preferences/SettingsController.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quillet/Library/SettingsSideEffects.h"
+#include "Quillet/Preferences/SettingsSideEffects.h"
 
 namespace Quillet {
 

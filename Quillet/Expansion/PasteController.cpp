@@ -11,7 +11,7 @@
 #include "Platform/Text/HtmlConversion.h"
 #include "Platform/Text/RtfWriter.h"
 #include "Quillet/Library/DebugLog.h"
-#include "Quillet/Library/SettingsController.h"
+#include "Quillet/Preferences/SettingsController.h"
 #include "Quillet/Macros/JtSnippetMacroInterpreter.h"
 #include "Quillet/Macros/StringSubstring.h"
 #include "TerminalEmulators.h"

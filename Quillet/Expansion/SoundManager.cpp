@@ -3,7 +3,7 @@
 #include "Platform/Log.h"
 #include "Platform/Paths.h"
 #include "Platform/Sound/SoundService.h"
-#include "Quillet/Library/SettingsController.h"
+#include "Quillet/Preferences/SettingsController.h"
 
 #include <QCoreApplication>
 #include <QDir>

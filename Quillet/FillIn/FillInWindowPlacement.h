@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quillet/Library/PreviewWindowPosition.h"
+#include "Quillet/Preferences/PreviewWindowPosition.h"
 
 #include <QPoint>
 #include <QRect>

@@ -5,7 +5,7 @@
 #include "Platform/Pasteboard/Pasteboard.h"
 #include "Platform/Workspace/WindowActivation.h"
 #include "Quillet/Expansion/PasteController.h"
-#include "Quillet/Library/SettingsController.h"
+#include "Quillet/Preferences/SettingsController.h"
 #include "Quillet/Macros/SubstitutionHelper.h"
 #include "SnippetMacroReplacementAndPreviewModel.h"
 

@@ -1,7 +1,7 @@
 #include "SnippetMacroReplacementAndPreviewModel.h"
 
 #include "Platform/Dispatch.h"
-#include "Quillet/Library/SettingsController.h"
+#include "Quillet/Preferences/SettingsController.h"
 #include "Quillet/Macros/SnippetMacroReplacementAndPreviewViewMacroOption.h"
 
 #include <QPointer>

@@ -9,7 +9,7 @@
 #include "Platform/Log.h"
 #include "Platform/Store/ManagedObjectContext.h"
 #include "Platform/Store/PersistentContainer.h"
-#include "SettingsController.h"
+#include "Quillet/Preferences/SettingsController.h"
 
 #include <QPointer>
 #include <malloc.h>

@@ -1,6 +1,6 @@
 #include "DebugLog.h"
 
-#include "SettingsController.h"
+#include "Quillet/Preferences/SettingsController.h"
 
 #include "Platform/Log.h"
 

@@ -5,8 +5,8 @@
 #include "JtSnippet.h"
 #include "ManagedObjectList.h"
 #include "PersistenceController.h"
-#include "SearchScopes.h"
-#include "SettingsController.h"
+#include "Quillet/Preferences/SearchScopes.h"
+#include "Quillet/Preferences/SettingsController.h"
 #include "SnippetType.h"
 
 #include "Platform/Log.h"

@@ -6,9 +6,9 @@
 #include "LibraryViewModels.h"
 #include "ManagedObjectList.h"
 #include "PersistenceController.h"
-#include "SettingsController.h"
+#include "Quillet/Preferences/SettingsController.h"
 #include "SnippetMacroSupport.h"
-#include "SnippetSortOption.h"
+#include "Quillet/Preferences/SnippetSortOption.h"
 
 #include "Platform/Store/ManagedObjectContext.h"
 

@@ -2,7 +2,7 @@
 #include "JtSnippet.h"
 
 #include "LibraryViewModels.h"
-#include "SettingsController.h"
+#include "Quillet/Preferences/SettingsController.h"
 #include "SnippetMacroSupport.h"
 
 #include "Platform/Log.h"

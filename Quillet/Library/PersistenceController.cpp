@@ -57,6 +57,16 @@ PersistenceController::PersistenceController(Locations locations, PersistenceFai
 
 PersistenceController::~PersistenceController() { liveControllers().removeAll(this); }
 
+void PersistenceController::setFailureReporter(PersistenceFailureReporter* reporter)
+{
+    if (!reporter) {
+        if (!m_defaultReporter)
+            m_defaultReporter = std::make_unique<DefaultFailureReporter>();
+        reporter = m_defaultReporter.get();
+    }
+    m_reporter = reporter;
+}
+
 QString PersistenceController::newUuidText() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
 
 PersistenceController* PersistenceController::ofViewContext(const Platform::ManagedObjectContext* context)

@@ -49,6 +49,10 @@ public:
     // The controller whose view context this is; null for any other context.
     static PersistenceController* ofViewContext(const Platform::ManagedObjectContext* context);
 
+    // The shell installs the reporter that tells the user; null puts the default back. Set it
+    // before the store is first used.
+    void setFailureReporter(PersistenceFailureReporter* reporter);
+
     // The folder of the older store.
     QString applicationDocumentsDirectory() const;
     // Built and loaded on first access. When the store cannot be used, the reporter is told and

@@ -1,12 +1,12 @@
 // Checking abbreviations before they are given to a snippet, and the new-folder command.
 #include "PersistenceController.h"
 
-#include "AbbreviationTriggerType.h"
+#include "Quillet/Preferences/AbbreviationTriggerType.h"
 #include "JtCategory.h"
 #include "JtSnippet.h"
 #include "LibraryViewModels.h"
 #include "ManagedObjectList.h"
-#include "SettingsController.h"
+#include "Quillet/Preferences/SettingsController.h"
 #include "SnippetSelection.h"
 
 #include "Platform/Log.h"

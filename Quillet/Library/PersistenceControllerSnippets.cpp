@@ -6,7 +6,7 @@
 #include "JtUser.h"
 #include "LibraryViewModels.h"
 #include "ManagedObjectList.h"
-#include "SettingsController.h"
+#include "Quillet/Preferences/SettingsController.h"
 #include "SnippetImportService.h"
 
 #include "Platform/Log.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppTarget.h"
+#include "Quillet/Preferences/AppTarget.h"
 #include "Platform/Dispatch.h"
 #include "Platform/Store/ObjectID.h"
 #include "Platform/Store/PersistentHistory.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SearchScopes.h"
+#include "Quillet/Preferences/SearchScopes.h"
 
 #include <QHash>
 #include <QList>

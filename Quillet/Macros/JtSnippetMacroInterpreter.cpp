@@ -6,7 +6,7 @@
 #include "Platform/Dates/DateFormatter.h"
 #include "Platform/Dates/Locales.h"
 #include "Platform/Log.h"
-#include "Quillet/Library/SettingsController.h"
+#include "Quillet/Preferences/SettingsController.h"
 
 #include <algorithm>
 

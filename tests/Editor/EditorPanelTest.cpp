@@ -6,7 +6,7 @@
 #include "Quillet/Editor/JtSnippetEditorTextModel.h"
 #include "Quillet/Editor/JtSnippetEditorTextPanel.h"
 #include "Quillet/Editor/JtSnippetEditorTextView.h"
-#include "Quillet/Library/SettingsController.h"
+#include "Quillet/Preferences/SettingsController.h"
 #include "Quillet/Macros/JtSnippetMacroInterpreter.h"
 
 #include <QAbstractSpinBox>

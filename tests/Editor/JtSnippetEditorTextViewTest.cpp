@@ -4,7 +4,7 @@
 #include "Platform/Text/RtfWriter.h"
 #include "Quillet/Editor/JtSnippetEditorTextModel.h"
 #include "Quillet/Library/JtSnippet.h"
-#include "Quillet/Library/SettingsController.h"
+#include "Quillet/Preferences/SettingsController.h"
 #include "Quillet/MacroViews/MacroTokenInteraction.h"
 #include "Quillet/MacroViews/MacroTokenTextObject.h"
 #include "Quillet/Macros/JtSnippetMacroInterpreter.h"

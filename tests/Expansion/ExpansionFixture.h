@@ -13,7 +13,7 @@
 #include "Quillet/Expansion/FillInPresenter.h"
 #include "Quillet/Expansion/PasteController.h"
 #include "Quillet/Macros/JtSnippetMacroInterpreter.h"
-#include "tests/Library/SettingsTestSupport.h"
+#include "tests/Preferences/SettingsTestSupport.h"
 
 #include <QTextBoundaryFinder>
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "Platform/Sound/FakeSoundService.h"
 #include "Quillet/Expansion/ExpansionSideEffects.h"
 #include "tests/Expansion/ExpansionFixture.h"
-#include "tests/Library/SettingsTestSupport.h"
+#include "tests/Preferences/SettingsTestSupport.h"
 #include "tests/support/StderrCapture.h"
 
 #include <QDir>

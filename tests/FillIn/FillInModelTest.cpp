@@ -1,10 +1,10 @@
 #include "Platform/ManualClock.h"
 #include "Quillet/FillIn/FillInWindowPlacement.h"
 #include "Quillet/FillIn/SnippetMacroReplacementAndPreviewModel.h"
-#include "Quillet/Library/SettingsController.h"
+#include "Quillet/Preferences/SettingsController.h"
 #include "Quillet/Macros/JtSnippetMacroInterpreter.h"
 #include "Quillet/Macros/SnippetMacroReplacementAndPreviewViewMacroOption.h"
-#include "tests/Library/SettingsTestSupport.h"
+#include "tests/Preferences/SettingsTestSupport.h"
 
 #include <QSignalSpy>
 #include <QTimeZone>

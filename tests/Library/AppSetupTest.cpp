@@ -1,6 +1,6 @@
 #include "AppSetupFixture.h"
 #include "Quillet/Library/ManagedObjectList.h"
-#include "Quillet/Library/SettingsController.h"
+#include "Quillet/Preferences/SettingsController.h"
 
 using namespace Quillet;
 using namespace QuilletTest;

@@ -1,6 +1,6 @@
 #include "Quillet/Library/DebugLog.h"
 
-#include "SettingsTestSupport.h"
+#include "tests/Preferences/SettingsTestSupport.h"
 
 #include "Platform/Log.h"
 #include "tests/support/StderrCapture.h"

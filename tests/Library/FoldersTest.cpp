@@ -1,8 +1,8 @@
 #include "LibraryFixture.h"
 
 #include "Quillet/Library/JtApp.h"
-#include "Quillet/Library/SearchScopes.h"
-#include "Quillet/Library/SettingsController.h"
+#include "Quillet/Preferences/SearchScopes.h"
+#include "Quillet/Preferences/SettingsController.h"
 
 #include "tests/support/StderrCapture.h"
 

@@ -1,7 +1,7 @@
 #include "LibraryFixture.h"
 
-#include "Quillet/Library/AbbreviationTriggerType.h"
-#include "Quillet/Library/SettingsController.h"
+#include "Quillet/Preferences/AbbreviationTriggerType.h"
+#include "Quillet/Preferences/SettingsController.h"
 
 #include "tests/support/StderrCapture.h"
 

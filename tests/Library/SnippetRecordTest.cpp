@@ -1,8 +1,8 @@
 #include "LibraryFixture.h"
 
 #include "Quillet/Library/JtUser.h"
-#include "Quillet/Library/SettingsController.h"
-#include "Quillet/Library/SnippetSortOption.h"
+#include "Quillet/Preferences/SettingsController.h"
+#include "Quillet/Preferences/SnippetSortOption.h"
 
 #include "Platform/Store/PersistentContainer.h"
 #include "tests/support/StderrCapture.h"

@@ -1,6 +1,6 @@
 #include "Quillet/Macros/JtSnippetMacroInterpreter.h"
 
-#include "tests/Library/SettingsTestSupport.h"
+#include "tests/Preferences/SettingsTestSupport.h"
 #include "tests/support/StderrCapture.h"
 
 #include <gtest/gtest.h>

@@ -18,7 +18,7 @@
 #include "Quillet/Expansion/FillInPresenter.h"
 #include "Quillet/Expansion/PasteController.h"
 #include "Quillet/FillIn/FillInWindowPresenter.h"
-#include "Quillet/Library/SettingsController.h"
+#include "Quillet/Preferences/SettingsController.h"
 #include "Quillet/Macros/JtSnippetMacroInterpreter.h"
 #include "tests/Expansion/FakeExpansionLibrary.h"
 

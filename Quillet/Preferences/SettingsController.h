@@ -8,7 +8,7 @@
 #include "SettingsSideEffects.h"
 #include "SnippetExpansionSound.h"
 #include "SnippetSortOption.h"
-#include "SnippetType.h"
+#include "Quillet/Library/SnippetType.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EnumCases.h"
+#include "Quillet/Library/EnumCases.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "EnumCases.h"
-#include "OptionSet.h"
+#include "Quillet/Library/EnumCases.h"
+#include "Quillet/Library/OptionSet.h"
 
 #include "Platform/Defaults.h"
 #include "Platform/Log.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quillet/Library/SettingsController.h"
+#include "Quillet/Preferences/SettingsController.h"
 
 #include "Platform/Defaults.h"
 

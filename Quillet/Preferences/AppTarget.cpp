@@ -1,6 +1,6 @@
 #include "AppTarget.h"
 
-#include "TextRawValues.h"
+#include "Quillet/Library/TextRawValues.h"
 
 namespace Quillet {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OptionSet.h"
+#include "Quillet/Library/OptionSet.h"
 
 #include <QString>
 

@@ -1,0 +1,245 @@
+#include "NavigationModel.h"
+
+#include "GlobalSubstitutionPreviewModel.h"
+#include "LiveObject.h"
+#include "Platform/Dispatch.h"
+#include "Platform/Store/ManagedObjectContext.h"
+#include "Quillet/Library/CategoryType.h"
+#include "Quillet/Library/JtCategory.h"
+#include "Quillet/Library/JtSnippet.h"
+#include "Quillet/Library/PersistenceController.h"
+#include "Quillet/Preferences/SettingsController.h"
+#include "Quillet/Macros/JtSnippetMacroInterpreter.h"
+#include "Quillet/Macros/MacroTextAttachment.h"
+#include "SheetsModel2.h"
+#include "SnippetListModel.h"
+
+namespace Quillet {
+
+namespace {
+
+constexpr qint64 echoWindowMs = 100;
+
+QSet<JtSnippet*> liveSet(const QList<QPointer<JtSnippet>>& handles)
+{
+    QSet<JtSnippet*> snippets;
+    for (const QPointer<JtSnippet>& handle : handles)
+        if (JtSnippet* snippet = liveObject(handle))
+            snippets.insert(snippet);
+    return snippets;
+}
+
+QList<QPointer<JtSnippet>> handles(const QSet<JtSnippet*>& snippets)
+{
+    QList<QPointer<JtSnippet>> list;
+    for (JtSnippet* snippet : snippets)
+        if (snippet)
+            list.append(snippet);
+    return list;
+}
+
+Platform::AttributedString expandedSnippetText(JtSnippet* snippet)
+{
+    Platform::AttributedString text = snippet->attributedStringText();
+    return JtSnippetMacroInterpreter::shared().expandSnippetMacros(text, {}, 2, true);
+}
+
+} // namespace
+
+NavigationModel::NavigationModel(Services services, QObject* parent)
+    : QObject(parent), m_services(std::move(services)),
+      m_lastSelectionCategoryChangeDate(Platform::Dispatch::now())
+{
+    if (!m_services.expandedText)
+        m_services.expandedText = expandedSnippetText;
+    if (Platform::ManagedObjectContext* context = m_services.persistence.managedObjectContext())
+        connect(context, &Platform::ManagedObjectContext::objectsDidChange, this,
+                &NavigationModel::libraryChanged);
+}
+
+void NavigationModel::libraryChanged(const Platform::ObjectsDidChange& changes)
+{
+    bool categoryGone = false;
+    bool snippetsGone = false;
+    for (Platform::ManagedObject* object : changes.deleted) {
+        if (m_selectedCategory && m_selectedCategory.data() == object) {
+            m_selectedCategory = nullptr;
+            categoryGone = true;
+        }
+        snippetsGone |=
+            m_selectedSnippets.removeIf([object](const QPointer<JtSnippet>& s) { return s == object; }) > 0;
+    }
+    if (categoryGone)
+        emit selectedCategoryChanged();
+    if (snippetsGone)
+        emit selectedSnippetsChanged();
+    for (const auto& [object, keys] : changes.updated)
+        if (auto* snippet = qobject_cast<JtSnippet*>(object); snippet && m_selectedSnippets.contains(snippet))
+            emit selectedSnippetUpdated(snippet, keys);
+}
+
+NavigationModel::~NavigationModel() = default;
+
+NavigationModel& NavigationModel::shared()
+{
+    static NavigationModel model({SettingsController::shared(),
+                                  PersistenceController::shared(),
+                                  SheetsModel2::shared(),
+                                  GlobalSubstitutionPreviewModel::shared(),
+                                  SnippetListModel::shared(),
+                                  {}});
+    static const bool wired = [] {
+        SheetsModel2::shared().setLabeledMacrosSelected([] {
+            JtCategory* category = model.selectedCategory();
+            return category && category->type() == CategoryType::Macros;
+        });
+        return true;
+    }();
+    (void)wired;
+    return model;
+}
+
+void NavigationModel::setOpenEditorWindow(bool open)
+{
+    m_openEditorWindow = open;
+    emit openEditorWindowChanged(open);
+}
+
+void NavigationModel::setOpenWelcomeWindow(bool open)
+{
+    m_openWelcomeWindow = open;
+    emit openWelcomeWindowChanged(open);
+}
+
+void NavigationModel::setExportingSnippets(bool exporting)
+{
+    m_exportingSnippets = exporting;
+    emit exportingSnippetsChanged(exporting);
+}
+
+QSet<JtSnippet*> NavigationModel::snippetsToExport() const
+{
+    return liveSet(m_snippetsToExport);
+}
+
+void NavigationModel::setSnippetsToExport(const QSet<JtSnippet*>& snippets)
+{
+    m_snippetsToExport = handles(snippets);
+    emit snippetsToExportChanged();
+}
+
+JtCategory* NavigationModel::selectedCategory() const
+{
+    return liveObject(m_selectedCategory);
+}
+
+void NavigationModel::setSelectedCategory(JtCategory* category, SelectionOrigin origin)
+{
+    const QDateTime now = Platform::Dispatch::now();
+    if (origin == SelectionOrigin::List && m_lastSelectionCategoryChangeDate.msecsTo(now) <= echoWindowMs)
+        return;
+    // The same folder again counts as a change: it empties the snippet selection.
+    m_selectedCategory = category;
+    if (!m_isInitiating)
+        setSelectedSnippets({});
+    emit selectedCategoryChanged();
+    m_lastSelectionCategoryChangeDate = now;
+}
+
+QSet<JtSnippet*> NavigationModel::selectedSnippets() const
+{
+    return liveSet(m_selectedSnippets);
+}
+
+JtSnippet* NavigationModel::firstSelectedSnippet() const
+{
+    const QSet<JtSnippet*> snippets = selectedSnippets();
+    return snippets.isEmpty() ? nullptr : *snippets.begin();
+}
+
+void NavigationModel::setSelectedSnippets(const QSet<JtSnippet*>& snippets)
+{
+    QSet<JtSnippet*> wanted = snippets;
+    wanted.remove(nullptr);
+    if (wanted == selectedSnippets())
+        return;
+    m_selectedSnippets = handles(wanted);
+    if (m_services.sheets2.selectedMacroTextAttachment())
+        m_services.sheets2.setSelectedMacroTextAttachment(nullptr);
+    if (m_services.settings.showMacroReplacementPreviewInSnippetEditor()) {
+        JtSnippet* first = firstSelectedSnippet();
+        m_services.preview.setSnippetMacroReplacementString(
+            first ? std::optional(m_services.expandedText(first)) : std::nullopt);
+    }
+    emit selectedSnippetsChanged();
+}
+
+JtCategory* NavigationModel::categoryBeingDeleted() const
+{
+    return liveObject(m_categoryBeingDeleted);
+}
+
+void NavigationModel::setCategoryBeingDeleted(JtCategory* category)
+{
+    m_categoryBeingDeleted = category;
+    emit categoryBeingDeletedChanged();
+    if (!category || !category->isAlive())
+        return;
+    if (!category->snippets().isEmpty()) {
+        setShowCategoryDeletionAlert(true);
+        return;
+    }
+    setCategoryBeingDeleted(nullptr);
+    deleteEmptyCategory(category);
+}
+
+void NavigationModel::deleteEmptyCategory(JtCategory* category)
+{
+    Platform::ManagedObjectContext* context = m_services.persistence.managedObjectContext();
+    if (!context || category->managedObjectContext() != context)
+        return;
+    if (m_selectedCategory == category)
+        m_selectedCategory = nullptr;
+    context->deleteObject(category);
+    m_services.persistence.save();
+}
+
+void NavigationModel::setShowCategoryDeletionAlert(bool show)
+{
+    m_showCategoryDeletionAlert = show;
+    emit showCategoryDeletionAlertChanged(show);
+    if (!show && m_categoryBeingDeleted)
+        setCategoryBeingDeleted(nullptr);
+}
+
+void NavigationModel::setTextAttachmentBeingDragged(std::shared_ptr<MacroTextAttachment> attachment)
+{
+    m_dragged = std::move(attachment);
+    emit textAttachmentBeingDraggedChanged();
+}
+
+void NavigationModel::restoreSelectionIfInitiating()
+{
+    if (!m_isInitiating)
+        return;
+    Platform::Dispatch::mainAfter(0.1, this, [this] { restoreSelection(); });
+}
+
+void NavigationModel::restoreSelection()
+{
+    SettingsController& settings = m_services.settings;
+    if (const std::optional<QString> uuid = settings.selectedCategoryUUID())
+        setSelectedCategory(m_services.persistence.fetchCategoryWithUUID(*uuid));
+    QSet<JtSnippet*> snippets;
+    for (const QString& uuid : settings.selectedSnippetUUIDs())
+        if (JtSnippet* snippet = m_services.persistence.fetchSnippetWithUUID(uuid))
+            snippets.insert(snippet);
+    setSelectedSnippets(snippets);
+    m_services.snippetList.setScrollToNextSelection(firstSelectedSnippet());
+    Platform::Dispatch::mainAfter(0.1, this, [this] {
+        m_isInitiating = false;
+        emit isInitiatingChanged(false);
+    });
+}
+
+} // namespace Quillet

@@ -1,0 +1,151 @@
+#include "Program.h"
+
+#include "AppFailureReporter.h"
+#include "AppLibraryViewModels.h"
+#include "DataRepairs.h"
+#include "ExpansionEngine.h"
+#include "GlobalSubstitutionPreviewModel.h"
+#include "LaunchSequence.h"
+#include "MessageBoxAccessibilityAlert.h"
+#include "MessageBoxPresenter.h"
+#include "NavigationModel.h"
+#include "OpenedFiles.h"
+#include "Platform/Defaults.h"
+#include "Platform/Input/X11/KeyboardServiceFactory.h"
+#include "Platform/Log.h"
+#include "Platform/LoginItem/LoginItem.h"
+#include "Platform/Notifications/FreedesktopNotifier.h"
+#include "Platform/Pasteboard/X11/PasteboardFactory.h"
+#include "Platform/Paths.h"
+#include "Platform/Sound/QtSoundService.h"
+#include "Platform/Workspace/X11/X11WindowActivation.h"
+#include "ProgramLaunchSteps.h"
+#include "Quillet/FillIn/FillInWindow.h"
+#include "Quillet/FillIn/FillInWindowPresenter.h"
+#include "Quillet/Library/AppSetup.h"
+#include "Quillet/Library/PersistenceController.h"
+#include "Quillet/Preferences/SettingsController.h"
+#include "Quillet/Macros/LibraryMacroSupport.h"
+#include "QuilletApp.h"
+#include "QuitController.h"
+#include "SheetsModel.h"
+#include "SheetsModel2.h"
+#include "SingleInstance.h"
+#include "SnippetListModel.h"
+#include "TerminationSignals.h"
+#include "WindowsAndViewsManager.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QSessionManager>
+#include <QTimer>
+#include <QWindow>
+
+namespace Quillet {
+
+int runProgram(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quillet"));
+    QApplication::setApplicationVersion(QStringLiteral(QUILLET_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("org.quillet.Quillet"));
+    // The program lives in the tray: closing its last window never ends it.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // A second start gives its files (or a reopen) to the running program and ends.
+    const QStringList arguments = OpenedFiles::absolutePaths(app.arguments().mid(1), QDir::currentPath());
+    SingleInstance instance(SingleInstance::defaultSocketPath());
+    if (instance.handOver(arguments))
+        return EXIT_SUCCESS;
+
+    MessageBoxPresenter presenter;
+    Platform::FreedesktopNotifier notifier;
+    AppFailureReporter reporter(presenter, &notifier, Platform::Paths::storeFile());
+    PersistenceController& persistence = PersistenceController::shared();
+    persistence.setFailureReporter(&reporter);
+    // The library opens before anything reads it; a store that cannot be opened was shown to
+    // the user and is left untouched.
+    Platform::ManagedObjectContext* library = persistence.managedObjectContext();
+    if (!library || reporter.storeWasUnavailable()) {
+        persistence.setFailureReporter(nullptr);
+        return EXIT_FAILURE;
+    }
+    instance.listen();
+    // Snippet content gets its tokens, titles and references from the macro language.
+    LibraryMacroSupport::installShared();
+
+    SettingsController& settings = SettingsController::shared();
+    NavigationModel& navigation = NavigationModel::shared();
+    AppLibraryViewModels viewModels(navigation, SheetsModel::shared(), SnippetListModel::shared(),
+                                    GlobalSubstitutionPreviewModel::shared());
+    LibraryViewModels::install(&viewModels);
+    const std::unique_ptr<Platform::WindowActivation> windowActivation = Platform::createWindowActivation();
+    WindowsAndViewsManager& windows = WindowsAndViewsManager::shared();
+    // The request goes to the window manager; the manager checks 0.2 s later that it was obeyed.
+    windows.setActivator([&windowActivation](QWindow* window) {
+        if (!window || !window->winId())
+            return false;
+        windowActivation->activate(window->winId());
+        return true;
+    });
+    QuilletApp quilletApp(navigation, windows);
+    quilletApp.setVersion(QApplication::applicationVersion());
+
+    const std::unique_ptr<Platform::KeyboardService> keyboard = Platform::createKeyboardService();
+    const std::unique_ptr<Platform::Pasteboard> pasteboard =
+        Platform::createPasteboard(Platform::PasteboardSelection::Clipboard);
+    const std::unique_ptr<Platform::Pasteboard> primarySelection =
+        Platform::createPasteboard(Platform::PasteboardSelection::Primary);
+    MessageBoxAccessibilityAlert alert;
+    auto fillIn = std::make_unique<FillInWindowPresenter>(settings, *pasteboard, *windowActivation);
+    FillInWindowPresenter* fillInWindows = fillIn.get();
+    windows.setTextReplacementWindowCloser([fillInWindows] {
+        if (FillInWindow* window = fillInWindows->window(); window && window->isVisible())
+            window->close();
+    });
+    ExpansionEngine expansion(*keyboard, *pasteboard, notifier, settings, library, &alert,
+                              primarySelection.get(), std::move(fillIn), persistence.persistentContainer());
+
+    Platform::AutostartLoginItem loginItem(QStringLiteral("org.quillet.Quillet"), QStringLiteral("quillet"));
+    DataRepairs repairs(persistence, Platform::Defaults::standard(), &loginItem);
+    ProgramLaunchSteps steps({settings, persistence, &AppSetup::shared(), &expansion, &repairs, &navigation},
+                             {});
+    LaunchSequence launch(steps);
+
+    QuitController quit({persistence,
+                         settings,
+                         navigation,
+                         SheetsModel::shared(),
+                         SheetsModel2::shared(),
+                         presenter,
+                         &reporter,
+                         {}});
+    TerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &TerminationSignals::terminationRequested, &quit,
+                     [&quit](int) { quit.requestQuit(); });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &quit, [&quit](QSessionManager& manager) {
+        if (quit.commitDataForSession(manager.allowsInteraction()))
+            manager.cancel();
+    });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &quit, &QuitController::willTerminate);
+
+    QObject::connect(&instance, &SingleInstance::reopenRequested, &quilletApp, &QuilletApp::handleReopen);
+    QObject::connect(
+        &instance, &SingleInstance::filesOpened, &persistence,
+        [&persistence](const QStringList& paths) { persistence.importSnippetFilesAtPaths(paths, false); });
+
+    QTimer::singleShot(0, &launch, [&] {
+        launch.didFinishLaunching();
+        const QStringList opened = OpenedFiles::accepted(arguments);
+        if (!opened.isEmpty())
+            persistence.importSnippetFilesAtPaths(opened, false);
+    });
+    const int status = QApplication::exec();
+    // The shared objects outlive this function; nothing of it may stay installed in them.
+    LibraryViewModels::install(nullptr);
+    persistence.setFailureReporter(nullptr);
+    windows.releaseWindows();
+    return status;
+}
+
+} // namespace Quillet
