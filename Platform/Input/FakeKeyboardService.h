@@ -29,6 +29,8 @@ public:
     bool inject(const InputEvent& event);
     // Runs the action of the hot key; answers whether one is registered for the chord.
     bool pressHotKey(const KeyChord& chord);
+    // Every hot key taken so far, each time it was taken.
+    int hotKeyRegistrations() const { return m_nextHotKeyId - 1; }
     void clickMouse(int button = 1);
     const QList<PostedKey>& postedKeys() const { return m_posted; }
     void clearPostedKeys() { m_posted.clear(); }

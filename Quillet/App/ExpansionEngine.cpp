@@ -9,8 +9,8 @@
 #include "Quillet/Expansion/PasteController.h"
 #include "Quillet/Expansion/SoundManager.h"
 #include "Quillet/Expansion/StoreExpansionLibrary.h"
-#include "Quillet/Preferences/SettingsController.h"
 #include "Quillet/Macros/JtSnippetMacroInterpreter.h"
+#include "Quillet/Preferences/SettingsController.h"
 
 namespace Quillet {
 
@@ -33,8 +33,8 @@ ExpansionEngine::ExpansionEngine(Platform::KeyboardService& keyboard, Platform::
       m_folderShortcuts(std::make_unique<FolderShortcuts>(*m_hotKeys, library))
 {
     m_paste->setExpansionSound(m_sounds.get());
+    // The stored folder shortcuts are registered by the launch, which also settles clashes.
     CategoryShortcutsManager::install(m_folderShortcuts.get());
-    m_folderShortcuts->registerStoredShortcuts();
 }
 
 ExpansionEngine::~ExpansionEngine()

@@ -11,9 +11,9 @@
 #include "Platform/Text/HtmlConversion.h"
 #include "Platform/Text/RtfWriter.h"
 #include "Quillet/Library/DebugLog.h"
-#include "Quillet/Preferences/SettingsController.h"
 #include "Quillet/Macros/JtSnippetMacroInterpreter.h"
 #include "Quillet/Macros/StringSubstring.h"
+#include "Quillet/Preferences/SettingsController.h"
 #include "TerminalEmulators.h"
 
 #include <QCoreApplication>
@@ -536,10 +536,13 @@ void PasteController::notifyAutoPasteDisabled()
                            .arg(pasteChordName());
         request.actions = {
             {doNotShowAgain, QCoreApplication::translate("PasteController", "Don't show again")}};
-        m_notifier.post(request, [this](const Platform::Status& status) {
+        // The answer may come after this controller is gone.
+        m_notifier.post(request, [self = QPointer<PasteController>(this)](const Platform::Status& status) {
             if (!status)
                 Platform::Log::write(QStringLiteral("ERROR: #rjghiW2 - ") + status.error);
-            Platform::Dispatch::mainAfter(4.0, this, [this] { m_notifier.removeAllDelivered(); });
+            if (self)
+                Platform::Dispatch::mainAfter(4.0, self.data(),
+                                              [self] { self->m_notifier.removeAllDelivered(); });
         });
     }
     finishPaste();

@@ -8,6 +8,7 @@
 #include "Quillet/App/LaunchSequence.h"
 #include "Quillet/App/NavigationModel.h"
 #include "Quillet/Library/AppSetup.h"
+#include "Quillet/Library/JtCategory.h"
 #include "tests/App/ShellModelsFixture.h"
 #include "tests/support/StderrCapture.h"
 
@@ -79,6 +80,24 @@ TEST_F(ProgramLaunchStepsTest, theLaunchPreparesTheLibraryLogsTheSystemAndStarts
         EXPECT_EQ(settings->abbreviationsEnabled(), trusted);
         EXPECT_EQ(settings->autoPasteIsEnabled(), trusted);
     }
+}
+
+TEST_F(ProgramLaunchStepsTest, aStoredFolderShortcutIsTakenOnceAtLaunch)
+{
+    JtCategory* mail = folder(QStringLiteral("Mail"));
+    mail->setShortcutKeyCode(8);
+    mail->setShortcutModifierFlags(1048576);
+    ASSERT_TRUE(controller->save());
+    Platform::FakeKeyboardService keyboard;
+    Platform::FakePasteboard pasteboard;
+    Platform::FakeNotifier notifier;
+    ExpansionEngine expansion(keyboard, pasteboard, notifier, *settings, context, nullptr);
+    ProgramLaunchSteps steps(
+        {*settings, *controller, appSetup.get(), &expansion, repairs.get(), navigation.get()}, {});
+    LaunchSequence(steps).didFinishLaunching();
+    clock->advance(0.1);
+    EXPECT_TRUE(keyboard.isHotKeyRegistered({8, 1048576}));
+    EXPECT_EQ(keyboard.hotKeyRegistrations(), 1);
 }
 
 } // namespace

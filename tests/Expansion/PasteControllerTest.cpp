@@ -283,6 +283,19 @@ TEST(PasteController, onlyCopiesAndTellsTheUserWhenAutoPasteIsOff)
     EXPECT_TRUE(f.notifier.shown().isEmpty());
 }
 
+TEST(PasteController, aNoticeAnsweredAfterTheControllerIsGoneTouchesNothing)
+{
+    ExpansionFixture f;
+    f.settings->setAutoPasteIsEnabled(false);
+    auto paste = std::make_unique<PasteController>(f.document, f.pasteboard, f.notifier, *f.settings,
+                                                   f.interpreter, f.fillIn);
+    paste->notifyAutoPasteDisabled(); // the notifier answers on a later turn
+    ASSERT_EQ(f.notifier.shown().size(), 1);
+    paste.reset();
+    f.settle();
+    EXPECT_EQ(f.notifier.removals(), 0);
+}
+
 TEST(PasteController, waitsForTheFillInWindow)
 {
     for (const bool pasteNow : {true, false}) {
