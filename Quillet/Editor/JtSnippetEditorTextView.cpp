@@ -3,10 +3,10 @@
 #include "Platform/Dispatch.h"
 #include "Platform/Text/HtmlConversion.h"
 #include "Platform/Text/RtfWriter.h"
-#include "Quillet/Preferences/SettingsController.h"
 #include "Quillet/MacroViews/MacroTokenInteraction.h"
 #include "Quillet/MacroViews/MacroTokenTextObject.h"
 #include "Quillet/Macros/JtSnippetMacroInterpreter.h"
+#include "Quillet/Preferences/SettingsController.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -137,6 +137,15 @@ Platform::TextRange JtSnippetEditorTextView::selectionRange() const
 {
     const QTextCursor cursor = textCursor();
     return {cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
+}
+
+void JtSnippetEditorTextView::setSelectedTextRange(Platform::TextRange range)
+{
+    QTextCursor cursor(document());
+    const int last = qMax(0, document()->characterCount() - 1);
+    cursor.setPosition(int(qBound<qsizetype>(0, range.location, qsizetype(last))));
+    cursor.setPosition(int(qBound<qsizetype>(0, range.end(), qsizetype(last))), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
 }
 
 void JtSnippetEditorTextView::insertMacro(MacroType type, const std::optional<QString>& macroString)

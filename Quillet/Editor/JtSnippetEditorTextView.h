@@ -1,6 +1,7 @@
 #pragma once
 
 #include "JtSnippetEditorTextModel.h"
+#include "SnippetEditorTextSurface.h"
 
 #include <QPoint>
 #include <QTextEdit>
@@ -15,7 +16,7 @@ class MacroTokenInteraction;
 // The one text view in which a snippet's text is edited, with macros shown as tokens.
 // Whatever leaves it (copy, cut, drags) carries macro strings; whatever comes in (paste,
 // drops) turns macro strings into tokens. Every insertion is one undo step.
-class JtSnippetEditorTextView : public QTextEdit {
+class JtSnippetEditorTextView : public QTextEdit, public SnippetEditorTextSurface {
     Q_OBJECT
 public:
     // `interpreter` makes the tokens; null: the shared one.
@@ -28,15 +29,18 @@ public:
     MacroTokenInteraction& tokens() { return *m_interaction; }
 
     // Shows another text: the undo history and any drag record start afresh.
-    void loadText(const Platform::AttributedString& text);
-    Platform::AttributedString attributedText() const;
+    void loadText(const Platform::AttributedString& text) override;
+    Platform::AttributedString attributedText() const override;
+    std::optional<SnippetType> shownSnippetType() const override { return m_model.snippetType(); }
+    Platform::TextRange selectedTextRange() const override { return selectionRange(); }
+    void setSelectedTextRange(Platform::TextRange range) override;
 
     void setupForPlainText();
     void setupForCode();
     void setupForFormattedText();
     void setupForImage();
     // The set-up of `type`, recorded as the type shown.
-    void setupFor(SnippetType type);
+    void setupFor(SnippetType type) override;
 
     // Replaces the selection by a token of `type` (the given macro string or the template).
     void insertMacro(MacroType type, const std::optional<QString>& macroString = std::nullopt);

@@ -6,8 +6,9 @@
 #include "Quillet/Editor/JtSnippetEditorTextModel.h"
 #include "Quillet/Editor/JtSnippetEditorTextPanel.h"
 #include "Quillet/Editor/JtSnippetEditorTextView.h"
-#include "Quillet/Preferences/SettingsController.h"
 #include "Quillet/Macros/JtSnippetMacroInterpreter.h"
+#include "Quillet/Preferences/SettingsController.h"
+#include "tests/Editor/EditorSamples.h"
 
 #include <QAbstractSpinBox>
 #include <QAccessible>
@@ -23,6 +24,7 @@
 using namespace Quillet;
 using Platform::AttributedString;
 using Platform::TextAttributes;
+using QuilletTest::formattedSample;
 
 namespace {
 
@@ -141,23 +143,6 @@ protected:
     JtSnippetEditorTextView& view = *new JtSnippetEditorTextView;
     JtSnippetEditorTextPanel panel{view};
 };
-
-AttributedString formattedSample()
-{
-    TextAttributes large;
-    large.setFontPointSize(20);
-    QTextCharFormat boldFormat = large.charFormat();
-    boldFormat.setFontWeight(QFont::Bold);
-    AttributedString text(QStringLiteral("Dear "), TextAttributes(boldFormat, {}));
-    TextAttributes red;
-    red.setForegroundColor(QColor(200, 30, 30));
-    red.setFontPointSize(15);
-    text.append(QStringLiteral("%textfield:name=Name:default=:textfield%"), red);
-    text.append(QStringLiteral(", thank you for the order of %date:dateLength=short:timeLength=none:date%.\n"
-                               "%cursor%Kind regards, %clipboard%"),
-                red);
-    return text;
-}
 
 } // namespace
 

@@ -4,10 +4,10 @@
 #include "Platform/Text/RtfWriter.h"
 #include "Quillet/Editor/JtSnippetEditorTextModel.h"
 #include "Quillet/Library/JtSnippet.h"
-#include "Quillet/Preferences/SettingsController.h"
 #include "Quillet/MacroViews/MacroTokenInteraction.h"
 #include "Quillet/MacroViews/MacroTokenTextObject.h"
 #include "Quillet/Macros/JtSnippetMacroInterpreter.h"
+#include "Quillet/Preferences/SettingsController.h"
 
 #include <QApplication>
 #include <QClipboard>
