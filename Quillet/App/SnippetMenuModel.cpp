@@ -66,7 +66,7 @@ void SnippetMenuModel::update()
         m_state = State::browse;
     } else {
         const QList<JtSnippet*> found =
-            m_services.index.search(m_search, m_services.settings.searchScopes(), m_folder.data());
+            m_services.index().search(m_search, m_services.settings.searchScopes(), m_folder.data());
         m_groups = SnippetMenuGroup::group(found, tr("All Snippets"));
         if (m_search)
             m_state = m_groups.isEmpty() ? State::noResults : State::results;

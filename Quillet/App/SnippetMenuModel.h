@@ -32,7 +32,8 @@ public:
 
     struct Services {
         Platform::ManagedObjectContext* library = nullptr;
-        SnippetSearchIndex& index;
+        // Made on first use: reading a large library must not hold up the launch.
+        std::function<SnippetSearchIndex&()> index;
         SettingsController& settings;
         // Inserts into the application that was in front before the menu opened.
         std::function<void(PasteController::Request)> paste;

@@ -42,7 +42,7 @@ protected:
         context->processPendingChanges();
         index = std::make_unique<Quillet::SnippetSearchIndex>(context);
         model = std::make_unique<SnippetMenuModel>(SnippetMenuModel::Services{
-            context, *index, *settings,
+            context, [this]() -> Quillet::SnippetSearchIndex& { return *index; }, *settings,
             [this](Quillet::PasteController::Request request) { pasted.push_back(std::move(request)); },
             [this] { return editorVisible; }});
         QObject::connect(model.get(), &SnippetMenuModel::popUpRequested, [this] { ++popUps; });
