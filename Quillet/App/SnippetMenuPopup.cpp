@@ -147,9 +147,10 @@ void SnippetMenuPopup::popUpAt(const QPoint& point)
         screen = QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(point, size());
     move(clampedPosition(point, size(), available));
+    // A popup takes the keyboard by its grab; activating it would take the focus from the
+    // application the choice is pasted into.
     show();
     raise();
-    activateWindow();
     m_search->setFocus(Qt::PopupFocusReason);
 }
 

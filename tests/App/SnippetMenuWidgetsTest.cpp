@@ -169,6 +169,18 @@ TEST_F(SnippetMenuPopupTest, typingSearchesAndReturnPastesTheFirstMatch)
     const QDir pictures(QStringLiteral(QUILLET_PICTURES_DIR));
     QDir().mkpath(pictures.path());
     EXPECT_TRUE(popup->grab().save(pictures.filePath(QStringLiteral("snippet-menu-results.png"))));
+    QPalette dark;
+    for (const auto& [role, color] : {std::pair{QPalette::Window, QColor(0x2b, 0x2b, 0x2b)},
+                                      {QPalette::WindowText, QColor(0xee, 0xee, 0xee)},
+                                      {QPalette::Base, QColor(0x1e, 0x1e, 0x1e)},
+                                      {QPalette::Text, QColor(0xee, 0xee, 0xee)},
+                                      {QPalette::Button, QColor(0x33, 0x33, 0x33)},
+                                      {QPalette::ButtonText, QColor(0xee, 0xee, 0xee)}})
+        dark.setColor(role, color);
+    popup->setPalette(dark);
+    popup->list()->setCurrentRow(3);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(popup->grab().save(pictures.filePath(QStringLiteral("snippet-menu-results-dark.png"))));
 
     QTest::keyClicks(popup->searchField(), QStringLiteral("zzz"));
     EXPECT_EQ(rows(), QStringList{"No results"});
