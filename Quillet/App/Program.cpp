@@ -24,14 +24,15 @@
 #include "Quillet/FillIn/FillInWindowPresenter.h"
 #include "Quillet/Library/AppSetup.h"
 #include "Quillet/Library/PersistenceController.h"
-#include "Quillet/Preferences/SettingsController.h"
 #include "Quillet/Macros/LibraryMacroSupport.h"
+#include "Quillet/Preferences/SettingsController.h"
 #include "QuilletApp.h"
 #include "QuitController.h"
 #include "SheetsModel.h"
 #include "SheetsModel2.h"
 #include "SingleInstance.h"
 #include "SnippetListModel.h"
+#include "SnippetStatusMenu.h"
 #include "TerminationSignals.h"
 #include "WindowsAndViewsManager.h"
 
@@ -108,8 +109,21 @@ int runProgram(int argc, char* argv[])
 
     Platform::AutostartLoginItem loginItem(QStringLiteral("org.quillet.Quillet"), QStringLiteral("quillet"));
     DataRepairs repairs(persistence, Platform::Defaults::standard(), &loginItem);
+    std::unique_ptr<SnippetStatusMenu> statusMenu;
+    std::function<void()> quitProgram;
+    LaunchHooks hooks;
+    hooks.setUpStatusMenu = [&] {
+        if (statusMenu)
+            return;
+        statusMenu = std::make_unique<SnippetStatusMenu>(SnippetStatusMenu::Services{
+            library, settings, persistence, expansion, navigation, windows, &loginItem, [&quitProgram] {
+                if (quitProgram)
+                    quitProgram();
+            }});
+        quilletApp.setShowSnippetMenu([&statusMenu] { statusMenu->showSnippetMenu(); });
+    };
     ProgramLaunchSteps steps({settings, persistence, &AppSetup::shared(), &expansion, &repairs, &navigation},
-                             {});
+                             std::move(hooks));
     LaunchSequence launch(steps);
 
     QuitController quit({persistence,
@@ -120,6 +134,7 @@ int runProgram(int argc, char* argv[])
                          presenter,
                          &reporter,
                          {}});
+    quitProgram = [&quit] { quit.closeSheetsAndTerminate(); };
     TerminationSignals terminationSignals;
     QObject::connect(&terminationSignals, &TerminationSignals::terminationRequested, &quit,
                      [&quit](int) { quit.requestQuit(); });
@@ -141,6 +156,7 @@ int runProgram(int argc, char* argv[])
             persistence.importSnippetFilesAtPaths(opened, false);
     });
     const int status = QApplication::exec();
+    statusMenu.reset();
     // The shared objects outlive this function; nothing of it may stay installed in them.
     LibraryViewModels::install(nullptr);
     persistence.setFailureReporter(nullptr);

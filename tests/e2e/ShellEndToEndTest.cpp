@@ -92,6 +92,29 @@ int windowsOf(const QString& display, qint64 pid)
     return found;
 }
 
+// The mapped windows of a process that the window manager does not manage (popups).
+int popupsOf(const QString& display, qint64 pid)
+{
+    Display* x = openDisplay(display);
+    if (!x)
+        return -1;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    int found = 0;
+    if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) {
+        for (unsigned int i = 0; i < count; ++i) {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(x, children[i], &attributes) && attributes.override_redirect &&
+                attributes.map_state == IsViewable && pidOfWindow(x, children[i]) == pid)
+                ++found;
+        }
+        XFree(children);
+    }
+    XCloseDisplay(x);
+    return found;
+}
+
 class ShellEndToEndTest : public testing::Test {
 protected:
     void SetUp() override
@@ -166,12 +189,10 @@ TEST_F(ShellEndToEndTest, startsWithoutAWindowHandsASecondStartOverAndSavesAtSig
     ASSERT_TRUE(second.waitForFinished(10000));
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(running.state(), QProcess::Running);
-    // The reopen reached the running program, which shows its window.
-    EXPECT_TRUE(XvfbServer::waitFor([&] { return windowsOf(server.display(), running.processId()) == 1; }))
+    // The reopen reached the running program, which shows its snippet menu at the pointer.
+    EXPECT_TRUE(XvfbServer::waitFor([&] { return popupsOf(server.display(), running.processId()) == 1; }))
         << log.toStdString();
-    // Brought to the front past focus-stealing prevention.
-    EXPECT_TRUE(XvfbServer::waitFor(
-        [&] { return activeProcess(server.display(), server.activeWindow()) == running.processId(); }));
+    EXPECT_EQ(windowsOf(server.display(), running.processId()), 0);
 
     // The purge deletes the old trash 10 s after the launch; the debounced save would write
     // it 3.5 s later. SIGTERM comes first.

@@ -1,0 +1,287 @@
+#include "SnippetMenuPopup.h"
+
+#include "Platform/LoginItem/LoginItem.h"
+#include "Quillet/Preferences/SettingsController.h"
+#include "SnippetMenuModel.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QScreen>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+namespace Quillet {
+
+namespace {
+
+enum ItemKind { header = 1, entry, editorItem, settingsItem, quitItem };
+constexpr int kindRole = Qt::UserRole;
+constexpr int objectRole = Qt::UserRole + 1;
+constexpr int abbreviationRole = Qt::UserRole + 2;
+constexpr int widthInEm = 22;
+constexpr int visibleRows = 16;
+
+// Draws an entry's abbreviation as a pill at the right end of its row.
+class PillDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QString abbreviation = index.data(abbreviationRole).toString();
+        if (abbreviation.isEmpty()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QFont small = option.font;
+        small.setPointSizeF(small.pointSizeF() * 0.85);
+        const QFontMetrics metrics(small);
+        const int padding = metrics.height() / 2;
+        const int width = metrics.boundingRect(abbreviation).width() + 2 * padding;
+        const QRect pill(option.rect.right() - width - padding, option.rect.top() + 1, width,
+                         option.rect.height() - 2);
+        QStyleOptionViewItem background = option;
+        initStyleOption(&background, index);
+        background.text.clear();
+        const QWidget* view = option.widget;
+        QStyle* style = view ? view->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &background, painter, view);
+        QStyleOptionViewItem rest = option;
+        rest.rect.setRight(pill.left() - padding);
+        QStyledItemDelegate::paint(painter, rest, index);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const bool selected = option.state & QStyle::State_Selected;
+        const QPalette& palette = option.palette;
+        QColor fill = selected ? palette.color(QPalette::HighlightedText) : palette.color(QPalette::Text);
+        fill.setAlphaF(0.15f);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(fill);
+        painter->drawRoundedRect(pill, pill.height() / 2.0, pill.height() / 2.0);
+        painter->setFont(small);
+        painter->setPen(palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(pill, Qt::AlignCenter, abbreviation);
+        painter->restore();
+    }
+};
+
+QListWidgetItem* addItem(QListWidget* list, const QString& text, ItemKind kind, bool enabled = true)
+{
+    auto* item = new QListWidgetItem(text, list);
+    item->setData(kindRole, kind);
+    item->setFlags(enabled ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags);
+    return item;
+}
+
+} // namespace
+
+SnippetMenuPopup::SnippetMenuPopup(SnippetMenuModel& model, SettingsController& settings,
+                                   Platform::LoginItem* loginItem, Actions actions, QWidget* parent)
+    : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint), m_model(model), m_settings(settings),
+      m_loginItem(loginItem), m_actions(std::move(actions))
+{
+    setFrameShape(QFrame::StyledPanel);
+    setAccessibleName(tr("Snippet menu"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    m_search = new QLineEdit(this);
+    m_search->setPlaceholderText(tr("Search"));
+    m_search->setAccessibleName(tr("Search snippets"));
+    m_search->setClearButtonEnabled(true);
+    m_search->installEventFilter(this);
+    layout->addWidget(m_search);
+    m_list = new QListWidget(this);
+    m_list->setAccessibleName(tr("Snippets"));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setItemDelegate(new PillDelegate(m_list));
+    m_list->installEventFilter(this);
+    layout->addWidget(m_list);
+    const int em = fontMetrics().height();
+    m_list->setMinimumHeight(em * 6);
+    setFixedWidth(em * widthInEm);
+    resize(em * widthInEm, em * (visibleRows + 2));
+
+    m_settingsMenu = new QMenu(tr("Settings"), this);
+    m_settingsMenu->setAccessibleName(tr("Settings"));
+    m_autoPaste = m_settingsMenu->addAction(tr("Auto-Paste"), this, [this] {
+        m_settings.setAutoPasteIsEnabled(!m_settings.autoPasteIsEnabled());
+    });
+    m_abbreviations = m_settingsMenu->addAction(tr("Abbreviations"), this, [this] {
+        m_settings.setAbbreviationsEnabled(!m_settings.abbreviationsEnabled());
+    });
+    m_launchAtLogin = m_settingsMenu->addAction(tr("Launch at login"), this, [this] {
+        if (m_loginItem)
+            m_loginItem->setEnabled(!m_loginItem->isEnabled());
+    });
+    m_showInMenuBar = m_settingsMenu->addAction(tr("Show app in menu bar"), this,
+                                                [this] { m_settings.setShowAppInMenuBar(true); });
+    for (QAction* action : {m_autoPaste, m_abbreviations, m_launchAtLogin})
+        action->setCheckable(true);
+    connect(m_settingsMenu, &QMenu::aboutToShow, this, &SnippetMenuPopup::updateSwitches);
+
+    connect(m_search, &QLineEdit::textEdited, this,
+            [this](const QString& text) { m_model.setSearchText(text); });
+    connect(&m_model, &SnippetMenuModel::itemsChanged, this, &SnippetMenuPopup::rebuild);
+    connect(m_list, &QListWidget::itemClicked, this, &SnippetMenuPopup::activate);
+    rebuild();
+}
+
+SnippetMenuPopup::~SnippetMenuPopup() = default;
+
+QPoint SnippetMenuPopup::clampedPosition(const QPoint& point, const QSize& size, const QRect& available)
+{
+    const int x =
+        qBound(available.left(), point.x(), qMax(available.left(), available.right() + 1 - size.width()));
+    const int y =
+        qBound(available.top(), point.y(), qMax(available.top(), available.bottom() + 1 - size.height()));
+    return {x, y};
+}
+
+void SnippetMenuPopup::popUpAt(const QPoint& point)
+{
+    QScreen* screen = QGuiApplication::screenAt(point);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(point, size());
+    move(clampedPosition(point, size(), available));
+    // A popup takes the keyboard by its grab; activating it would take the focus from the
+    // application the choice is pasted into.
+    show();
+    raise();
+    m_search->setFocus(Qt::PopupFocusReason);
+}
+
+void SnippetMenuPopup::showEvent(QShowEvent* event)
+{
+    QFrame::showEvent(event);
+    m_search->clear();
+    m_model.menuOpened();
+}
+
+void SnippetMenuPopup::hideEvent(QHideEvent* event)
+{
+    QFrame::hideEvent(event);
+    m_model.menuClosed();
+}
+
+void SnippetMenuPopup::rebuild()
+{
+    m_list->clear();
+    using State = SnippetMenuModel::State;
+    if (m_model.state() == State::noResults)
+        addItem(m_list, tr("No results"), header, false);
+    QFont bold = m_list->font();
+    bold.setBold(true);
+    for (const SnippetMenuGroup& group : m_model.groups()) {
+        addItem(m_list, group.title, header, false)->setFont(bold);
+        for (const SnippetMenuEntry& snippet : group.snippets) {
+            QListWidgetItem* item = addItem(m_list, QStringLiteral("  ") + snippet.title, entry);
+            item->setData(objectRole, QVariant::fromValue(snippet.objectID));
+            item->setData(abbreviationRole, snippet.abbreviation);
+            item->setData(Qt::AccessibleDescriptionRole, snippet.abbreviation);
+        }
+    }
+    if (m_model.fixedItemsVisible()) {
+        addItem(m_list, tr("Snippet Editor"), editorItem);
+        addItem(m_list, tr("Settings"), settingsItem);
+        addItem(m_list, tr("Quit Quillet"), quitItem);
+    }
+}
+
+void SnippetMenuPopup::updateSwitches()
+{
+    m_autoPaste->setChecked(m_settings.autoPasteIsEnabled());
+    m_abbreviations->setChecked(m_settings.abbreviationsEnabled());
+    m_launchAtLogin->setChecked(m_loginItem && m_loginItem->isEnabled());
+    m_launchAtLogin->setVisible(m_loginItem != nullptr);
+    m_showInMenuBar->setVisible(!m_settings.showAppInMenuBar());
+}
+
+void SnippetMenuPopup::activate(QListWidgetItem* item)
+{
+    if (!item || !(item->flags() & Qt::ItemIsEnabled))
+        return;
+    switch (item->data(kindRole).toInt()) {
+    case entry: {
+        const auto id = item->data(objectRole).value<Platform::ObjectID>();
+        const bool toEditor = QApplication::keyboardModifiers() & (Qt::AltModifier | Qt::ControlModifier);
+        // Closing first hands the focus back to the application that had it.
+        hide();
+        m_model.choose(id, toEditor);
+        break;
+    }
+    case editorItem:
+        hide();
+        if (m_actions.showEditor)
+            m_actions.showEditor();
+        break;
+    case settingsItem:
+        // The submenu's close leaves this menu and its folder filter alone.
+        m_settingsMenu->popup(m_list->mapToGlobal(m_list->visualItemRect(item).topRight()));
+        break;
+    case quitItem:
+        hide();
+        if (m_actions.quit)
+            m_actions.quit();
+        break;
+    default:
+        break;
+    }
+}
+
+void SnippetMenuPopup::moveIntoList()
+{
+    for (int row = 0; row < m_list->count(); ++row)
+        if (m_list->item(row)->flags() & Qt::ItemIsSelectable) {
+            m_list->setCurrentRow(row);
+            m_list->setFocus(Qt::TabFocusReason);
+            return;
+        }
+}
+
+bool SnippetMenuPopup::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QFrame::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == m_search) {
+        if (key->key() == Qt::Key_Down) {
+            moveIntoList();
+            return true;
+        }
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            // Return picks the first match, as the list would after Down.
+            moveIntoList();
+            if (QListWidgetItem* current = m_list->currentItem();
+                current && current->data(kindRole).toInt() == entry)
+                activate(current);
+            return true;
+        }
+    } else if (watched == m_list) {
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space) {
+            activate(m_list->currentItem());
+            return true;
+        }
+        if (key->key() == Qt::Key_Up && m_list->currentRow() <= 0) {
+            m_search->setFocus(Qt::BacktabFocusReason);
+            return true;
+        }
+        if (key->key() == Qt::Key_Right && m_list->currentItem() &&
+            m_list->currentItem()->data(kindRole).toInt() == settingsItem) {
+            activate(m_list->currentItem());
+            return true;
+        }
+        if (!key->text().isEmpty() && key->text().at(0).isPrint()) {
+            // Typing in the list goes on in the search field.
+            m_search->setFocus(Qt::OtherFocusReason);
+            QApplication::sendEvent(m_search, event);
+            return true;
+        }
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+} // namespace Quillet

@@ -1,0 +1,110 @@
+#include "SnippetStatusMenu.h"
+
+#include "ExpansionEngine.h"
+#include "NavigationModel.h"
+#include "Platform/Defaults.h"
+#include "Platform/Dispatch.h"
+#include "Quillet/Expansion/FolderShortcuts.h"
+#include "Quillet/Expansion/PasteController.h"
+#include "Quillet/Expansion/SoundManager.h"
+#include "Quillet/Library/JtSnippet.h"
+#include "Quillet/Library/PersistenceController.h"
+#include "Quillet/Library/SnippetSearchIndex.h"
+#include "Quillet/Preferences/SettingsController.h"
+#include "SnippetListModel.h"
+#include "SnippetMenuModel.h"
+#include "SnippetMenuPopup.h"
+#include "SnippetMenuShortcut.h"
+#include "SnippetStatusItem.h"
+#include "WindowsAndViewsManager.h"
+
+#include <QCursor>
+#include <QPointer>
+
+namespace Quillet {
+
+namespace {
+constexpr double editorSelectionDelay = 0.2;
+}
+
+SnippetStatusMenu::SnippetStatusMenu(Services services, QObject* parent)
+    : QObject(parent), m_services(std::move(services))
+{
+    ExpansionEngine& expansion = m_services.expansion;
+    m_model = std::make_unique<SnippetMenuModel>(
+        SnippetMenuModel::Services{m_services.library,
+                                   [this]() -> SnippetSearchIndex& {
+                                       if (!m_index)
+                                           m_index = std::make_unique<SnippetSearchIndex>(m_services.library);
+                                       return *m_index;
+                                   },
+                                   m_services.settings,
+                                   [&expansion](PasteController::Request request) {
+                                       expansion.pasteController().paste(std::move(request));
+                                   },
+                                   [this] {
+                                       QWidget* editor = m_services.windows.appkitEditorWindow();
+                                       return editor && editor->isVisible();
+                                   }});
+    m_statusItem = std::make_unique<SnippetStatusItem>(m_services.settings);
+    m_shortcut = std::make_unique<SnippetMenuShortcut>(Platform::Defaults::standard(), expansion.hotKeys(),
+                                                       [this] { showSnippetMenu(); });
+
+    connect(m_model.get(), &SnippetMenuModel::popUpRequested, this,
+            [this] { popup().popUpAt(QCursor::pos()); });
+    connect(m_model.get(), &SnippetMenuModel::openInEditorRequested, this, &SnippetStatusMenu::openInEditor);
+    connect(m_statusItem.get(), &SnippetStatusItem::clicked, m_model.get(),
+            &SnippetMenuModel::requestShowFromStatusItem);
+    connect(&expansion.folderShortcuts(), &FolderShortcuts::showSnippetMenuRequested, this,
+            [this](JtCategory* folder) { showSnippetMenu(folder); });
+    if (SoundManager* sounds = expansion.sounds())
+        sounds->setStatusItemFlash([item = QPointer<SnippetStatusItem>(m_statusItem.get())] {
+            if (item)
+                item->flashStatusItemIcon();
+        });
+    m_statusItem->updateStatusItem();
+}
+
+SnippetStatusMenu::~SnippetStatusMenu()
+{
+    if (SoundManager* sounds = m_services.expansion.sounds())
+        sounds->setStatusItemFlash({});
+}
+
+SnippetMenuPopup& SnippetStatusMenu::popup()
+{
+    // Made when first shown, so that the launch never waits for its fonts and styles.
+    if (!m_popup)
+        m_popup = std::make_unique<SnippetMenuPopup>(
+            *m_model, m_services.settings, m_services.loginItem,
+            SnippetMenuPopup::Actions{[this] { m_services.navigation.setOpenEditorWindow(true); },
+                                      m_services.quit});
+    return *m_popup;
+}
+
+void SnippetStatusMenu::showSnippetMenu(JtCategory* folder)
+{
+    if (m_model->requestShow(folder))
+        m_services.windows.closeAllWindows();
+}
+
+void SnippetStatusMenu::openInEditor(JtSnippet* snippet, bool openWindow)
+{
+    if (openWindow)
+        m_services.navigation.setOpenEditorWindow(true);
+    QPointer<JtSnippet> chosen(snippet);
+    Platform::Dispatch::mainAfter(editorSelectionDelay, this, [this, chosen] {
+        if (!chosen || !chosen->isAlive())
+            return;
+        JtCategory* folder = chosen->category();
+        m_services.navigation.setSelectedCategory(
+            folder ? folder : m_services.persistence.fetchOrCreateCategory(CategoryType::AllSnippets));
+        SnippetListModel::shared().setScrollToNextSelection(chosen);
+        Platform::Dispatch::mainAfter(editorSelectionDelay, this, [this, chosen] {
+            if (chosen && chosen->isAlive())
+                m_services.navigation.setSelectedSnippets({chosen.data()});
+        });
+    });
+}
+
+} // namespace Quillet

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QObject>
+#include <memory>
+
+namespace Platform {
+class HotKeyRegistry;
+class LoginItem;
+class ManagedObjectContext;
+} // namespace Platform
+
+namespace Quillet {
+
+class ExpansionEngine;
+class JtCategory;
+class JtSnippet;
+class NavigationModel;
+class PersistenceController;
+class SettingsController;
+class SnippetMenuModel;
+class SnippetMenuPopup;
+class SnippetMenuShortcut;
+class SnippetSearchIndex;
+class SnippetStatusItem;
+class WindowsAndViewsManager;
+
+// The snippet menu with everything that opens it: the tray icon, the global shortcut, the
+// folder shortcuts and a second start of the program.
+class SnippetStatusMenu : public QObject {
+    Q_OBJECT
+public:
+    struct Services {
+        Platform::ManagedObjectContext* library = nullptr;
+        SettingsController& settings;
+        PersistenceController& persistence;
+        ExpansionEngine& expansion;
+        NavigationModel& navigation;
+        WindowsAndViewsManager& windows;
+        Platform::LoginItem* loginItem = nullptr;
+        std::function<void()> quit;
+    };
+    explicit SnippetStatusMenu(Services services, QObject* parent = nullptr);
+    ~SnippetStatusMenu() override;
+
+    // A shortcut or a second start: the menu at the pointer, limited to `folder` when given.
+    void showSnippetMenu(JtCategory* folder = nullptr);
+
+    SnippetMenuModel& model() { return *m_model; }
+    SnippetMenuPopup& popup();
+    SnippetStatusItem& statusItem() { return *m_statusItem; }
+
+private:
+    void openInEditor(JtSnippet* snippet, bool openWindow);
+
+    Services m_services;
+    std::unique_ptr<SnippetSearchIndex> m_index;
+    std::unique_ptr<SnippetMenuModel> m_model;
+    std::unique_ptr<SnippetMenuPopup> m_popup;
+    std::unique_ptr<SnippetStatusItem> m_statusItem;
+    std::unique_ptr<SnippetMenuShortcut> m_shortcut;
+};
+
+} // namespace Quillet

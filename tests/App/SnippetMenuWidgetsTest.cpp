@@ -1,0 +1,218 @@
+// The snippet menu's popup, its tray icon and its global shortcut.
+#include "Platform/Input/FakeKeyboardService.h"
+#include "Platform/Input/HotKeyRegistry.h"
+#include "Quillet/App/SnippetMenuModel.h"
+#include "Quillet/App/SnippetMenuPopup.h"
+#include "Quillet/App/SnippetMenuShortcut.h"
+#include "Quillet/App/SnippetStatusItem.h"
+#include "Quillet/Library/JtCategory.h"
+#include "Quillet/Library/JtSnippet.h"
+#include "Quillet/Library/SnippetSearchIndex.h"
+#include "Quillet/Preferences/SettingsController.h"
+#include "tests/Library/LibraryFixture.h"
+#include "tests/Preferences/SettingsTestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSystemTrayIcon>
+#include <QTest>
+
+using Quillet::JtSnippet;
+using Quillet::SnippetMenuModel;
+using Quillet::SnippetMenuPopup;
+
+namespace {
+
+TEST(SnippetMenuPlacement, thePopupOpensAtThePointerAndStaysOnItsScreen)
+{
+    const QRect screen(0, 0, 1000, 800);
+    const QSize size(300, 400);
+    struct Case {
+        const char* name;
+        QPoint pointer;
+        QPoint shown;
+    };
+    for (const Case& c : {Case{"inside", {100, 100}, {100, 100}}, Case{"right edge", {900, 100}, {700, 100}},
+                          Case{"bottom edge", {100, 700}, {100, 400}}, Case{"corner", {999, 799}, {700, 400}},
+                          Case{"left of the screen", {-50, 10}, {0, 10}}})
+        EXPECT_EQ(SnippetMenuPopup::clampedPosition(c.pointer, size, screen), c.shown) << c.name;
+    // A screen smaller than the popup shows its top left corner.
+    EXPECT_EQ(SnippetMenuPopup::clampedPosition({50, 50}, size, QRect(0, 0, 200, 200)), QPoint(0, 0));
+}
+
+TEST(SnippetMenuShortcutTest, readsTheStoredShortcutAndFollowsItsChanges)
+{
+    using Quillet::SnippetMenuShortcut;
+    struct Case {
+        const char* stored;
+        std::optional<Platform::KeyChord> chord;
+    };
+    for (const Case& c :
+         {Case{R"({"KeyCode": 49, "ModifierFlags": 1572864})", Platform::KeyChord{49, 1572864}},
+          Case{R"({"KeyCode": -1, "ModifierFlags": 0})", std::nullopt},
+          Case{R"({"KeyCode": 70000, "ModifierFlags": 0})", std::nullopt},
+          Case{R"({"KeyCode": 49})", std::nullopt}, Case{"not json", std::nullopt}})
+        EXPECT_EQ(SnippetMenuShortcut::decode(QString::fromUtf8(c.stored)), c.chord) << c.stored;
+
+    QuilletTest::SettingsFiles files;
+    Platform::FakeKeyboardService keyboard;
+    Platform::HotKeyRegistry registry(keyboard);
+    int shown = 0;
+    const Platform::KeyChord first{49, 1 << 20}, second{50, 1 << 20};
+    files.standard().setString(QStringLiteral("SnippetMenuViewShortcut"),
+                               R"({"KeyCode": 49, "ModifierFlags": 1048576})");
+    SnippetMenuShortcut shortcut(files.standard(), registry, [&shown] { ++shown; });
+    EXPECT_TRUE(keyboard.pressHotKey(first));
+    EXPECT_EQ(shown, 1);
+
+    files.standard().setString(QStringLiteral("SnippetMenuViewShortcut"),
+                               R"({"KeyCode": 50, "ModifierFlags": 1048576})");
+    EXPECT_FALSE(registry.isRegistered(first));
+    EXPECT_TRUE(keyboard.pressHotKey(second));
+    EXPECT_EQ(shown, 2);
+
+    files.standard().remove(QStringLiteral("SnippetMenuViewShortcut"));
+    EXPECT_FALSE(shortcut.isRegistered());
+    EXPECT_FALSE(registry.isRegistered(second));
+}
+
+TEST(SnippetStatusItemTest, theToggleShowsOneIconAndRemovesIt)
+{
+    QuilletTest::SettingsFiles files;
+    const auto settings = files.makeController();
+    Quillet::SnippetStatusItem item(*settings);
+    item.updateStatusItem();
+    ASSERT_TRUE(item.isShown());
+    QSystemTrayIcon* icon = item.trayIcon();
+    item.updateStatusItem();
+    settings->setShowAppInMenuBar(true);
+    EXPECT_EQ(item.trayIcon(), icon); // never a second icon
+    settings->setShowAppInMenuBar(false);
+    EXPECT_FALSE(item.isShown());
+    item.updateStatusItem();
+    EXPECT_FALSE(item.isShown());
+    settings->setShowAppInMenuBar(true);
+    EXPECT_TRUE(item.isShown());
+}
+
+class SnippetMenuPopupTest : public QuilletTest::LibraryFixture {
+protected:
+    void SetUp() override
+    {
+        LibraryFixture::SetUp();
+        settings = files.makeController();
+    }
+    void TearDown() override
+    {
+        popup.reset();
+        model.reset();
+        index.reset();
+        LibraryFixture::TearDown();
+    }
+    JtSnippet* add(const QString& title, const QString& abbreviation, const QString& text,
+                   Quillet::JtCategory* in)
+    {
+        JtSnippet* s = snippet(text);
+        s->setTitle(title);
+        if (!abbreviation.isEmpty())
+            s->setAbbreviation(abbreviation);
+        if (in)
+            s->setCategory(in);
+        return s;
+    }
+    void make()
+    {
+        context->processPendingChanges();
+        index = std::make_unique<Quillet::SnippetSearchIndex>(context);
+        model = std::make_unique<SnippetMenuModel>(SnippetMenuModel::Services{
+            context, [this]() -> Quillet::SnippetSearchIndex& { return *index; }, *settings,
+            [this](Quillet::PasteController::Request request) { pasted.push_back(std::move(request)); },
+            [] { return false; }});
+        popup = std::make_unique<SnippetMenuPopup>(*model, *settings, nullptr, SnippetMenuPopup::Actions{});
+    }
+    QStringList rows() const
+    {
+        QStringList result;
+        for (int row = 0; row < popup->list()->count(); ++row)
+            result.append(popup->list()->item(row)->text());
+        return result;
+    }
+
+    QuilletTest::SettingsFiles files;
+    std::unique_ptr<Quillet::SettingsController> settings;
+    std::unique_ptr<Quillet::SnippetSearchIndex> index;
+    std::unique_ptr<SnippetMenuModel> model;
+    std::unique_ptr<SnippetMenuPopup> popup;
+    std::vector<Quillet::PasteController::Request> pasted;
+};
+
+TEST_F(SnippetMenuPopupTest, typingSearchesAndReturnPastesTheFirstMatch)
+{
+    Quillet::JtCategory* work = folder(QStringLiteral("Work"));
+    Quillet::JtCategory* home = folder(QStringLiteral("Home"));
+    add(QStringLiteral("Signature"), QStringLiteral("sig"), QStringLiteral("Best regards"), work);
+    add(QStringLiteral("Meeting regrets"), QStringLiteral("regr"), QStringLiteral("Sorry, I can't make it"),
+        work);
+    add(QStringLiteral("Regards to the family"), QString(), QStringLiteral("Say hello"), home);
+    make();
+    popup->popUpAt(QPoint(40, 40));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup.get()));
+    EXPECT_EQ(rows(), (QStringList{"Snippet Editor", "Settings", "Quit Quillet"}));
+    EXPECT_TRUE(model->isGuarded());
+
+    QTest::keyClicks(popup->searchField(), QStringLiteral("REG"));
+    EXPECT_EQ(rows(),
+              (QStringList{"Home", "  Regards to the family", "Work", "  Meeting regrets", "  Signature"}));
+    QCoreApplication::processEvents(); // the list lays out its rows on the next turn
+    const QDir pictures(QStringLiteral(QUILLET_PICTURES_DIR));
+    QDir().mkpath(pictures.path());
+    EXPECT_TRUE(popup->grab().save(pictures.filePath(QStringLiteral("snippet-menu-results.png"))));
+    QPalette dark;
+    for (const auto& [role, color] : {std::pair{QPalette::Window, QColor(0x2b, 0x2b, 0x2b)},
+                                      {QPalette::WindowText, QColor(0xee, 0xee, 0xee)},
+                                      {QPalette::Base, QColor(0x1e, 0x1e, 0x1e)},
+                                      {QPalette::Text, QColor(0xee, 0xee, 0xee)},
+                                      {QPalette::Button, QColor(0x33, 0x33, 0x33)},
+                                      {QPalette::ButtonText, QColor(0xee, 0xee, 0xee)}})
+        dark.setColor(role, color);
+    popup->setPalette(dark);
+    popup->list()->setCurrentRow(3);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(popup->grab().save(pictures.filePath(QStringLiteral("snippet-menu-results-dark.png"))));
+
+    QTest::keyClicks(popup->searchField(), QStringLiteral("zzz"));
+    EXPECT_EQ(rows(), QStringList{"No results"});
+    QTest::keyClick(popup->searchField(), Qt::Key_Return); // nothing to choose
+    EXPECT_TRUE(pasted.empty());
+
+    popup->searchField()->clear();
+    QTest::keyClicks(popup->searchField(), QStringLiteral("regr"));
+    QTest::keyClick(popup->searchField(), Qt::Key_Return);
+    ASSERT_EQ(pasted.size(), 1u);
+    EXPECT_EQ(pasted[0].text.string(), QStringLiteral("Sorry, I can't make it"));
+    EXPECT_FALSE(popup->isVisible()); // closed before pasting, so the focus goes back
+}
+
+TEST_F(SnippetMenuPopupTest, downMovesFromTheSearchFieldToTheFirstEntryAndOpeningClearsTheSearch)
+{
+    add(QStringLiteral("Signature"), QStringLiteral("sig"), QStringLiteral("Best regards"), nullptr);
+    make();
+    popup->popUpAt(QPoint(0, 0));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup.get()));
+    QTest::keyClicks(popup->searchField(), QStringLiteral("sig"));
+    QTest::keyClick(popup->searchField(), Qt::Key_Down);
+    ASSERT_TRUE(popup->list()->currentItem());
+    EXPECT_EQ(popup->list()->currentItem()->text(), QStringLiteral("  Signature")); // the header is skipped
+    popup->hide();
+    EXPECT_EQ(model->state(),
+              SnippetMenuModel::State::results); // what was shown stays until the next opening
+    clock->advance(0.25);                        // the guard after a close
+    ASSERT_TRUE(model->requestShow());
+    popup->popUpAt(QPoint(0, 0));
+    EXPECT_TRUE(popup->searchField()->text().isEmpty());
+    EXPECT_EQ(model->state(), SnippetMenuModel::State::browse);
+}
+
+} // namespace
