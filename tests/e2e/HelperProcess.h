@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QStringList>
+#include <algorithm>
 #include <memory>
 
 namespace QuilletTest {
@@ -18,6 +19,46 @@ struct HelperProcess : QProcess {
             kill();
         waitForFinished(5000);
     }
+};
+
+// Follows a helper's output; keeps every text the widget helper reported.
+struct FollowedProcess : HelperProcess {
+    ~FollowedProcess() override { terminate(); }
+    void read()
+    {
+        waitForReadyRead(20);
+        while (canReadLine()) {
+            const QByteArray line = readLine().trimmed();
+            lines.append(line);
+            if (line.startsWith("text "))
+                texts.append(QString::fromUtf8(QByteArray::fromBase64(line.mid(5))));
+        }
+    }
+    bool waitForLine(const QByteArray& wanted)
+    {
+        return XvfbServer::waitFor(
+            [&] {
+                read();
+                return std::any_of(lines.cbegin(), lines.cend(),
+                                   [&](const QByteArray& l) { return l.contains(wanted); });
+            },
+            std::chrono::seconds(60));
+    }
+    static std::unique_ptr<FollowedProcess> started(const QProcessEnvironment& environment,
+                                                    const char* program,
+                                                    QProcess::ProcessChannelMode channels,
+                                                    const QStringList& arguments)
+    {
+        auto process = std::make_unique<FollowedProcess>();
+        process->setProcessEnvironment(environment);
+        process->setProcessChannelMode(channels);
+        process->start(QString::fromUtf8(program), arguments);
+        process->waitForStarted(10000);
+        return process;
+    }
+    QString lastText() const { return texts.isEmpty() ? QString() : texts.last(); }
+    QList<QByteArray> lines;
+    QStringList texts;
 };
 
 inline std::unique_ptr<HelperProcess> startHelperProcess(const XvfbServer& server, const QString& program,

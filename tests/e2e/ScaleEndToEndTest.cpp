@@ -37,32 +37,7 @@ const QString& libraryTemplate()
     return store;
 }
 
-// Follows a helper's output; keeps every text the widget reported.
-struct Follower : QuilletTest::HelperProcess {
-    ~Follower() override { terminate(); }
-    void read()
-    {
-        waitForReadyRead(20);
-        while (canReadLine()) {
-            const QByteArray line = readLine().trimmed();
-            lines.append(line);
-            if (line.startsWith("text "))
-                texts.append(QString::fromUtf8(QByteArray::fromBase64(line.mid(5))));
-        }
-    }
-    bool waitForLine(const QByteArray& wanted)
-    {
-        return XvfbServer::waitFor(
-            [&] {
-                read();
-                return std::any_of(lines.cbegin(), lines.cend(),
-                                   [&](const QByteArray& l) { return l.contains(wanted); });
-            },
-            std::chrono::seconds(60));
-    }
-    QList<QByteArray> lines;
-    QStringList texts;
-};
+using Follower = QuilletTest::FollowedProcess;
 
 class ScaleEndToEndTest : public testing::Test {
 protected:
@@ -84,11 +59,8 @@ protected:
     std::unique_ptr<Follower> start(const char* program, QProcess::ProcessChannelMode channels,
                                     const QStringList& arguments = {})
     {
-        auto process = std::make_unique<Follower>();
-        process->setProcessEnvironment(environment);
-        process->setProcessChannelMode(channels);
-        process->start(QString::fromUtf8(program), arguments);
-        EXPECT_TRUE(process->waitForStarted(10000));
+        auto process = Follower::started(environment, program, channels, arguments);
+        EXPECT_EQ(process->state(), QProcess::Running);
         return process;
     }
     void type(const QString& text)

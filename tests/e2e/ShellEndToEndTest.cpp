@@ -6,6 +6,7 @@
 #include "Quillet/Library/JtSnippet.h"
 #include "Quillet/Library/PersistenceController.h"
 #include "Quillet/Library/PersistenceFailureReporter.h"
+#include "tests/e2e/WindowTree.h"
 #include "tests/support/XvfbServer.h"
 
 #include <QFile>
@@ -19,6 +20,7 @@
 #include <X11/Xatom.h>
 // clang-format on
 
+using QuilletTest::pidOfWindow;
 using QuilletTest::XvfbServer;
 
 namespace {
@@ -38,23 +40,6 @@ Display* openDisplay(const QString& display)
 {
     XSetErrorHandler(ignoreXErrors);
     return XOpenDisplay(display.toLocal8Bit().constData());
-}
-
-qint64 pidOfWindow(Display* x, Window window)
-{
-    const Atom wmPid = XInternAtom(x, "_NET_WM_PID", False);
-    Atom type;
-    int format;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    qint64 pid = -1;
-    if (XGetWindowProperty(x, window, wmPid, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
-                           &data) == Success &&
-        data && count == 1)
-        pid = qint64(*reinterpret_cast<const unsigned long*>(data));
-    if (data)
-        XFree(data);
-    return pid;
 }
 
 // The process whose window the window manager calls active.
@@ -92,25 +77,12 @@ int windowsOf(const QString& display, qint64 pid)
     return found;
 }
 
-// The mapped windows of a process that the window manager does not manage (popups).
 int popupsOf(const QString& display, qint64 pid)
 {
     Display* x = openDisplay(display);
     if (!x)
         return -1;
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    int found = 0;
-    if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) {
-        for (unsigned int i = 0; i < count; ++i) {
-            XWindowAttributes attributes;
-            if (XGetWindowAttributes(x, children[i], &attributes) && attributes.override_redirect &&
-                attributes.map_state == IsViewable && pidOfWindow(x, children[i]) == pid)
-                ++found;
-        }
-        XFree(children);
-    }
+    const int found = QuilletTest::popupsOf(x, pid);
     XCloseDisplay(x);
     return found;
 }
