@@ -160,6 +160,8 @@ int runProgram(int argc, char* argv[])
     // The shared objects outlive this function; nothing of it may stay installed in them.
     LibraryViewModels::install(nullptr);
     persistence.setFailureReporter(nullptr);
+    windows.setActivator({});
+    windows.setTextReplacementWindowCloser({});
     windows.releaseWindows();
     return status;
 }
