@@ -1,9 +1,9 @@
 #include "AppLibraryViewModels.h"
 
-#include "GlobalSubstitutionPreviewModel.h"
-#include "NavigationModel.h"
-#include "SheetsModel.h"
-#include "SnippetListModel.h"
+#include "Quillet/Navigation/GlobalSubstitutionPreviewModel.h"
+#include "Quillet/Navigation/NavigationModel.h"
+#include "Quillet/Navigation/SheetsModel.h"
+#include "Quillet/Navigation/SnippetListModel.h"
 
 #include <QApplication>
 

@@ -2,7 +2,7 @@
 
 #include "DataRepairs.h"
 #include "ExpansionEngine.h"
-#include "NavigationModel.h"
+#include "Quillet/Navigation/NavigationModel.h"
 #include "Platform/Dispatch.h"
 #include "Platform/Log.h"
 #include "Platform/Store/ManagedObjectContext.h"

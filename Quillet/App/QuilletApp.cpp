@@ -1,6 +1,6 @@
 #include "QuilletApp.h"
 
-#include "NavigationModel.h"
+#include "Quillet/Navigation/NavigationModel.h"
 #include "Platform/Dispatch.h"
 #include "WindowsAndViewsManager.h"
 

@@ -1,7 +1,7 @@
 #include "QuitController.h"
 
 #include "AppFailureReporter.h"
-#include "NavigationModel.h"
+#include "Quillet/Navigation/NavigationModel.h"
 #include "Platform/Dispatch.h"
 #include "Platform/Log.h"
 #include "Platform/Store/ManagedObjectContext.h"
@@ -9,8 +9,8 @@
 #include "Quillet/Library/JtSnippet.h"
 #include "Quillet/Library/PersistenceController.h"
 #include "Quillet/Preferences/SettingsController.h"
-#include "SheetsModel.h"
-#include "SheetsModel2.h"
+#include "Quillet/Navigation/SheetsModel.h"
+#include "Quillet/Navigation/SheetsModel2.h"
 #include "ShellPresenter.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "SnippetStatusMenu.h"
 
 #include "ExpansionEngine.h"
-#include "NavigationModel.h"
+#include "Quillet/Navigation/NavigationModel.h"
 #include "Platform/Defaults.h"
 #include "Platform/Dispatch.h"
 #include "Quillet/Expansion/FolderShortcuts.h"
@@ -11,7 +11,7 @@
 #include "Quillet/Library/PersistenceController.h"
 #include "Quillet/Library/SnippetSearchIndex.h"
 #include "Quillet/Preferences/SettingsController.h"
-#include "SnippetListModel.h"
+#include "Quillet/Navigation/SnippetListModel.h"
 #include "SnippetMenuModel.h"
 #include "SnippetMenuPopup.h"
 #include "SnippetMenuShortcut.h"

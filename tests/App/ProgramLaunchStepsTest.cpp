@@ -6,7 +6,7 @@
 #include "Quillet/App/DataRepairs.h"
 #include "Quillet/App/ExpansionEngine.h"
 #include "Quillet/App/LaunchSequence.h"
-#include "Quillet/App/NavigationModel.h"
+#include "Quillet/Navigation/NavigationModel.h"
 #include "Quillet/Library/AppSetup.h"
 #include "Quillet/Library/JtCategory.h"
 #include "tests/App/ShellModelsFixture.h"

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Quillet/App/GlobalSubstitutionPreviewModel.h"
-#include "Quillet/App/NavigationModel.h"
-#include "Quillet/App/SheetsModel.h"
-#include "Quillet/App/SheetsModel2.h"
-#include "Quillet/App/SnippetListModel.h"
+#include "Quillet/Navigation/GlobalSubstitutionPreviewModel.h"
+#include "Quillet/Navigation/NavigationModel.h"
+#include "Quillet/Navigation/SheetsModel.h"
+#include "Quillet/Navigation/SheetsModel2.h"
+#include "Quillet/Navigation/SnippetListModel.h"
 #include "tests/Library/LibraryFixture.h"
 #include "tests/Preferences/SettingsTestSupport.h"
 
