@@ -1,0 +1,169 @@
+#include "Quillet/Editor/SidebarListView.h"
+
+#include "Platform/Input/ModifierFlags.h"
+#include "Quillet/Editor/CategoryDropDelegate.h"
+#include "Quillet/Editor/SidebarListModel.h"
+#include "Quillet/Editor/SidebarTreeView.h"
+#include "tests/App/ShellModelsFixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QTest>
+#include <QUrl>
+
+using namespace Quillet;
+
+class SidebarListViewTest : public QuilletTest::ShellModelsFixture {
+protected:
+    void SetUp() override
+    {
+        ShellModelsFixture::SetUp();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        for (CategoryType type : EnumCases<CategoryType>::all)
+            if (type != CategoryType::Folder && type != CategoryType::SharedFolder)
+                controller->fetchOrCreateCategory(type);
+        work = folder(QStringLiteral("Work"));
+        work->setSort(0);
+        work->setShortcutKeyCode(40); // K
+        work->setShortcutModifierFlags(Platform::ModifierFlags::Command | Platform::ModifierFlags::Option);
+        recipes = folder(QStringLiteral("Recipes"));
+        recipes->setSort(1);
+        folder(QStringLiteral("Letters"))->setSort(2);
+        for (int i = 0; i < 3; ++i)
+            snippet(QStringLiteral("work %1").arg(i))->setCategory(work);
+        snippet(QStringLiteral("soup"))->setCategory(recipes);
+        controller->moveSnippetsToTrash({snippet(QStringLiteral("old"))});
+        ASSERT_TRUE(controller->save());
+        controller->fetchOrCreateCategory(CategoryType::AllSnippets)->setCachedNumberOfSnippets(1234);
+        view = std::make_unique<SidebarListView>(SidebarListView::Services{
+            *controller, *navigation, sheets, snippetList, [this](const QString& question, const QString&) {
+                questions.append(question);
+                return false;
+            }});
+        view->resize(260, 440);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        clock->advance(0.2);
+    }
+    void TearDown() override
+    {
+        view.reset();
+        QLocale::setDefault(QLocale::c());
+        ShellModelsFixture::TearDown();
+    }
+    void savePicture(const QString& name)
+    {
+        QApplication::processEvents();
+        QDir().mkpath(QStringLiteral(QUILLET_PICTURES_DIR));
+        EXPECT_TRUE(
+            view->grab().save(QStringLiteral(QUILLET_PICTURES_DIR "/") + name + QStringLiteral(".png")));
+    }
+    QPoint centreOf(JtCategory* category)
+    {
+        return view->list().visualRect(view->model().indexOf(category)).center();
+    }
+
+    JtCategory* work = nullptr;
+    JtCategory* recipes = nullptr;
+    std::unique_ptr<SidebarListView> view;
+    QStringList questions;
+};
+
+TEST_F(SidebarListViewTest, picturesShowSectionsCountsAShortcutAndADropTarget)
+{
+    navigation->setSelectedCategory(work);
+    QMimeData file;
+    file.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.quillet"))});
+    ASSERT_TRUE(view->dropDelegate().dragOver(&file, false, recipes).highlighted);
+    EXPECT_TRUE(view->model().indexOf(recipes).data(SidebarListModel::TargetedRole).toBool());
+    savePicture(QStringLiteral("sidebar"));
+
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x1e));
+    dark.setColor(QPalette::Base, QColor(0x26, 0x26, 0x26));
+    dark.setColor(QPalette::Text, Qt::white);
+    dark.setColor(QPalette::WindowText, Qt::white);
+    dark.setColor(QPalette::Button, QColor(0x30, 0x30, 0x30));
+    dark.setColor(QPalette::ButtonText, Qt::white);
+    dark.setColor(QPalette::PlaceholderText, QColor(0xa0, 0xa0, 0xa0));
+    dark.setColor(QPalette::Highlight, QColor(0x3d, 0x6e, 0xb4));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    view->setPalette(dark);
+    savePicture(QStringLiteral("sidebar-dark"));
+
+    view->dropDelegate().dragLeft();
+    EXPECT_FALSE(view->model().indexOf(recipes).data(SidebarListModel::TargetedRole).toBool());
+}
+
+TEST_F(SidebarListViewTest, clicksAndKeysSelectEntriesInStepWithTheNavigationModel)
+{
+    QTest::mouseClick(view->list().viewport(), Qt::LeftButton, {}, centreOf(recipes));
+    EXPECT_EQ(navigation->selectedCategory(), recipes);
+
+    clock->advance(0.2);
+    view->list().setFocus();
+    QTest::keyClick(&view->list(), Qt::Key_Down);
+    EXPECT_EQ(navigation->selectedCategory(), view->model().folders().at(2));
+
+    // A choice made elsewhere shows in the list.
+    navigation->setSelectedCategory(work);
+    EXPECT_EQ(view->model().category(view->list().currentIndex()), work);
+    EXPECT_TRUE(view->list().selectionModel()->isSelected(view->model().indexOf(work)));
+}
+
+TEST_F(SidebarListViewTest, aTitleIsStoredOnReturnOnlyAndAltArrowsReorderFolders)
+{
+    view->list().setFocus();
+    navigation->setSelectedCategory(work);
+    QTest::keyClick(&view->list(), Qt::Key_F2);
+    auto* field = view->list().findChild<QLineEdit*>();
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->accessibleName(), QStringLiteral("Folder title"));
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("Office"));
+    QTest::keyClick(field, Qt::Key_Tab);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(work->storedTitle(), QStringLiteral("Work")) << "Tab leaves the title as it was";
+
+    QTest::keyClick(&view->list(), Qt::Key_F2);
+    field = view->list().findChild<QLineEdit*>();
+    ASSERT_TRUE(field);
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("Office"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(work->storedTitle(), QStringLiteral("Office"));
+    EXPECT_EQ(navigation->selectedCategory(), work);
+
+    view->list().setFocus();
+    QTest::keyClick(&view->list(), Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(view->model().folders().at(1), work);
+    EXPECT_EQ(work->sort(), 1);
+    EXPECT_EQ(recipes->sort(), 0);
+}
+
+TEST_F(SidebarListViewTest, rowMenusOfferTheirItemsAndTheTrashAsksBeforeEmptying)
+{
+    std::unique_ptr<QMenu> folderMenu(view->list().makeContextMenu(work, view.get()));
+    ASSERT_TRUE(folderMenu);
+    QStringList titles;
+    for (QAction* action : folderMenu->actions())
+        titles.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(titles,
+              (QStringList{QStringLiteral("Add Folder"), QStringLiteral("-"), QStringLiteral("Rename"),
+                           QStringLiteral("Settings"), QStringLiteral("Export\u2026"), QStringLiteral("-"),
+                           QStringLiteral("Delete")}));
+    EXPECT_FALSE(
+        view->list().makeContextMenu(controller->fetchOrCreateCategory(CategoryType::Macros), view.get()));
+
+    std::unique_ptr<QMenu> trashMenu(
+        view->list().makeContextMenu(controller->fetchOrCreateCategory(CategoryType::Trash), view.get()));
+    ASSERT_TRUE(trashMenu);
+    ASSERT_EQ(trashMenu->actions().size(), 1);
+    trashMenu->actions().first()->trigger();
+    EXPECT_EQ(questions, QStringList{QStringLiteral("Permanently delete 1 snippet in the Trash?")});
+    EXPECT_EQ(controller->fetchOrCreateCategory(CategoryType::Trash)->numberOfSnippets(), 1);
+}
