@@ -482,6 +482,9 @@ void SidebarListModel::observe(JtCategory* category)
 
 void SidebarListModel::categoryAnnounced()
 {
+    // A reorder numbers every folder and redraws the list once at its end.
+    if (m_doNotSyncSelectedCategory)
+        return;
     if (auto* entry = qobject_cast<JtCategory*>(sender()))
         rowsChanged(indexOf(entry));
 }

@@ -8,9 +8,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
@@ -60,6 +62,18 @@ protected:
         QDir().mkpath(QStringLiteral(QUILLET_PICTURES_DIR));
         EXPECT_TRUE(
             view->grab().save(QStringLiteral(QUILLET_PICTURES_DIR "/") + name + QStringLiteral(".png")));
+    }
+    // Types into the open title field and ends with the key.
+    void typeTitle(const QString& text, Qt::Key end)
+    {
+        auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_TRUE(field);
+        EXPECT_EQ(field->accessibleName(), QStringLiteral("Folder title"));
+        field->selectAll();
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, end);
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     QPoint centreOf(JtCategory* category)
     {
@@ -119,22 +133,11 @@ TEST_F(SidebarListViewTest, aTitleIsStoredOnReturnOnlyAndAltArrowsReorderFolders
     view->list().setFocus();
     navigation->setSelectedCategory(work);
     QTest::keyClick(&view->list(), Qt::Key_F2);
-    auto* field = view->list().findChild<QLineEdit*>();
-    ASSERT_TRUE(field);
-    EXPECT_EQ(field->accessibleName(), QStringLiteral("Folder title"));
-    field->selectAll();
-    QTest::keyClicks(field, QStringLiteral("Office"));
-    QTest::keyClick(field, Qt::Key_Tab);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    typeTitle(QStringLiteral("Office"), Qt::Key_Tab);
     EXPECT_EQ(work->storedTitle(), QStringLiteral("Work")) << "Tab leaves the title as it was";
 
     QTest::keyClick(&view->list(), Qt::Key_F2);
-    field = view->list().findChild<QLineEdit*>();
-    ASSERT_TRUE(field);
-    field->selectAll();
-    QTest::keyClicks(field, QStringLiteral("Office"));
-    QTest::keyClick(field, Qt::Key_Return);
-    QApplication::processEvents();
+    typeTitle(QStringLiteral("Office"), Qt::Key_Return);
     EXPECT_EQ(work->storedTitle(), QStringLiteral("Office"));
     EXPECT_EQ(navigation->selectedCategory(), work);
 
@@ -166,4 +169,60 @@ TEST_F(SidebarListViewTest, rowMenusOfferTheirItemsAndTheTrashAsksBeforeEmptying
     trashMenu->actions().first()->trigger();
     EXPECT_EQ(questions, QStringList{QStringLiteral("Permanently delete 1 snippet in the Trash?")});
     EXPECT_EQ(controller->fetchOrCreateCategory(CategoryType::Trash)->numberOfSnippets(), 1);
+}
+
+TEST_F(SidebarListViewTest, renamingFromTheMenuOfAnotherFolderSelectsItOnReturn)
+{
+    navigation->setSelectedCategory(recipes);
+    clock->advance(0.2);
+    view->model().perform(SidebarListModel::RowAction::Rename, work);
+    typeTitle(QStringLiteral("Office"), Qt::Key_Return);
+    EXPECT_EQ(work->storedTitle(), QStringLiteral("Office"));
+    EXPECT_EQ(navigation->selectedCategory(), work);
+    EXPECT_EQ(view->model().category(view->list().currentIndex()), work);
+}
+
+TEST_F(SidebarListViewTest, aFileDroppedOnARowIsImportedIntoThatEntry)
+{
+    QList<std::pair<JtCategory*, QString>> imports;
+    view.reset();
+    view = std::make_unique<SidebarListView>(
+        SidebarListView::Services{*controller,
+                                  *navigation,
+                                  sheets,
+                                  snippetList,
+                                  {},
+                                  {},
+                                  [&imports](JtCategory* target, const QString& path) {
+                                      imports.append({target, path});
+                                      return QList<JtSnippet*>{};
+                                  }});
+    view->resize(260, 440);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("a.quillet")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{}");
+    file.close();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(file.fileName())});
+
+    QDragEnterEvent move(centreOf(recipes), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(view->list().viewport(), &move);
+    EXPECT_TRUE(move.isAccepted());
+    EXPECT_TRUE(view->model().indexOf(recipes).data(SidebarListModel::TargetedRole).toBool());
+    QDropEvent drop(QPointF(centreOf(recipes)), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(view->list().viewport(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_FALSE(view->model().indexOf(recipes).data(SidebarListModel::TargetedRole).toBool());
+    clock->runDueSteps();
+    ASSERT_EQ(imports.size(), 1);
+    EXPECT_EQ(imports.first().first, recipes);
+
+    // Not into the Trash.
+    JtCategory* trash = controller->fetchOrCreateCategory(CategoryType::Trash);
+    QDragEnterEvent overTrash(centreOf(trash), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(view->list().viewport(), &overTrash);
+    EXPECT_FALSE(overTrash.isAccepted());
 }
