@@ -124,6 +124,7 @@ bool CategoryDropDelegate::drop(const QMimeData* data, bool fromThisProcess, JtC
         if (url.scheme() != QLatin1String("file")) {
             Platform::Log::write(QStringLiteral("ERROR: #Pgsgo6 - ") +
                                  (url.scheme().isEmpty() ? QStringLiteral("nil") : url.scheme()));
+            LibraryViewModels::shared().beep();
             return false;
         }
         const std::optional<QString> path = importablePath(url);

@@ -144,6 +144,10 @@ void SidebarTreeView::dragEnterEvent(QDragEnterEvent* event)
 void SidebarTreeView::dragMoveEvent(QDragMoveEvent* event)
 {
     const QPoint position = event->position().toPoint();
+    // A long list scrolls while something is held near its top or bottom edge.
+    const int edge = autoScrollMargin();
+    if (position.y() < edge || position.y() > viewport()->height() - edge)
+        startAutoScroll();
     if (isFolderReorder(event)) {
         const int destination = reorderDestination(position);
         setReorderLine(destination);
@@ -166,6 +170,7 @@ void SidebarTreeView::dragMoveEvent(QDragMoveEvent* event)
 
 void SidebarTreeView::dragLeaveEvent(QDragLeaveEvent* event)
 {
+    stopAutoScroll();
     m_drops.dragLeft();
     setReorderLine(-1);
     event->accept();
@@ -173,6 +178,7 @@ void SidebarTreeView::dragLeaveEvent(QDragLeaveEvent* event)
 
 void SidebarTreeView::dropEvent(QDropEvent* event)
 {
+    stopAutoScroll();
     const QPoint position = event->position().toPoint();
     if (isFolderReorder(event)) {
         const int destination = reorderDestination(position);

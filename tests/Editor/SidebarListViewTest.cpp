@@ -94,6 +94,12 @@ TEST_F(SidebarListViewTest, picturesShowSectionsCountsAShortcutAndADropTarget)
     ASSERT_TRUE(view->dropDelegate().dragOver(&file, false, recipes).highlighted);
     EXPECT_TRUE(view->model().indexOf(recipes).data(SidebarListModel::TargetedRole).toBool());
     savePicture(QStringLiteral("sidebar"));
+    // The same at twice the pixel density, as on a HiDPI screen.
+    QImage sharp(view->size() * 2, QImage::Format_ARGB32_Premultiplied);
+    sharp.setDevicePixelRatio(2);
+    sharp.fill(Qt::transparent);
+    view->render(&sharp);
+    EXPECT_TRUE(sharp.save(QStringLiteral(QUILLET_PICTURES_DIR "/sidebar@2x.png")));
 
     QPalette dark;
     dark.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x1e));
