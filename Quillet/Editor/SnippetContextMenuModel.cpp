@@ -118,7 +118,10 @@ bool SnippetContextMenuModel::changeType(SnippetType type)
                                  ? tr("Change 1 snippet to %1?").arg(title(type))
                                  : tr("Change %1 snippets to %2?").arg(QString::number(losing), title(type));
         const SnippetActionPrompter::Question question{
-            text, tr("Their formatting and images will be removed."), tr("Change Type"), true};
+            text,
+            losing == 1 ? tr("Its formatting and images will be removed.")
+                        : tr("Their formatting and images will be removed."),
+            tr("Change Type"), true};
         if (!m_services.prompter.confirm(question))
             return false;
     }

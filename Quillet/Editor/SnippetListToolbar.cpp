@@ -69,14 +69,18 @@ SnippetListToolbar::SnippetListToolbar(SnippetActionServices& services,
 
     m_delete = addAction(QIcon::fromTheme(QStringLiteral("user-trash")), QString(), this,
                          [this] { m_model.deleteSelection(); });
-    m_delete->setShortcuts({QKeySequence::Delete, QKeySequence(Qt::Key_Backspace)});
+    // The Delete key alone: the standard delete sequence of some desktops also holds Ctrl+D,
+    // which duplicates.
+    m_delete->setShortcut(QKeySequence(Qt::Key_Delete));
     // Only while the list (which adds the action) or this bar has the focus: in the text the
     // keys delete characters.
     m_delete->setShortcutContext(Qt::WidgetWithChildrenShortcut);
 
     for (QAction* action : actions())
-        if (QWidget* widget = widgetForAction(action))
+        if (QWidget* widget = widgetForAction(action)) {
             widget->setAccessibleName(action->text());
+            widget->setFocusPolicy(Qt::TabFocus);
+        }
 
     connect(&services.navigation, &NavigationModel::selectedSnippetsChanged, this,
             &SnippetListToolbar::refresh);

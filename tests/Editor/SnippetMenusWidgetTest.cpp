@@ -1,4 +1,6 @@
+#include "Quillet/Editor/MessageBoxSnippetActionPrompter.h"
 #include "Quillet/Editor/SnippetContextMenu.h"
+#include "Quillet/Editor/SnippetDeletion.h"
 #include "Quillet/Editor/SnippetListToolbar.h"
 #include "Quillet/Editor/ViewOptionsMenuContentView.h"
 #include "SnippetMenusFixture.h"
@@ -6,6 +8,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -144,6 +148,26 @@ TEST_F(SnippetMenusWidgetTest, toolbarFollowsTheSelectionAndItsMenusTheirModels)
     options->popup(QPoint(20, 20));
     savePicture(*options, QStringLiteral("snippet-options-menu"));
     options->hide();
+}
+
+TEST_F(SnippetMenusWidgetTest, theDeletionQuestionDefaultsToCancel)
+{
+    QWidget window;
+    window.resize(500, 300);
+    const auto box = MessageBoxSnippetActionPrompter::makeQuestionBox(
+        {SnippetDeletion::permanentDeletionQuestion(3), QStringLiteral("This cannot be undone."),
+         QStringLiteral("Delete"), true},
+        &window);
+    EXPECT_EQ(box->text(), QStringLiteral("Delete 3 snippets permanently?"));
+    ASSERT_TRUE(box->defaultButton());
+    EXPECT_EQ(box->buttonRole(box->defaultButton()), QMessageBox::RejectRole) << "Return never deletes";
+    EXPECT_EQ(box->escapeButton(), box->defaultButton());
+    const auto buttons = box->buttons();
+    EXPECT_TRUE(std::any_of(buttons.begin(), buttons.end(), [&](QAbstractButton* b) {
+        return b->text() == QStringLiteral("Delete") && box->buttonRole(b) == QMessageBox::DestructiveRole;
+    }));
+    box->show();
+    savePicture(*box, QStringLiteral("delete-permanently-question"));
 }
 
 } // namespace
