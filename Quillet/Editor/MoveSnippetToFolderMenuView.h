@@ -11,7 +11,7 @@ namespace Quillet {
 class MoveSnippetToFolderMenuView {
 public:
     static QMenu* build(MoveSnippetToFolderMenuModel model, QWidget* parent);
-    // The items as the menu shows them now.
+    // The items as the menu shows them now; they act through `model`, which must outlive them.
     static void populate(QMenu& menu, MoveSnippetToFolderMenuModel& model);
 };
 
