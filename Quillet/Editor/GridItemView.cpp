@@ -82,6 +82,8 @@ void GridItemView::mousePressEvent(QMouseEvent* event)
         return;
     }
     m_model.select(m_picture.snippetImage());
+    if (parentWidget())
+        parentWidget()->setFocus(Qt::MouseFocusReason); // the grid takes the keys from here on
     m_pressed = true;
     m_pressedAt = event->position().toPoint();
     event->accept();

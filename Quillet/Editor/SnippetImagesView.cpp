@@ -12,6 +12,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -89,8 +90,12 @@ SnippetImagesView::SnippetImagesView(SnippetImageFiles& files, QWidget* parent)
     m_remove->setAccessibleName(tr("Remove"));
     m_add = new QPushButton(tr("Add"), bar);
     m_add->setAccessibleName(tr("Add"));
+    m_reading = new QLabel(tr("Adding images…"), bar);
+    m_reading->setForegroundRole(QPalette::PlaceholderText);
+    m_reading->hide();
     row->addWidget(m_enlarge);
     row->addStretch(1);
+    row->addWidget(m_reading);
     row->addWidget(m_remove);
     row->addWidget(m_add);
 
@@ -166,6 +171,7 @@ void SnippetImagesView::showState()
     const bool selected = m_model->hasSelection();
     m_enlarge->setEnabled(selected);
     m_remove->setEnabled(selected);
+    m_reading->setVisible(m_model->isReading());
     static_cast<QGraphicsOpacityEffect*>(m_grid->graphicsEffect())
         ->setOpacity(m_model->isTargeted() ? 0.66 : 1.0);
     if (m_model->isAddingPhotoFile() && !m_dialog)
@@ -182,6 +188,9 @@ bool SnippetImagesView::eventFilter(QObject* watched, QEvent* event)
         layoutCells();
     if (watched == m_grid && event->type() == QEvent::MouseButtonPress)
         m_model->clearSelection(); // a press beside the cells
+    // Before the scroll area, which would take the arrows for scrolling.
+    if (watched == m_grid && event->type() == QEvent::KeyPress && handleKey(static_cast<QKeyEvent*>(event)))
+        return true;
     return QWidget::eventFilter(watched, event);
 }
 
@@ -199,41 +208,39 @@ void SnippetImagesView::moveSelection(int step)
     m_scroll->ensureWidgetVisible(m_cells.value(next));
 }
 
-void SnippetImagesView::keyPressEvent(QKeyEvent* event)
+bool SnippetImagesView::handleKey(QKeyEvent* event)
 {
     const int columns = m_model->numberOfColumns();
     switch (event->key()) {
     case Qt::Key_Left:
         moveSelection(-1);
-        return;
+        return true;
     case Qt::Key_Right:
         moveSelection(1);
-        return;
+        return true;
     case Qt::Key_Up:
         moveSelection(-columns);
-        return;
+        return true;
     case Qt::Key_Down:
         moveSelection(columns);
-        return;
+        return true;
     case Qt::Key_Space:
-        if (event->modifiers() == Qt::NoModifier && m_model->hasSelection()) {
-            m_model->enlargeSelected();
-            return;
-        }
-        break;
+        if (event->modifiers() != Qt::NoModifier || !m_model->hasSelection())
+            return false;
+        m_model->enlargeSelected();
+        return true;
     case Qt::Key_Menu:
         for (auto* cell : m_cells)
             if (m_model->isSelected(cell->picture().snippetImage())) {
                 QContextMenuEvent menu(QContextMenuEvent::Keyboard, cell->rect().center(),
                                        cell->mapToGlobal(cell->rect().center()));
                 QCoreApplication::sendEvent(cell, &menu);
-                return;
+                return true;
             }
-        break;
+        return false;
     default:
-        break;
+        return false;
     }
-    QWidget::keyPressEvent(event);
 }
 
 void SnippetImagesView::contextMenuEvent(QContextMenuEvent* event)

@@ -35,7 +35,6 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
@@ -46,6 +45,7 @@ private:
     void layoutCells();
     void showState();
     void moveSelection(int step);
+    bool handleKey(QKeyEvent* event);
     void openDialog();
     void showPreview();
     void tell(const QString& message);
@@ -56,6 +56,7 @@ private:
     QScrollArea* m_scroll;
     QWidget* m_grid;
     QToolButton* m_enlarge;
+    QLabel* m_reading;
     QPushButton* m_remove;
     QPushButton* m_add;
     QList<GridItemView*> m_cells;

@@ -8,13 +8,17 @@
 #include "Quillet/Editor/SnippetImagesView.h"
 #include "tests/Library/LibraryFixture.h"
 #include "tests/support/StderrCapture.h"
+#include "tests/support/WidgetPictures.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QMovie>
 #include <QPainter>
@@ -357,34 +361,26 @@ TEST(RightClickHandler, runsBeforeTheWidgetsOwnHandlingAndOnlyForTheRightButton)
     EXPECT_EQ(widget.presses, (QList<Qt::MouseButton>{Qt::RightButton}));
 }
 
-TEST_F(ImageSnippet, gridShowsTheImagesInColumnsWithTheBar)
-{
-    SnippetImagesView view(files);
-    view.resize(660, 520);
-    view.setSnippet(subject);
-    view.show();
-    QApplication::processEvents();
-    auto* pages = view.findChild<QStackedWidget*>();
-    auto* empty = qobject_cast<QLabel*>(pages->currentWidget());
-    ASSERT_TRUE(empty);
-    EXPECT_EQ(empty->text(), QStringLiteral("No image has been added yet"));
+namespace {
 
-    // A few generated pictures: gradients, a photo-like wide one and the GIF.
-    QList<QByteArray> pictures;
+// Generated pictures: gradients with a disc, one of them wide.
+QList<QByteArray> generatedPictures(int count)
+{
     const QColor colours[][2] = {{QColor(255, 120, 60), QColor(120, 30, 160)},
                                  {QColor(40, 160, 220), QColor(20, 40, 90)},
                                  {QColor(250, 220, 80), QColor(60, 160, 90)},
                                  {QColor(230, 230, 240), QColor(90, 90, 110)}};
-    for (int i = 0; i < 4; ++i) {
-        QImage image(i == 2 ? 320 : 200, 200, QImage::Format_ARGB32);
+    QList<QByteArray> pictures;
+    for (int i = 0; i < count; ++i) {
+        QImage image(i % 4 == 2 ? 320 : 200, 200, QImage::Format_ARGB32);
         QPainter painter(&image);
         QLinearGradient gradient(0, 0, image.width(), image.height());
-        gradient.setColorAt(0, colours[i][0]);
-        gradient.setColorAt(1, colours[i][1]);
+        gradient.setColorAt(0, colours[i % 4][0]);
+        gradient.setColorAt(1, colours[i % 4][1]);
         painter.fillRect(image.rect(), gradient);
         painter.setBrush(Qt::white);
         painter.setPen(Qt::NoPen);
-        painter.drawEllipse(QPointF(image.width() / 2.0, 100), 30 + 10 * i, 30 + 10 * i);
+        painter.drawEllipse(QPointF(image.width() / 2.0, 100), 30 + 10 * (i % 4), 30 + 10 * (i % 4));
         painter.end();
         QByteArray bytes;
         QBuffer buffer(&bytes);
@@ -392,37 +388,153 @@ TEST_F(ImageSnippet, gridShowsTheImagesInColumnsWithTheBar)
         image.save(&buffer, "PNG");
         pictures.append(bytes);
     }
-    add(pictures);
-    view.model().setSnippet(nullptr); // shown anew, as when the user comes back to it
-    view.setSnippet(subject);
-    model.reset();
-    waitForPictures(&view.model());
-    QApplication::processEvents();
-    ASSERT_EQ(view.cells().size(), 4);
-    EXPECT_EQ(view.model().numberOfColumns(), 3);
+    return pictures;
+}
 
-    auto button = [&](const char* name) {
-        for (auto* each : view.findChildren<QAbstractButton*>())
+class ImageGrid : public ImageSnippet {
+protected:
+    void SetUp() override
+    {
+        ImageSnippet::SetUp();
+        view = std::make_unique<SnippetImagesView>(files);
+        view->resize(660, 520);
+        view->setSnippet(subject);
+        view->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        view.reset();
+        ImageSnippet::TearDown();
+    }
+    void settle()
+    {
+        waitForPictures(&view->model());
+        QApplication::processEvents();
+    }
+    QAbstractButton* button(const char* name) const
+    {
+        for (auto* each : view->findChildren<QAbstractButton*>())
             if (each->accessibleName() == QLatin1String(name))
                 return each;
-        return static_cast<QAbstractButton*>(nullptr);
-    };
-    ASSERT_TRUE(button("Enlarge") && button("Remove") && button("Add"));
+        return nullptr;
+    }
+    QWidget* grid() const
+    {
+        for (auto* each : view->findChildren<QWidget*>())
+            if (each->accessibleName() == QLatin1String("Image grid"))
+                return each;
+        return nullptr;
+    }
+    const std::shared_ptr<SnippetImage>& cellImage(int index) const
+    {
+        return view->cells().at(index)->picture().snippetImage();
+    }
+
+    std::unique_ptr<SnippetImagesView> view;
+};
+
+} // namespace
+
+TEST_F(ImageGrid, showsTheImagesInColumnsWithTheBar)
+{
+    auto* empty = qobject_cast<QLabel*>(view->findChild<QStackedWidget*>()->currentWidget());
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->text(), QStringLiteral("No image has been added yet"));
+    ASSERT_TRUE(button("Enlarge") && button("Remove") && button("Add") && grid());
     EXPECT_FALSE(button("Enlarge")->isEnabled());
     EXPECT_FALSE(button("Remove")->isEnabled());
 
-    GridItemView* second = view.cells().at(1);
-    QTest::mouseClick(second, Qt::LeftButton);
-    EXPECT_TRUE(view.model().isSelected(second->picture().snippetImage()));
+    add(generatedPictures(4));
+    add({twoFrameGif()}, QString::fromLatin1(Platform::Images::gifType));
+    settle();
+    ASSERT_EQ(view->cells().size(), 5);
+    EXPECT_EQ(view->model().numberOfColumns(), 3);
+    EXPECT_EQ(view->cells().at(0)->accessibleName(), QStringLiteral("Image 1 of 5"));
+
+    QTest::mouseClick(view->cells().at(1), Qt::LeftButton);
+    EXPECT_TRUE(view->model().isSelected(cellImage(1)));
     EXPECT_TRUE(button("Enlarge")->isEnabled());
     EXPECT_TRUE(button("Remove")->isEnabled());
-    // Arrow keys move the selection along the grid.
-    view.findChild<QWidget*>(QString(), Qt::FindChildrenRecursively)->setFocus();
-    QTest::keyClick(&view, Qt::Key_Right);
-    EXPECT_TRUE(view.model().isSelected(view.cells().at(2)->picture().snippetImage()));
-    QTest::keyClick(&view, Qt::Key_Left);
-    EXPECT_TRUE(view.model().isSelected(second->picture().snippetImage()));
+    // The keys go to the grid, not to the scroll area around it.
+    EXPECT_TRUE(grid()->hasFocus());
+    QTest::keyClick(grid(), Qt::Key_Right);
+    EXPECT_TRUE(view->model().isSelected(cellImage(2)));
+    QTest::keyClick(grid(), Qt::Key_Down);
+    EXPECT_TRUE(view->model().isSelected(cellImage(4)));
+    QTest::keyClick(grid(), Qt::Key_Up);
+    QTest::keyClick(grid(), Qt::Key_Left);
+    EXPECT_TRUE(view->model().isSelected(cellImage(0)));
+    QTest::keyClick(grid(), Qt::Key_Right);
 
-    QDir().mkpath(QStringLiteral(QUILLET_PICTURES_DIR));
-    EXPECT_TRUE(view.grab().save(QStringLiteral(QUILLET_PICTURES_DIR "/image-snippet-grid.png")));
+    QuilletTest::savePicture(*view, QStringLiteral("image-snippet-grid"));
+    view->setPalette(QuilletTest::darkPalette());
+    QApplication::processEvents();
+    QuilletTest::savePicture(*view, QStringLiteral("image-snippet-grid-dark"));
+
+    // A press beside the cells clears the selection.
+    QTest::mouseClick(grid(), Qt::LeftButton, {}, QPoint(grid()->width() - 5, grid()->height() - 5));
+    EXPECT_FALSE(view->model().hasSelection());
+    EXPECT_FALSE(button("Remove")->isEnabled());
+}
+
+TEST_F(ImageGrid, takesDroppedFilesAndEnlargesWithSpace)
+{
+    QTemporaryDir dir;
+    const auto pictures = generatedPictures(2);
+    writeFile(dir.filePath("one.png"), pictures[0]);
+    writeFile(dir.filePath("two.png"), pictures[1]);
+    QMimeData files;
+    files.setUrls(
+        {QUrl::fromLocalFile(dir.filePath("one.png")), QUrl::fromLocalFile(dir.filePath("two.png"))});
+    const QPoint middle = view->rect().center();
+    QDragEnterEvent enter(middle, Qt::CopyAction, &files, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(view.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_TRUE(view->model().isTargeted());
+    QDropEvent drop(middle, Qt::CopyAction, &files, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(view.get(), &drop);
+    EXPECT_FALSE(view->model().isTargeted());
+    settle();
+    EXPECT_EQ(imageBytes(subject->images()), pictures);
+
+    QMimeData text;
+    text.setText(QStringLiteral("words"));
+    QDragEnterEvent words(middle, Qt::CopyAction, &text, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(view.get(), &words);
+    EXPECT_FALSE(words.isAccepted());
+
+    // Space enlarges the selected image from its handed-out file; Escape closes the preview.
+    QTest::mouseClick(view->cells().at(1), Qt::LeftButton);
+    QTest::keyClick(grid(), Qt::Key_Space);
+    const QString shown = view->model().quickLookPath();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown, this->files.fileFor(cellImage(1))); // the same file, not a new one
+    auto* preview = view->findChild<QDialog*>();
+    ASSERT_TRUE(preview && preview->isVisible());
+    QTest::keyClick(preview, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_TRUE(view->model().quickLookPath().isEmpty());
+}
+
+TEST_F(ImageGrid, addOpensTheDialogAndAddsTheChosenFilesInOrder)
+{
+    QTemporaryDir dir;
+    const auto pictures = generatedPictures(3);
+    const QStringList names = {"c.png", "a.png", "b.png"};
+    for (int i = 0; i < 3; ++i)
+        writeFile(dir.filePath(names[i]), pictures[i]);
+    QTest::mouseClick(button("Add"), Qt::LeftButton);
+    EXPECT_TRUE(view->model().isAddingPhotoFile());
+    auto* dialog = view->findChild<QFileDialog*>();
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    QStringList chosen;
+    for (const auto& name : names)
+        chosen.append(dir.filePath(name));
+    emit dialog->filesSelected(chosen);
+    dialog->reject();
+    QApplication::processEvents();
+    EXPECT_FALSE(view->model().isAddingPhotoFile());
+    settle();
+    EXPECT_EQ(imageBytes(subject->images()), pictures);
 }
