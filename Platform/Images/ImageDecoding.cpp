@@ -29,20 +29,39 @@ constexpr MimeToType kTypes[] = {
 
 } // namespace
 
-QImage decode(const QByteArray& data)
+namespace {
+
+QSize fitted(QSize size, int longestEdge)
+{
+    if (longestEdge <= 0 || std::max(size.width(), size.height()) <= longestEdge)
+        return size;
+    return size.scaled(longestEdge, longestEdge, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
+} // namespace
+
+QImage decode(const QByteArray& data, int longestEdge)
 {
     if (data.isEmpty())
         return {};
-    if (looksLikeHeif(data))
-        return decodeHeif(data, maximumPixels);
+    if (looksLikeHeif(data)) {
+        const QImage picture = decodeHeif(data, maximumPixels);
+        const QSize size = fitted(picture.size(), longestEdge);
+        return size == picture.size() ? picture
+                                      : picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > maximumPixels)
         return {};
+    // Readers that can scale while decoding (JPEG) then never hold the whole picture.
+    if (size.isValid() && fitted(size, longestEdge) != size)
+        reader.setScaledSize(fitted(size, longestEdge));
     return reader.read();
 }
 

@@ -74,7 +74,7 @@ Outcome readOne(const QUrl& item, Origin origin)
     if (data.size() > SnippetImageFileReader::maximumFileSize)
         return refused(name, tr("It is larger than 64 MB."));
     // Bytes that show nothing are not stored: the snippet would paste an empty picture.
-    if (Platform::Images::decode(data).isNull())
+    if (Platform::Images::decode(data, 256).isNull())
         return refused(name, tr("It is not a picture that Quillet can show."));
     Outcome outcome;
     outcome.kind = Outcome::Kind::added;

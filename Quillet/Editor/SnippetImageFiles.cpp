@@ -5,6 +5,7 @@
 #include "Platform/Text/TextAttachment.h"
 #include "Quillet/Library/SnippetImage.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -56,7 +57,15 @@ bool writeNewFile(const QString& path, const QByteArray& data)
 
 } // namespace
 
-SnippetImageFiles::SnippetImageFiles() = default;
+SnippetImageFiles::SnippetImageFiles() : m_quitWatch(std::make_unique<QObject>())
+{
+    // Also when the program ends without taking its windows down first.
+    if (auto* application = QCoreApplication::instance())
+        QObject::connect(application, &QCoreApplication::aboutToQuit, m_quitWatch.get(), [this] {
+            m_folder.reset();
+            m_written.clear();
+        });
+}
 SnippetImageFiles::~SnippetImageFiles() = default;
 
 QString SnippetImageFiles::folder() const

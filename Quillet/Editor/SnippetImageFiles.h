@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+class QObject;
 class QTemporaryDir;
 
 namespace Quillet {
@@ -12,7 +13,7 @@ class SnippetImage;
 
 // The files that images are handed out as (the preview, drags to other programs). Each image
 // is written once, mode 0600, into a private folder of this run that goes away with this
-// object. Main thread.
+// object or when the program quits. Main thread.
 class SnippetImageFiles {
 public:
     SnippetImageFiles();
@@ -34,6 +35,7 @@ private:
     bool ensureFolder();
 
     std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<QObject> m_quitWatch;
     std::vector<Written> m_written;
 };
 

@@ -9,6 +9,14 @@
 
 namespace Quillet {
 
+namespace {
+
+// Cells are a few hundred points wide: a picture kept at this size stays sharp on HiDPI screens
+// without holding every photo of a snippet at full size.
+constexpr int displayEdge = 1024;
+
+} // namespace
+
 SnippetImagePicture::SnippetImagePicture(std::shared_ptr<SnippetImage> image, QObject* parent)
     : QObject(parent), m_image(std::move(image))
 {
@@ -16,7 +24,7 @@ SnippetImagePicture::SnippetImagePicture(std::shared_ptr<SnippetImage> image, QO
     const bool gif = m_image && m_image->fileType() == QLatin1String(Platform::Images::gifType);
     QPointer<SnippetImagePicture> self(this);
     Platform::Dispatch::global([self, data, gif] {
-        const QImage picture = Platform::Images::decode(data);
+        const QImage picture = Platform::Images::decode(data, displayEdge);
         Platform::Dispatch::mainAsync(self.data(), [self, picture, gif] {
             if (self)
                 self->adopt(picture, gif);

@@ -23,7 +23,8 @@ public:
 
     const std::shared_ptr<SnippetImage>& snippetImage() const { return m_image; }
     State state() const { return m_state; }
-    // The picture (a GIF's first frame); null until loaded.
+    // The picture (a GIF's first frame), at most 1024 pixels on its longest edge; null until
+    // loaded.
     const QImage& image() const { return m_picture; }
     bool isAnimated() const { return m_movie != nullptr; }
     // The playing GIF; null for other pictures and until loaded.

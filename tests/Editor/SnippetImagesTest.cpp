@@ -150,10 +150,23 @@ TEST(ImageDecoding, readsHeicAndTellsFileTypesFromContents)
     const QString heic = QStringLiteral(QUILLET_IMAGE_FIXTURES "/halves.heic");
     QFile file(heic);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QImage picture = Platform::Images::decode(file.readAll());
+    const QByteArray heicBytes = file.readAll();
+    const QImage picture = Platform::Images::decode(heicBytes);
     ASSERT_EQ(picture.size(), QSize(32, 24));
     EXPECT_GT(picture.pixelColor(4, 12).red(), 150);   // the red half
     EXPECT_GT(picture.pixelColor(28, 12).blue(), 150); // the blue half
+    // Pictures that come with snippets of the other platform are often TIFF.
+    for (const char* format : {"TIFF", "WEBP", "JPEG", "BMP"}) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImage(20, 10, QImage::Format_RGB32).save(&buffer, format);
+        EXPECT_EQ(Platform::Images::decode(bytes).size(), QSize(20, 10)) << format;
+    }
+    // Shown pictures are bounded by their longest edge; smaller ones stay as they are.
+    EXPECT_EQ(Platform::Images::decode(heicBytes, 16).size(), QSize(16, 12));
+    EXPECT_EQ(Platform::Images::decode(png(Qt::red, 3000, 1500), 1024).size(), QSize(1024, 512));
+    EXPECT_EQ(Platform::Images::decode(png(Qt::red, 30, 15), 1024).size(), QSize(30, 15));
     EXPECT_TRUE(Platform::Images::decode(QByteArray("\0\0\0\x18"
                                                     "ftypheic"
                                                     "broken",
