@@ -6,8 +6,9 @@
 
 namespace Platform::Images {
 
-// Pictures larger than this are not decoded (a bound against bombs, far above any photo).
-inline constexpr qint64 maximumPixels = 256LL * 1024 * 1024;
+// Pictures larger than this are not decoded (a bound against bombs, far above any photo; the
+// same as Qt's own readers allow).
+inline constexpr qint64 maximumPixels = 64LL * 1024 * 1024;
 
 // The picture the bytes hold (the first frame of an animation), in any format Qt reads or HEIC;
 // a null image when they hold none. With `longestEdge`, a larger picture comes scaled down to
