@@ -8,6 +8,8 @@
 #include "Quillet/Macros/SubstitutionHelper.h"
 #include "Quillet/Preferences/SettingsController.h"
 #include "SnippetEditorTextCoordinator.h"
+#include "SnippetImageFiles.h"
+#include "SnippetImagesView.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -24,7 +26,8 @@ SnippetSplitViewDetailView::SnippetSplitViewDetailView(JtSnippetEditorTextPanel&
                                                        Copy copy, QWidget* parent)
     : QWidget(parent), m_editor(editor), m_settings(settings), m_selection(std::move(selection)),
       m_copy(std::move(copy)),
-      m_coordinator(std::make_unique<SnippetEditorTextCoordinator>(editor.view(), m_selection))
+      m_coordinator(std::make_unique<SnippetEditorTextCoordinator>(editor.view(), m_selection)),
+      m_imageFiles(std::make_unique<SnippetImageFiles>())
 {
     setAccessibleName(tr("Snippet detail"));
     // The text view draws no background of its own; the column gives it the control colour.
@@ -39,8 +42,7 @@ SnippetSplitViewDetailView::SnippetSplitViewDetailView(JtSnippetEditorTextPanel&
     m_noSnippet = makeTitle(m_pages);
     m_noSnippet->setText(SnippetDetailModel::noSnippetText());
     m_count = makeTitle(m_pages);
-    m_images = new QWidget(m_pages);
-    m_images->setAccessibleName(tr("Images"));
+    m_images = new SnippetImagesView(*m_imageFiles, m_pages);
     m_pages->addWidget(m_images);
 
     m_single = new QWidget(m_pages);
@@ -76,6 +78,7 @@ SnippetSplitViewDetailView::SnippetSplitViewDetailView(JtSnippetEditorTextPanel&
 
 SnippetSplitViewDetailView::~SnippetSplitViewDetailView()
 {
+    delete m_images; // before the files it hands out
     // The shared editor outlives this column.
     if (m_editor.parentWidget() == m_editorSlot)
         m_editor.setParent(nullptr);
@@ -126,6 +129,7 @@ void SnippetSplitViewDetailView::refresh()
     place(shown);
     if (shown == Shown::editor || shown == Shown::editorAndPreview)
         m_coordinator->show(snippet);
+    m_images->setSnippet(shown == Shown::images ? snippet : nullptr);
     showPreviewText();
 }
 

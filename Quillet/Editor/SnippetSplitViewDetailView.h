@@ -18,6 +18,8 @@ class JtSnippet;
 class JtSnippetEditorTextPanel;
 class SettingsController;
 class SnippetEditorTextCoordinator;
+class SnippetImageFiles;
+class SnippetImagesView;
 class SnippetMacroReplacementAndPreviewModel;
 class SnippetMacroReplacementAndPreviewWidget;
 
@@ -38,6 +40,7 @@ public:
     SnippetDetailModel::Shown shown() const { return m_shown; }
     SnippetEditorTextCoordinator& coordinator() const { return *m_coordinator; }
     SnippetMacroReplacementAndPreviewWidget* preview() const { return m_preview; }
+    SnippetImagesView& images() const { return *m_images; }
 
     // The selection or a selected snippet changed.
     void refresh();
@@ -57,10 +60,12 @@ private:
     Selection m_selection;
     Copy m_copy;
     std::unique_ptr<SnippetEditorTextCoordinator> m_coordinator;
+    // The files handed out for the images shown here; they go with the column.
+    std::unique_ptr<SnippetImageFiles> m_imageFiles;
     QStackedWidget* m_pages;
     QLabel* m_noSnippet;
     QLabel* m_count;
-    QWidget* m_images;
+    SnippetImagesView* m_images;
     QWidget* m_single;
     QWidget* m_editorSlot;
     QWidget* m_divider;

@@ -5,6 +5,7 @@
 #include "Quillet/Editor/SidebarListModel.h"
 #include "Quillet/Editor/SidebarTreeView.h"
 #include "tests/App/ShellModelsFixture.h"
+#include "tests/support/WidgetPictures.h"
 
 #include <QApplication>
 #include <QDir>
@@ -101,17 +102,7 @@ TEST_F(SidebarListViewTest, picturesShowSectionsCountsAShortcutAndADropTarget)
     view->render(&sharp);
     EXPECT_TRUE(sharp.save(QStringLiteral(QUILLET_PICTURES_DIR "/sidebar@2x.png")));
 
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x1e));
-    dark.setColor(QPalette::Base, QColor(0x26, 0x26, 0x26));
-    dark.setColor(QPalette::Text, Qt::white);
-    dark.setColor(QPalette::WindowText, Qt::white);
-    dark.setColor(QPalette::Button, QColor(0x30, 0x30, 0x30));
-    dark.setColor(QPalette::ButtonText, Qt::white);
-    dark.setColor(QPalette::PlaceholderText, QColor(0xa0, 0xa0, 0xa0));
-    dark.setColor(QPalette::Highlight, QColor(0x3d, 0x6e, 0xb4));
-    dark.setColor(QPalette::HighlightedText, Qt::white);
-    view->setPalette(dark);
+    view->setPalette(QuilletTest::darkPalette());
     savePicture(QStringLiteral("sidebar-dark"));
 
     view->dropDelegate().dragLeft();

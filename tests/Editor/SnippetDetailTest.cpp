@@ -1,6 +1,8 @@
 #include "Quillet/Editor/JtSnippetEditorTextPanel.h"
 #include "Quillet/Editor/JtSnippetEditorTextView.h"
 #include "Quillet/Editor/SnippetEditorTextCoordinator.h"
+#include "Quillet/Editor/SnippetImagesModel.h"
+#include "Quillet/Editor/SnippetImagesView.h"
 #include "Quillet/Editor/SnippetSplitViewDetailView.h"
 #include "Quillet/FillIn/SnippetMacroReplacementAndPreviewWidget.h"
 #include "Quillet/Macros/JtSnippetMacroInterpreter.h"
@@ -113,6 +115,10 @@ TEST_F(Detail, showsTheCountTheSnippetOrNothing)
     // A change of type to image switches the column at once.
     five[2]->setFormatted(SnippetType::image);
     EXPECT_EQ(detail->shown(), Shown::images);
+    EXPECT_TRUE(detail->images().isVisible());
+    EXPECT_EQ(detail->images().model().snippet(), five[2]);
+    select({five[1]});
+    EXPECT_EQ(detail->images().model().snippet(), nullptr);
 }
 
 TEST_F(Detail, thePreviewSitsBesideTheEditorOnlyFrom600Wide)

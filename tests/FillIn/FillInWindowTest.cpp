@@ -9,6 +9,7 @@
 #include "Quillet/FillIn/SnippetMacroReplacementAndPreviewModel.h"
 #include "Quillet/FillIn/SnippetMacroReplacementAndPreviewWidget.h"
 #include "tests/Expansion/ExpansionFixture.h"
+#include "tests/support/WidgetPictures.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -21,7 +22,9 @@
 #include <QTest>
 
 using namespace Quillet;
+using QuilletTest::darkPalette;
 using QuilletTest::FakeExpansionLibrary;
+using QuilletTest::savePicture;
 
 namespace {
 
@@ -92,31 +95,6 @@ struct FillInFixture {
 
 const QString kForm = QStringLiteral("Dear %textfield:name=Who:textfield%, size "
                                      "%options:name=Size:name0=Small:name1=Medium:name2=Large:options%");
-
-void savePicture(QWidget& window, const QString& name)
-{
-    QDir().mkpath(QStringLiteral(QUILLET_PICTURES_DIR));
-    EXPECT_TRUE(window.grab().save(
-        QDir(QStringLiteral(QUILLET_PICTURES_DIR)).filePath(name + QStringLiteral(".png"))));
-}
-
-QPalette darkPalette()
-{
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
-    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
-    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
-    dark.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x33));
-    dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
-    dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
-    dark.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
-    dark.setColor(QPalette::PlaceholderText, QColor(0x99, 0x99, 0x99));
-    dark.setColor(QPalette::Highlight, QColor(0x3d, 0x7e, 0xdb));
-    dark.setColor(QPalette::HighlightedText, Qt::white);
-    dark.setColor(QPalette::ToolTipBase, QColor(0x3a, 0x3a, 0x3a));
-    dark.setColor(QPalette::ToolTipText, QColor(0xee, 0xee, 0xee));
-    return dark;
-}
 
 } // namespace
 

@@ -1,0 +1,90 @@
+#include "SnippetListToolbarModel.h"
+
+#include "Quillet/Library/JtCategory.h"
+#include "Quillet/Library/JtSnippet.h"
+#include "Quillet/Library/PersistenceController.h"
+#include "Quillet/Navigation/NavigationModel.h"
+#include "Quillet/Preferences/SettingsController.h"
+
+namespace Quillet {
+
+SnippetListToolbarModel::SnippetListToolbarModel(SnippetActionServices& services, InsertMacro insertMacro)
+    : m_services(services), m_insertMacro(std::move(insertMacro)),
+      m_deletion(services.persistence, services.navigation, services.prompter)
+{
+}
+
+void SnippetListToolbarModel::newSnippet()
+{
+    m_services.persistence.createSnippet();
+}
+
+bool SnippetListToolbarModel::insertMacroEnabled() const
+{
+    const QSet<JtSnippet*> selected = m_services.navigation.selectedSnippets();
+    return m_insertMacro && selected.size() == 1 && (*selected.begin())->formatted() != SnippetType::image;
+}
+
+void SnippetListToolbarModel::insertMacro(MacroType type)
+{
+    if (insertMacroEnabled())
+        m_insertMacro(type);
+}
+
+bool SnippetListToolbarModel::previewToggleEnabled() const
+{
+    return m_services.navigation.firstSelectedSnippet();
+}
+
+bool SnippetListToolbarModel::previewToggleChecked() const
+{
+    return m_services.settings.showMacroReplacementPreviewInSnippetEditor();
+}
+
+void SnippetListToolbarModel::setPreviewShown(bool shown)
+{
+    m_services.settings.setShowMacroReplacementPreviewInSnippetEditor(shown);
+}
+
+bool SnippetListToolbarModel::shareEnabled() const
+{
+    return m_services.navigation.firstSelectedSnippet();
+}
+
+QList<JtSnippet*> SnippetListToolbarModel::selectedSnippets() const
+{
+    const QSet<JtSnippet*> selected = m_services.navigation.selectedSnippets();
+    return QList<JtSnippet*>(selected.begin(), selected.end());
+}
+
+bool SnippetListToolbarModel::showsTrash() const
+{
+    JtCategory* category = m_services.navigation.selectedCategory();
+    return category && category->type() == CategoryType::Trash;
+}
+
+bool SnippetListToolbarModel::deleteEnabled() const
+{
+    return m_services.navigation.firstSelectedSnippet();
+}
+
+QString SnippetListToolbarModel::deleteTitle() const
+{
+    return showsTrash() ? SnippetDeletion::deletePermanentlyTitle() : SnippetDeletion::moveToTrashTitle();
+}
+
+void SnippetListToolbarModel::deleteSelection()
+{
+    deleteRows(selectedSnippets());
+}
+
+void SnippetListToolbarModel::deleteRows(const QList<JtSnippet*>& rows)
+{
+    if (showsTrash()) {
+        m_deletion.deletePermanently(rows);
+        return;
+    }
+    m_deletion.moveToTrash(QSet<JtSnippet*>(rows.begin(), rows.end()));
+}
+
+} // namespace Quillet

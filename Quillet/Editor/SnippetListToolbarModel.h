@@ -1,0 +1,54 @@
+#pragma once
+
+#include "Quillet/Macros/MacroType.h"
+#include "SnippetActionServices.h"
+#include "SnippetDeletion.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+namespace Quillet {
+
+class JtSnippet;
+
+// The snippet list's toolbar and its deletion. Everything acts on the selection of the
+// navigation model, never on the row under the pointer. Main thread.
+class SnippetListToolbarModel {
+public:
+    // Inserts a macro into the snippet editor's text view.
+    using InsertMacro = std::function<void(MacroType)>;
+
+    SnippetListToolbarModel(SnippetActionServices& services, InsertMacro insertMacro);
+
+    // Into the selected folder, or All Snippets for any other entry; selected and scrolled to.
+    void newSnippet();
+
+    // Macros go into one text snippet only: never into an image or into several at once.
+    bool insertMacroEnabled() const;
+    void insertMacro(MacroType type);
+
+    bool previewToggleEnabled() const;
+    bool previewToggleChecked() const;
+    void setPreviewShown(bool shown);
+
+    bool shareEnabled() const;
+    // The selection, in the set's order.
+    QList<JtSnippet*> selectedSnippets() const;
+
+    // In the Trash the selection is deleted for good, elsewhere it moves to the trash.
+    bool showsTrash() const;
+    bool deleteEnabled() const;
+    QString deleteTitle() const;
+    // The Delete command on the whole selection.
+    void deleteSelection();
+    // The list's deletion of the given rows; they leave the selection first.
+    void deleteRows(const QList<JtSnippet*>& rows);
+
+private:
+    SnippetActionServices& m_services;
+    InsertMacro m_insertMacro;
+    SnippetDeletion m_deletion;
+};
+
+} // namespace Quillet

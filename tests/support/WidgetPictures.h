@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QColor>
+#include <QDir>
+#include <QPalette>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace QuilletTest {
+
+// A dark palette, for pictures of windows in dark mode.
+inline QPalette darkPalette()
+{
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    dark.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x33));
+    dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
+    dark.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::PlaceholderText, QColor(0x99, 0x99, 0x99));
+    dark.setColor(QPalette::Highlight, QColor(0x3d, 0x7e, 0xdb));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    dark.setColor(QPalette::ToolTipBase, QColor(0x3a, 0x3a, 0x3a));
+    dark.setColor(QPalette::ToolTipText, QColor(0xee, 0xee, 0xee));
+    return dark;
+}
+
+#ifdef QUILLET_PICTURES_DIR
+// Saves what the widget shows as NAME.png in the pictures folder of the build.
+inline void savePicture(QWidget& widget, const QString& name)
+{
+    QDir().mkpath(QStringLiteral(QUILLET_PICTURES_DIR));
+    EXPECT_TRUE(widget.grab().save(
+        QDir(QStringLiteral(QUILLET_PICTURES_DIR)).filePath(name + QStringLiteral(".png"))));
+}
+#endif
+
+} // namespace QuilletTest
