@@ -21,6 +21,16 @@ constexpr Symbol kSymbols[] = {
     {"paintbrush", "draw-brush"},
     {"photo", "image-x-generic"},
     {"chevron.left.forwardslash.chevron.right", "text-x-script"},
+    {"rectangle.stack", "emblem-documents"},
+    {"wand.and.rays", "tools-wizard"},
+    {"star", "starred"},
+    {"folder", "folder"},
+    {"folder.badge.person.crop", "folder-publicshare"},
+    {"folder.badge.plus", "folder-new"},
+    {"trash", "user-trash"},
+    {"pencil", "document-edit"},
+    {"slider.horizontal.3", "preferences-system"},
+    {"square.and.arrow.up", "document-send"},
 };
 
 QString bundledPath(const QString& symbolName)
