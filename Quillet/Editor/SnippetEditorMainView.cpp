@@ -55,7 +55,6 @@ void chooseFolderWithDialog(QWidget* parent, std::function<void(const QString&)>
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setLabelText(QFileDialog::Accept, QFileDialog::tr("Export"));
     auto done = std::make_shared<bool>(false);
     QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [chosen, done](const QString& folder) {

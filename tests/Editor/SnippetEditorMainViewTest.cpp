@@ -106,13 +106,19 @@ TEST_F(EditorWindow, onlyTheSelectedEntryChoosesTheColumns)
 
 TEST_F(EditorWindow, theSnippetListSeamGetsTheSelectedEntryAndTheSameEntryKeepsItsList)
 {
+    JtCategory* work = folder(QStringLiteral("Work"));
+    JtSnippet* chosen = snippet(QStringLiteral("text"));
+    chosen->setCategory(work);
+    navigation->setSelectedCategory(work);
+    navigation->setSelectedSnippets({chosen});
+    showWindow();
     QList<JtCategory*> asked;
     window->setSnippetListFactory([&asked](JtCategory* category) {
         asked.append(category);
         return new QListWidget;
     });
-    JtCategory* work = folder(QStringLiteral("Work"));
-    navigation->setSelectedCategory(work);
+    // The stand-in list going away leaves the selection alone.
+    EXPECT_EQ(navigation->selectedSnippets(), QSet<JtSnippet*>{chosen});
     QWidget* list = window->content();
     navigation->setSelectedCategory(work, NavigationModel::SelectionOrigin::List); // the sidebar's echo
     EXPECT_EQ(window->content(), list);
@@ -380,4 +386,13 @@ TEST_F(EditorWindow, savesAPictureOfTheWholeWindow)
     EXPECT_EQ(panel->view().toPlainText(), QStringLiteral("Kind regards,\nAda"));
     QDir().mkpath(QStringLiteral(QUILLET_PICTURES_DIR));
     EXPECT_TRUE(window->grab().save(QStringLiteral(QUILLET_PICTURES_DIR "/editor-window.png")));
+
+    const QPalette light = QApplication::palette();
+    QPalette dark(QColor(0x30, 0x30, 0x30), QColor(0x20, 0x20, 0x20));
+    dark.setColor(QPalette::Text, Qt::white);
+    dark.setColor(QPalette::WindowText, Qt::white);
+    QApplication::setPalette(dark);
+    settle();
+    EXPECT_TRUE(window->grab().save(QStringLiteral(QUILLET_PICTURES_DIR "/editor-window-dark.png")));
+    QApplication::setPalette(light);
 }
