@@ -4,11 +4,9 @@
 #include "AppLibraryViewModels.h"
 #include "DataRepairs.h"
 #include "ExpansionEngine.h"
-#include "Quillet/Navigation/GlobalSubstitutionPreviewModel.h"
 #include "LaunchSequence.h"
 #include "MessageBoxAccessibilityAlert.h"
 #include "MessageBoxPresenter.h"
-#include "Quillet/Navigation/NavigationModel.h"
 #include "OpenedFiles.h"
 #include "Platform/Defaults.h"
 #include "Platform/Input/X11/KeyboardServiceFactory.h"
@@ -20,23 +18,27 @@
 #include "Platform/Sound/QtSoundService.h"
 #include "Platform/Workspace/X11/X11WindowActivation.h"
 #include "ProgramLaunchSteps.h"
+#include "Quillet/Editor/SnippetEditorMainView.h"
 #include "Quillet/FillIn/FillInWindow.h"
 #include "Quillet/FillIn/FillInWindowPresenter.h"
 #include "Quillet/Library/AppSetup.h"
 #include "Quillet/Library/PersistenceController.h"
 #include "Quillet/Macros/LibraryMacroSupport.h"
+#include "Quillet/Navigation/GlobalSubstitutionPreviewModel.h"
+#include "Quillet/Navigation/NavigationModel.h"
+#include "Quillet/Navigation/SheetsModel.h"
+#include "Quillet/Navigation/SheetsModel2.h"
+#include "Quillet/Navigation/SnippetListModel.h"
 #include "Quillet/Preferences/SettingsController.h"
 #include "QuilletApp.h"
 #include "QuitController.h"
-#include "Quillet/Navigation/SheetsModel.h"
-#include "Quillet/Navigation/SheetsModel2.h"
 #include "SingleInstance.h"
-#include "Quillet/Navigation/SnippetListModel.h"
 #include "SnippetStatusMenu.h"
 #include "TerminationSignals.h"
 #include "WindowsAndViewsManager.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QSessionManager>
 #include <QTimer>
@@ -135,6 +137,25 @@ int runProgram(int argc, char* argv[])
                          &reporter,
                          {}});
     quitProgram = [&quit] { quit.closeSheetsAndTerminate(); };
+    windows.setWindowFactory(WindowsAndViewsManager::Scene::Editor, [&] {
+        auto* editor = new SnippetEditorMainView({navigation, SheetsModel::shared(), settings, persistence,
+                                                  windows.snippetEditorTextPanel(),
+                                                  [](const Platform::AttributedString& text) {
+                                                      QGuiApplication::clipboard()->setText(text.string());
+                                                  }});
+        editor->setStatisticsShown(quilletApp.showStatistics());
+        QObject::connect(&quilletApp, &QuilletApp::showStatisticsChanged, editor,
+                         &SnippetEditorMainView::setStatisticsShown);
+        QObject::connect(editor, &SnippetEditorMainView::statisticsDismissed, &quilletApp,
+                         [&quilletApp] { quilletApp.setShowStatistics(false); });
+        return editor;
+    });
+    // Inline edits of the snippet list are stored before the quit saves the library.
+    quit.addEditingCommitter([&windows] {
+        if (auto* editor = qobject_cast<SnippetEditorMainView*>(windows.appkitEditorWindow()))
+            editor->commitPendingEdits();
+        return true;
+    });
     TerminationSignals terminationSignals;
     QObject::connect(&terminationSignals, &TerminationSignals::terminationRequested, &quit,
                      [&quit](int) { quit.requestQuit(); });
@@ -162,6 +183,7 @@ int runProgram(int argc, char* argv[])
     persistence.setFailureReporter(nullptr);
     windows.setActivator({});
     windows.setTextReplacementWindowCloser({});
+    windows.setWindowFactory(WindowsAndViewsManager::Scene::Editor, {});
     windows.releaseWindows();
     return status;
 }

@@ -1,7 +1,7 @@
 #include "QuilletApp.h"
 
-#include "Quillet/Navigation/NavigationModel.h"
 #include "Platform/Dispatch.h"
+#include "Quillet/Navigation/NavigationModel.h"
 #include "WindowsAndViewsManager.h"
 
 namespace Quillet {
@@ -12,6 +12,12 @@ QuilletApp::QuilletApp(NavigationModel& navigation, WindowsAndViewsManager& wind
     connect(&navigation, &NavigationModel::openEditorWindowChanged, this, &QuilletApp::openEditorWindow);
     connect(&navigation, &NavigationModel::openWelcomeWindowChanged, this, &QuilletApp::openWelcomeWindow);
     connect(&windows, &WindowsAndViewsManager::editorWindowShown, this, &QuilletApp::editorWindowAppeared);
+    // The exporter lives in the editor window: a request made while it is closed opens it, so
+    // the request is served instead of waiting for the next opening.
+    connect(&navigation, &NavigationModel::exportingSnippetsChanged, this, [this](bool exporting) {
+        if (exporting && !m_windows.isVisible(WindowsAndViewsManager::Scene::Editor))
+            m_navigation.setOpenEditorWindow(true);
+    });
 }
 
 void QuilletApp::setShowStatistics(bool show)

@@ -1,6 +1,8 @@
 #include "WindowsAndViewsManager.h"
 
 #include "Platform/Dispatch.h"
+#include "Quillet/Editor/JtSnippetEditorTextPanel.h"
+#include "Quillet/Editor/JtSnippetEditorTextView.h"
 #include "Quillet/Preferences/SettingsController.h"
 
 #include <QCursor>
@@ -31,6 +33,14 @@ void WindowsAndViewsManager::releaseWindows()
 {
     for (QPointer<QWidget>& window : m_windows)
         delete window.data();
+    delete m_textPanel.data();
+}
+
+JtSnippetEditorTextPanel& WindowsAndViewsManager::snippetEditorTextPanel()
+{
+    if (!m_textPanel)
+        m_textPanel = new JtSnippetEditorTextPanel(*new JtSnippetEditorTextView);
+    return *m_textPanel;
 }
 
 WindowsAndViewsManager& WindowsAndViewsManager::shared()

@@ -10,6 +10,7 @@ class QWindow;
 
 namespace Quillet {
 
+class JtSnippetEditorTextPanel;
 class SettingsController;
 
 // Holds the program's windows. Each scene's window is made on first use and kept after it
@@ -46,6 +47,9 @@ public:
     // request fails, the window is activated directly, so it never stays behind others.
     void bringToFront(QWidget* window);
     void closeTextReplacementWindow();
+    // The one text editor of snippet text (with its bars), made on first use and kept for the
+    // run; every view that edits snippet text moves it into place.
+    JtSnippetEditorTextPanel& snippetEditorTextPanel();
     // Closes the editor, settings and welcome windows without the editor's closing steps.
     void closeAllWindows();
     // Deletes the windows; the program calls it before the application object goes.
@@ -68,6 +72,7 @@ private:
     std::array<QPointer<QWidget>, sceneCount> m_windows;
     Activator m_activator;
     std::function<void()> m_closeFillIn;
+    QPointer<JtSnippetEditorTextPanel> m_textPanel;
     bool m_closingAll = false;
 };
 

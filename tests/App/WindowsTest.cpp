@@ -127,6 +127,20 @@ TEST_F(WindowsTest, theFirstShowingOfTheEditorRestoresTheSelection)
     EXPECT_EQ(navigation->selectedCategory(), work);
 }
 
+TEST_F(WindowsTest, anExportRequestedWhileTheEditorIsClosedOpensItInsteadOfWaiting)
+{
+    navigation->setSnippetsToExport({snippet(QStringLiteral("one"))});
+    navigation->setExportingSnippets(true);
+    ASSERT_TRUE(windows->appkitEditorWindow());
+    EXPECT_TRUE(windows->appkitEditorWindow()->isVisible());
+
+    // While it is open the window serves the request itself: nothing more opens.
+    navigation->setExportingSnippets(false);
+    const int shown = activations;
+    navigation->setExportingSnippets(true);
+    EXPECT_EQ(activations, shown);
+}
+
 TEST(ShellDialogs, theStoreDialogNamesTheFileAndTheQuitQuestionDefaultsToCancel)
 {
     const auto store = MessageBoxPresenter::makeStoreUnavailableBox(

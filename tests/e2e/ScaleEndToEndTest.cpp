@@ -63,16 +63,7 @@ protected:
         EXPECT_EQ(process->state(), QProcess::Running);
         return process;
     }
-    void type(const QString& text)
-    {
-        for (const QChar character : text) {
-            const auto key = Platform::VirtualKeyTable::virtualKeyForKeysym(quint32(character.unicode()));
-            ASSERT_TRUE(key);
-            const auto keycode = Platform::VirtualKeyTable::xKeycode(*key);
-            ASSERT_TRUE(keycode);
-            fixture->tap(*keycode);
-        }
-    }
+    void type(const QString& text) { ASSERT_TRUE(fixture->typeText(text)); }
     // Types the abbreviation of the snippet and Space after what the widget holds, and waits for
     // the snippet's text in its place; the space must never have stood after the abbreviation.
     void expands(int snippet)

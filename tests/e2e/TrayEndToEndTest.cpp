@@ -182,18 +182,7 @@ protected:
         fixture->release(kAlt);
         fixture->release(kCtrl);
     }
-    // Types text on a US layout; Return as \n.
-    void type(const QString& text)
-    {
-        for (const QChar character : text) {
-            const quint32 keysym = character == u'\n' ? 0xff0du : quint32(character.unicode());
-            const auto key = Platform::VirtualKeyTable::virtualKeyForKeysym(keysym);
-            ASSERT_TRUE(key);
-            const auto keycode = Platform::VirtualKeyTable::xKeycode(*key);
-            ASSERT_TRUE(keycode);
-            fixture->tap(*keycode);
-        }
-    }
+    void type(const QString& text) { ASSERT_TRUE(fixture->typeText(text)); }
     bool menuIsOpen() { return connection->popupsOf(quillet->processId()) == 1; }
     bool menuIsClosed() { return connection->popupsOf(quillet->processId()) == 0; }
     bool waitForWidgetText(const QString& expected)

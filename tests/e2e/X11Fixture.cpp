@@ -1,5 +1,7 @@
 #include "X11Fixture.h"
 
+#include "Platform/Input/VirtualKey.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
@@ -62,6 +64,19 @@ void X11Fixture::tap(unsigned keycode)
 {
     press(keycode);
     release(keycode);
+}
+
+bool X11Fixture::typeText(const QString& text)
+{
+    for (const QChar character : text) {
+        const quint32 keysym = character == u'\n' ? 0xff0du : quint32(character.unicode());
+        const auto key = Platform::VirtualKeyTable::virtualKeyForKeysym(keysym);
+        const auto keycode = key ? Platform::VirtualKeyTable::xKeycode(*key) : std::nullopt;
+        if (!keycode)
+            return false;
+        tap(*keycode);
+    }
+    return true;
 }
 
 void X11Fixture::click(unsigned button)
