@@ -9,6 +9,7 @@
 #include "SnippetsListItemModel.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
@@ -41,18 +42,33 @@ void paintSymbol(QPainter* painter, const QRect& rect, const QString& name, cons
                  const QStyle* style)
 {
     const qreal ratio = painter->device()->devicePixelRatioF();
-    QPixmap pixmap = symbolIcon(name, style).pixmap(rect.size(), ratio);
+    // Each drawn symbol is kept, tinted, as the rows repeat a handful of them.
+    static QHash<QString, QPixmap> tinted;
+    const QString cacheKey = QStringLiteral("%1|%2x%3|%4|%5")
+                                 .arg(name)
+                                 .arg(rect.width())
+                                 .arg(rect.height())
+                                 .arg(color.rgba())
+                                 .arg(ratio);
+    auto found = tinted.find(cacheKey);
+    if (found == tinted.end()) {
+        QPixmap pixmap = symbolIcon(name, style).pixmap(rect.size(), ratio);
+        if (!pixmap.isNull()) {
+            QPainter tint(&pixmap);
+            tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            tint.fillRect(pixmap.rect(), color);
+        }
+        if (tinted.size() > 256)
+            tinted.clear();
+        found = tinted.insert(cacheKey, pixmap);
+    }
+    const QPixmap& pixmap = *found;
     if (pixmap.isNull())
         return;
-    {
-        QPainter tint(&pixmap);
-        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        tint.fillRect(pixmap.rect(), color);
-    }
     const QSize logical = (QSizeF(pixmap.size()) / pixmap.devicePixelRatio()).toSize();
-    painter->drawPixmap(
-        QRect(QPoint(0, 0), logical).translated(rect.center() - QRect(QPoint(0, 0), logical).center()),
-        pixmap);
+    QRect target(QPoint(0, 0), logical);
+    target.moveCenter(rect.center());
+    painter->drawPixmap(target, pixmap);
 }
 
 QColor secondary(const QColor& text)

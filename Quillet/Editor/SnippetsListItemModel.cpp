@@ -4,7 +4,6 @@
 #include "Platform/Dispatch.h"
 #include "Platform/Log.h"
 #include "Platform/Store/ManagedObjectContext.h"
-#include "Platform/Store/ValueComparison.h"
 #include "Quillet/Library/EnumCases.h"
 #include "Quillet/Library/JtCategory.h"
 #include "Quillet/Library/JtSnippet.h"
@@ -26,12 +25,7 @@ const QString ascendingKey = QStringLiteral("AscendingSnippetSortation");
 // Beyond this many separate row runs one layout change is cheaper for the views.
 constexpr int largestRunCount = 64;
 
-int compareSortValues(const QVariant& a, const QVariant& b)
-{
-    if (!a.isValid() || !b.isValid())
-        return int(a.isValid()) - int(b.isValid());
-    return Platform::ValueComparison::order(a, b).value_or(0);
-}
+const QString formattedKey = QStringLiteral("formatted");
 
 } // namespace
 
@@ -83,22 +77,115 @@ int SnippetsListItemModel::rowHeight(bool showCategory, bool image)
     return (showCategory ? 42 : 22) + (image ? 16 : 0);
 }
 
-void SnippetsListItemModel::load()
+SnippetsListItemModel::SortKey SnippetsListItemModel::sortKey(const QVariant& value)
 {
-    m_entrySnippets.clear();
+    SortKey key;
+    switch (value.metaType().id()) {
+    case QMetaType::UnknownType:
+        break;
+    case QMetaType::QString:
+        key.kind = SortKey::Text;
+        key.text = value.toString();
+        break;
+    case QMetaType::QDateTime:
+        key.kind = SortKey::Number;
+        key.number = double(value.toDateTime().toMSecsSinceEpoch());
+        break;
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        key.kind = SortKey::Number;
+        key.number = value.toDouble();
+        break;
+    default:
+        key.kind = SortKey::Other;
+    }
+    return key;
+}
+
+// As the store orders values: missing ones first, values of kinds that do not compare as
+// equals.
+int SnippetsListItemModel::compare(const SortKey& a, const SortKey& b)
+{
+    if (a.kind == SortKey::Missing || b.kind == SortKey::Missing)
+        return int(a.kind != SortKey::Missing) - int(b.kind != SortKey::Missing);
+    if (a.kind != b.kind || a.kind == SortKey::Other)
+        return 0;
+    if (a.kind == SortKey::Number)
+        return a.number < b.number ? -1 : (b.number < a.number ? 1 : 0);
+    return QString::compare(a.text, b.text);
+}
+
+bool SnippetsListItemModel::before(const SortKey& a, const SortKey& b) const
+{
+    const int order = compare(a, b);
+    return m_ascending ? order < 0 : order > 0;
+}
+
+JtSnippet* SnippetsListItemModel::resolve(const Row& row) const
+{
+    if (!row.snippet && m_services.context) {
+        row.snippet = qobject_cast<JtSnippet*>(m_services.context->existingObject(
+            Platform::ObjectID(m_storeIdentifier, QStringLiteral("Snippet"), row.key)));
+        if (row.snippet)
+            m_byObject.insert(row.snippet.data(), const_cast<Row*>(&row));
+    }
+    return row.snippet;
+}
+
+SnippetsListItemModel::Row* SnippetsListItemModel::rowFor(const Platform::ManagedObject* object) const
+{
+    return object ? m_byKey.value(object->objectID().key()) : nullptr;
+}
+
+// The keys and the two values a row needs, read without making the snippets; the objects
+// are made for the rows that are shown.
+SnippetsListItemModel::Rows SnippetsListItemModel::load()
+{
+    Rows previous = std::move(m_entry);
+    m_entry.clear();
+    m_byKey.clear();
+    m_byObject.clear();
     if (!m_services.context || !m_category)
-        return;
-    const auto fetched = m_services.context->fetch(Platform::FetchRequest(
-        QStringLiteral("Snippet"), m_entryPredicate, {Platform::SortDescriptor{m_sortKey, m_ascending}}));
+        return previous;
+    m_storeIdentifier = m_services.context->storeIdentifier();
+    const auto fetched = m_services.context->fetchValues(
+        Platform::FetchRequest(QStringLiteral("Snippet"), m_entryPredicate), {m_sortKey, formattedKey});
     if (!fetched) {
         Platform::Log::write(QStringLiteral("WARNING: the snippet list cannot read the library: ") +
                              fetched.error());
-        return;
+        return previous;
     }
-    m_entrySnippets.reserve(fetched.value().size());
-    for (Platform::ManagedObject* object : fetched.value())
-        if (auto* snippet = qobject_cast<JtSnippet*>(object))
-            m_entrySnippets.append(snippet);
+    QHash<QUuid, QPointer<JtSnippet>> known;
+    for (const std::unique_ptr<Row>& row : previous)
+        if (row->snippet)
+            known.insert(row->key, row->snippet);
+    const qint64 image = rawValue(SnippetType::image);
+    m_entry.reserve(std::size_t(fetched.value().size()));
+    for (const Platform::FetchedValues& values : fetched.value()) {
+        auto row = std::make_unique<Row>();
+        row->key = values.objectID.key();
+        row->order = sortKey(values.values.value(0));
+        const QVariant type = values.values.value(1);
+        row->image = type.isValid() && type.toLongLong() == image;
+        row->snippet = known.value(row->key);
+        if (row->snippet)
+            m_byObject.insert(row->snippet.data(), row.get());
+        m_entry.push_back(std::move(row));
+    }
+    // Stable, so that equal keys keep the library's order, as a fetch sorts.
+    std::stable_sort(m_entry.begin(), m_entry.end(),
+                     [this](const std::unique_ptr<Row>& a, const std::unique_ptr<Row>& b) {
+                         return before(a->order, b->order);
+                     });
+    m_byKey.reserve(qsizetype(m_entry.size()));
+    for (const std::unique_ptr<Row>& row : m_entry)
+        m_byKey.insert(row->key, row.get());
+    return previous;
 }
 
 bool SnippetsListItemModel::isSearching() const
@@ -106,16 +193,28 @@ bool SnippetsListItemModel::isSearching() const
     return !m_searchText.trimmed().isEmpty();
 }
 
-QList<JtSnippet*> SnippetsListItemModel::filtered() const
+QList<SnippetsListItemModel::Row*> SnippetsListItemModel::filtered() const
 {
-    if (!isSearching())
-        return m_entrySnippets;
+    QList<Row*> rows;
+    if (!isSearching()) {
+        rows.reserve(qsizetype(m_entry.size()));
+        for (const std::unique_ptr<Row>& row : m_entry)
+            rows.append(row.get());
+        return rows;
+    }
     const SnippetSearchIndex::Matches matches =
         m_services.index().matching(m_searchText, m_services.settings.searchScopes());
-    QList<JtSnippet*> rows;
-    for (JtSnippet* snippet : m_entrySnippets)
-        if (matches.contains(snippet))
-            rows.append(snippet);
+    // The index holds every snippet, so making the objects costs look-ups only, once.
+    if (m_byObject.size() < qsizetype(m_entry.size()))
+        for (const std::unique_ptr<Row>& row : m_entry)
+            resolve(*row);
+    const quint64 search = ++m_searchGeneration;
+    for (const Platform::ManagedObject* snippet : matches.snippets())
+        if (Row* row = m_byObject.value(snippet))
+            row->matchedIn = search;
+    for (const std::unique_ptr<Row>& row : m_entry)
+        if (row->matchedIn == search)
+            rows.append(row.get());
     return rows;
 }
 
@@ -126,12 +225,21 @@ int SnippetsListItemModel::rowCount(const QModelIndex& parent) const
 
 JtSnippet* SnippetsListItemModel::snippetAt(int row) const
 {
-    return row >= 0 && row < m_rows.size() ? m_rows[row] : nullptr;
+    return row >= 0 && row < m_rows.size() ? resolve(*m_rows[row]) : nullptr;
 }
 
 int SnippetsListItemModel::rowOf(const JtSnippet* snippet) const
 {
-    return snippet ? int(m_rows.indexOf(snippet)) : -1;
+    Row* row = rowFor(snippet);
+    return row ? int(m_rows.indexOf(row)) : -1;
+}
+
+QList<JtSnippet*> SnippetsListItemModel::snippets() const
+{
+    QList<JtSnippet*> out;
+    for (const Row* row : m_rows)
+        out.append(resolve(*row));
+    return out;
 }
 
 Qt::ItemFlags SnippetsListItemModel::flags(const QModelIndex& index) const
@@ -143,7 +251,13 @@ Qt::ItemFlags SnippetsListItemModel::flags(const QModelIndex& index) const
 
 QVariant SnippetsListItemModel::data(const QModelIndex& index, int role) const
 {
-    JtSnippet* snippet = snippetAt(index.row());
+    if (index.row() < 0 || index.row() >= m_rows.size())
+        return {};
+    const Row& row = *m_rows[index.row()];
+    // Laying the rows out asks every row for its height: answered without the snippet.
+    if (role == RowHeightRole)
+        return rowHeight(m_showCategory, row.image);
+    JtSnippet* snippet = resolve(row);
     if (!snippet || !snippet->isAlive())
         return {};
     switch (role) {
@@ -202,7 +316,7 @@ void SnippetsListItemModel::setSearchText(const QString& text)
     Platform::Dispatch::mainAfter(0.1, this, [this] {
         QSet<JtSnippet*> kept;
         for (JtSnippet* snippet : m_services.navigation.selectedSnippets())
-            if (m_rows.contains(snippet))
+            if (rowOf(snippet) >= 0)
                 kept.insert(snippet);
         m_services.navigation.setSelectedSnippets(kept);
     });
@@ -216,73 +330,157 @@ QString SnippetsListItemModel::footerText()
                                                 m_category ? m_category->title() : QString());
 }
 
-void SnippetsListItemModel::applyFilter(const QList<JtSnippet*>& rows)
+void SnippetsListItemModel::applyFilter(const QList<Row*>& rows)
 {
     // Both lists keep the order of the entry's snippets: one walk finds the runs.
     struct Run {
         bool insert;
         int first;
-        QList<JtSnippet*> snippets;
+        QList<Row*> rows;
     };
     QList<Run> runs;
     qsizetype oldAt = 0, newAt = 0;
-    int row = 0;
-    for (JtSnippet* snippet : std::as_const(m_entrySnippets)) {
-        const bool inOld = oldAt < m_rows.size() && m_rows[oldAt] == snippet;
-        const bool inNew = newAt < rows.size() && rows[newAt] == snippet;
+    int at = 0;
+    for (const std::unique_ptr<Row>& entry : m_entry) {
+        Row* row = entry.get();
+        const bool inOld = oldAt < m_rows.size() && m_rows[oldAt] == row;
+        const bool inNew = newAt < rows.size() && rows[newAt] == row;
         oldAt += inOld;
         newAt += inNew;
         if (inOld == inNew) {
-            row += inOld;
+            at += inOld;
             continue;
         }
         // An insertion run grows at its end; a removal run stays where it began.
         const bool continues = !runs.isEmpty() && runs.last().insert == inNew &&
-                               runs.last().first + (inNew ? int(runs.last().snippets.size()) : 0) == row;
+                               runs.last().first + (inNew ? int(runs.last().rows.size()) : 0) == at;
         if (!continues)
-            runs.append(Run{inNew, row, {}});
-        runs.last().snippets.append(snippet);
+            runs.append(Run{inNew, at, {}});
+        runs.last().rows.append(row);
         if (inNew)
-            ++row;
+            ++at;
+        if (runs.size() > largestRunCount)
+            break;
     }
-    if (oldAt != m_rows.size() || newAt != rows.size() || runs.size() > largestRunCount) {
+    if (runs.size() > largestRunCount || oldAt != m_rows.size() || newAt != rows.size()) {
         relayout(rows);
         return;
     }
     // Runs are found front to back with rows counted as after the earlier runs, so they apply
     // in the same order.
     for (const Run& run : std::as_const(runs)) {
-        const int last = run.first + int(run.snippets.size()) - 1;
+        const int last = run.first + int(run.rows.size()) - 1;
         if (run.insert) {
             beginInsertRows({}, run.first, last);
-            for (qsizetype i = 0; i < run.snippets.size(); ++i)
-                m_rows.insert(run.first + i, run.snippets[i]);
+            for (qsizetype i = 0; i < run.rows.size(); ++i)
+                m_rows.insert(run.first + i, run.rows[i]);
             endInsertRows();
         } else {
             beginRemoveRows({}, run.first, last);
-            m_rows.remove(run.first, run.snippets.size());
+            m_rows.remove(run.first, run.rows.size());
             endRemoveRows();
         }
     }
 }
 
-void SnippetsListItemModel::relayout(const QList<JtSnippet*>& rows)
+void SnippetsListItemModel::relayout(const QList<Row*>& rows)
 {
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
-    QHash<const JtSnippet*, int> place;
-    place.reserve(rows.size());
-    for (int i = 0; i < rows.size(); ++i)
-        place.insert(rows[i], i);
+    QList<QUuid> keys;
+    keys.reserve(before.size());
+    for (const QModelIndex& index : before)
+        keys.append(index.row() < m_rows.size() ? m_rows[index.row()]->key : QUuid());
+    m_rows = rows;
+    QHash<QUuid, int> place;
+    if (!before.isEmpty()) {
+        place.reserve(rows.size());
+        for (int i = 0; i < rows.size(); ++i)
+            place.insert(rows[i]->key, i);
+    }
     QModelIndexList after;
     after.reserve(before.size());
-    for (const QModelIndex& index : before) {
-        const int row = place.value(snippetAt(index.row()), -1);
+    for (const QUuid& key : std::as_const(keys)) {
+        const int row = place.value(key, -1);
         after.append(row < 0 ? QModelIndex() : createIndex(row, 0));
     }
-    m_rows = rows;
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void SnippetsListItemModel::removeSnippet(const Platform::ManagedObject* object)
+{
+    Row* row = rowFor(object);
+    if (!row)
+        return;
+    dropRow(int(m_rows.indexOf(row)));
+    m_byKey.remove(row->key);
+    m_byObject.remove(object);
+    std::erase_if(m_entry, [row](const std::unique_ptr<Row>& r) { return r.get() == row; });
+}
+
+void SnippetsListItemModel::dropRow(int row)
+{
+    if (row < 0)
+        return;
+    beginRemoveRows({}, row, row);
+    m_rows.remove(row);
+    endRemoveRows();
+}
+
+// Puts a new or changed snippet where it belongs now: in or out of the rows, and at the
+// place of its sort key.
+void SnippetsListItemModel::placeSnippet(JtSnippet* snippet)
+{
+    if (!snippet->isAlive() || !belongsToEntry(snippet)) {
+        removeSnippet(snippet);
+        return;
+    }
+    Row* row = rowFor(snippet);
+    if (!row) {
+        auto made = std::make_unique<Row>();
+        made->key = snippet->objectID().key();
+        row = made.get();
+        m_byKey.insert(row->key, row);
+        m_entry.push_back(std::move(made));
+    }
+    row->snippet = snippet;
+    m_byObject.insert(snippet, row);
+    row->order = sortKey(snippet->primitiveValue(m_sortKey));
+    row->image = snippet->formatted() == SnippetType::image;
+    // Its place among the others, after its equals.
+    const auto self =
+        std::find_if(m_entry.begin(), m_entry.end(), [row](const auto& r) { return r.get() == row; });
+    std::unique_ptr<Row> owned = std::move(*self);
+    m_entry.erase(self);
+    const auto place = std::upper_bound(
+        m_entry.begin(), m_entry.end(), row->order,
+        [this](const SortKey& key, const std::unique_ptr<Row>& other) { return before(key, other->order); });
+    m_entry.insert(place, std::move(owned));
+
+    const int at = int(m_rows.indexOf(row));
+    if (!matchesSearch(snippet)) {
+        dropRow(at);
+        return;
+    }
+    QList<Row*> others = m_rows;
+    if (at >= 0)
+        others.remove(at);
+    const int target = int(
+        std::upper_bound(others.begin(), others.end(), row->order,
+                         [this](const SortKey& key, const Row* other) { return before(key, other->order); }) -
+        others.begin());
+    if (at < 0) {
+        beginInsertRows({}, target, target);
+        m_rows.insert(target, row);
+        endInsertRows();
+    } else if (target != at) {
+        beginMoveRows({}, at, at, {}, target > at ? target + 1 : target);
+        m_rows.move(at, target);
+        endMoveRows();
+    } else {
+        emit dataChanged(index(at), index(at));
+    }
 }
 
 void SnippetsListItemModel::sortPreferenceChanged()
@@ -293,7 +491,8 @@ void SnippetsListItemModel::sortPreferenceChanged()
         m_sortOption = option;
         m_ascending = ascending;
         m_sortKey = attributeName(option);
-        load();
+        // The rows shown until the new order replaces them.
+        const Rows shown = load();
         relayout(filtered());
     }
     // The selection stays in view after the new order, once the list has settled.
@@ -326,77 +525,6 @@ bool SnippetsListItemModel::matchesSearch(JtSnippet* snippet) const
     return !m_searchPredicate || m_searchPredicate->evaluate(*snippet);
 }
 
-qsizetype SnippetsListItemModel::insertionPlace(const QList<JtSnippet*>& list, JtSnippet* snippet) const
-{
-    const QVariant key = snippet->primitiveValue(m_sortKey);
-    // After its equals, as a fetch keeps the library's order among equal keys.
-    const auto it =
-        std::upper_bound(list.begin(), list.end(), key, [&](const QVariant& value, JtSnippet* other) {
-            const int order = compareSortValues(value, other->primitiveValue(m_sortKey));
-            return m_ascending ? order < 0 : order > 0;
-        });
-    return it - list.begin();
-}
-
-void SnippetsListItemModel::removeSnippet(Platform::ManagedObject* object)
-{
-    const qsizetype inEntry = m_entrySnippets.indexOf(object);
-    if (inEntry < 0)
-        return;
-    m_entrySnippets.remove(inEntry);
-    dropRow(int(m_rows.indexOf(object)));
-}
-
-void SnippetsListItemModel::dropRow(int row)
-{
-    if (row < 0)
-        return;
-    beginRemoveRows({}, row, row);
-    m_rows.remove(row);
-    endRemoveRows();
-}
-
-// Puts a new or changed snippet where it belongs now: in or out of the rows, and at the
-// place of its sort key.
-void SnippetsListItemModel::placeSnippet(JtSnippet* snippet)
-{
-    if (!snippet->isAlive()) {
-        removeSnippet(snippet);
-        return;
-    }
-    const bool belongs = belongsToEntry(snippet);
-    const qsizetype inEntry = m_entrySnippets.indexOf(snippet);
-    const int row = int(m_rows.indexOf(snippet));
-    if (!belongs) {
-        if (inEntry >= 0)
-            removeSnippet(snippet);
-        return;
-    }
-    if (inEntry >= 0)
-        m_entrySnippets.remove(inEntry);
-    m_entrySnippets.insert(insertionPlace(m_entrySnippets, snippet), snippet);
-    const bool listed = matchesSearch(snippet);
-    if (!listed) {
-        dropRow(row);
-        return;
-    }
-    QList<JtSnippet*> others = m_rows;
-    if (row >= 0)
-        others.remove(row);
-    const int target = int(insertionPlace(others, snippet));
-    if (row < 0) {
-        beginInsertRows({}, target, target);
-        m_rows.insert(target, snippet);
-        endInsertRows();
-    } else if (target != row) {
-        beginMoveRows({}, row, row, {}, target > row ? target + 1 : target);
-        m_rows.move(row, target);
-        endMoveRows();
-    } else {
-        emit dataChanged(index(row), index(row));
-    }
-}
-
 void SnippetsListItemModel::onObjectsDidChange(const Platform::ObjectsDidChange& changes)
 {
     // Keys that can change whether a snippet is listed, or where.
@@ -421,8 +549,9 @@ void SnippetsListItemModel::onObjectsDidChange(const Platform::ObjectsDidChange&
             continue;
         if (keys.intersects(placing)) {
             placeSnippet(snippet);
-        } else if (const int row = rowOf(snippet); row >= 0) {
-            emit dataChanged(index(row), index(row));
+        } else if (Row* row = rowFor(snippet)) {
+            if (const int at = int(m_rows.indexOf(row)); at >= 0)
+                emit dataChanged(index(at), index(at));
         }
     }
     placeUnsaved();
@@ -430,8 +559,6 @@ void SnippetsListItemModel::onObjectsDidChange(const Platform::ObjectsDidChange&
         emit footerTextChanged();
 }
 
-// The context reports no changes of snippets inserted since the last save, so they are
-// placed again at every notice and once saved.
 void SnippetsListItemModel::placeUnsaved()
 {
     const qsizetype countBefore = m_rows.size();

@@ -5,12 +5,16 @@
 #include "Quillet/Preferences/SnippetSortOption.h"
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QUuid>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace Platform {
 class Defaults;
@@ -75,7 +79,8 @@ public:
     JtSnippet* snippetAt(int row) const;
     // -1 when the snippet is not listed.
     int rowOf(const JtSnippet* snippet) const;
-    const QList<JtSnippet*>& snippets() const { return m_rows; }
+    // The listed snippets in order; makes every row's object.
+    QList<JtSnippet*> snippets() const;
 
     QString searchText() const { return m_searchText; }
     // Stores the text and narrows the rows at once; the selection is pruned 0.1 s later.
@@ -95,20 +100,42 @@ signals:
     void footerTextChanged();
 
 private:
-    void load();
-    QList<JtSnippet*> filtered() const;
+    // What a row is ordered by, read from the store without making the snippet.
+    struct SortKey {
+        enum Kind { Missing, Number, Text, Other } kind = Missing;
+        double number = 0;
+        QString text;
+    };
+    // One snippet of the entry: its key in the store, what its place and height depend on,
+    // and the object once something has asked for it.
+    struct Row {
+        QUuid key;
+        SortKey order;
+        bool image = false;
+        mutable QPointer<JtSnippet> snippet;
+        quint64 matchedIn = 0; // the search that last matched it
+    };
+    using Rows = std::vector<std::unique_ptr<Row>>;
+
+    static SortKey sortKey(const QVariant& value);
+    static int compare(const SortKey& a, const SortKey& b);
+    bool before(const SortKey& a, const SortKey& b) const;
+    JtSnippet* resolve(const Row& row) const;
+    Row* rowFor(const Platform::ManagedObject* object) const;
+
+    // Reads the entry's rows again; answers the previous ones.
+    Rows load();
+    QList<Row*> filtered() const;
     // Brings the rows to `rows`, an ordered subset of the entry's snippets, by row removals
     // and insertions (or one layout change when they would be too many).
-    void applyFilter(const QList<JtSnippet*>& rows);
-    void relayout(const QList<JtSnippet*>& rows);
+    void applyFilter(const QList<Row*>& rows);
+    void relayout(const QList<Row*>& rows);
     void sortPreferenceChanged();
     void serveScrollRequest();
     void onObjectsDidChange(const Platform::ObjectsDidChange& changes);
     bool belongsToEntry(JtSnippet* snippet) const;
     bool matchesSearch(JtSnippet* snippet) const;
-    // Where the snippet goes in the sorted snippets of the entry.
-    qsizetype insertionPlace(const QList<JtSnippet*>& list, JtSnippet* snippet) const;
-    void removeSnippet(Platform::ManagedObject* object);
+    void removeSnippet(const Platform::ManagedObject* object);
     void dropRow(int row);
     void placeSnippet(JtSnippet* snippet);
     void placeUnsaved();
@@ -122,8 +149,13 @@ private:
     SnippetSortOption m_sortOption = SnippetSortOption::creationDate;
     bool m_ascending = false;
     QString m_sortKey;
-    QList<JtSnippet*> m_entrySnippets; // every snippet of the entry, sorted
-    QList<JtSnippet*> m_rows;          // those of the search
+    QString m_storeIdentifier;
+    Rows m_entry;               // every snippet of the entry, sorted
+    QHash<QUuid, Row*> m_byKey; // the same, by key
+    // The rows whose object has been made, by object: a search looks its matches up here.
+    mutable QHash<const Platform::ManagedObject*, Row*> m_byObject;
+    mutable quint64 m_searchGeneration = 0;
+    QList<Row*> m_rows; // those of the search
     QList<QPointer<JtSnippet>> m_unsaved;
 };
 

@@ -4,6 +4,7 @@
 #include "Quillet/Library/SnippetSearchIndex.h"
 #include "tests/App/ShellModelsFixture.h"
 
+#include <QLocale>
 #include <memory>
 
 namespace QuilletTest {
@@ -12,6 +13,12 @@ namespace QuilletTest {
 // shell and a search index of their own.
 class SnippetsListFixture : public ShellModelsFixture {
 protected:
+    void SetUp() override
+    {
+        // Quotation marks and digit grouping as in English (United States).
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        ShellModelsFixture::SetUp();
+    }
     void TearDown() override
     {
         index.reset();

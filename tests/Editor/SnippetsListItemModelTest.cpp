@@ -111,6 +111,24 @@ TEST_F(SnippetsListItemModelTest, searchNarrowsTheRowsAndBlankTextIsNoSearch)
         QStringLiteral("1,234 results for “a” in “Work”"));
 }
 
+// Typing on narrows what the shorter text found; an edit in between is not missed.
+TEST_F(SnippetsListItemModelTest, typingOnAndBackFindsWhatAFullSearchFinds)
+{
+    auto model = makeModel(fixedEntry(CategoryType::AllSnippets));
+    model->setSearchText(QStringLiteral("x"));
+    EXPECT_EQ(titles(*model), (QStringList{"Alpha", "Beta"}));
+    model->setSearchText(QStringLiteral("xt"));
+    EXPECT_EQ(titles(*model), (QStringList{"Alpha", "Beta"}));
+    model->setSearchText(QStringLiteral("x"));
+    beta->setPlainText(QStringLiteral("second"));
+    loose->setPlainText(QStringLiteral("no folder, text"));
+    ASSERT_FALSE(context->save()); // no error
+    model->setSearchText(QStringLiteral("xt"));
+    EXPECT_EQ(titles(*model), (QStringList{"Alpha", "Delta"}));
+    model->setSearchText(QStringLiteral("x"));
+    EXPECT_EQ(titles(*model), (QStringList{"Alpha", "Delta"}));
+}
+
 TEST_F(SnippetsListItemModelTest, followsTheLibraryRowByRowWithoutAReset)
 {
     auto model = makeModel(work);
