@@ -175,12 +175,12 @@ void SnippetListItemEditModel::commitAbbreviation()
     QString text = m_abbreviationModel.abbreviation();
     text.remove(QChar(u' '));
     m_abbreviationModel.setAbbreviation(text);
-    std::optional<QString> message;
-    if (holdsIllegalCharacter(text))
+    std::optional<QString> message = m_services.persistence.validateAbbreviation(text, s);
+    // The library refuses its separator characters; a tab, a line break or a
+    // control character cannot be typed as an abbreviation either.
+    if (!message && holdsIllegalCharacter(text))
         message = QCoreApplication::translate("PersistenceController",
                                               "The abbreviation contains one or more illegal characters.");
-    else
-        message = m_services.persistence.validateAbbreviation(text, s);
     if (message) {
         if (m_services.beep)
             m_services.beep();

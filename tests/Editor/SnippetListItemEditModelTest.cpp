@@ -1,6 +1,7 @@
 #include "Quillet/Editor/SnippetListItemEditModel.h"
 
 #include "SnippetsListFixture.h"
+#include "tests/support/StderrCapture.h"
 
 namespace {
 
@@ -162,6 +163,22 @@ TEST_F(SnippetListItemEditModelTest, abbreviationsAreCleanedCheckedAndStored)
     }
     EXPECT_EQ(inTrash->abbreviation(), QString()); // gave it up
     EXPECT_EQ(published->abbreviation(), QStringLiteral("shared"));
+}
+
+TEST_F(SnippetListItemEditModelTest, aRejectedAbbreviationIsNotWrittenToTheLog)
+{
+    auto f = field(target);
+    QString logged;
+    {
+        QuilletTest::StderrCapture capture;
+        typeAbbreviation(*f, QStringLiteral("secretword").repeated(4));
+        f->dismissAbbreviationAlert();
+        typeAbbreviation(*f, QStringLiteral("secret\u00a0word"));
+        logged = capture.text();
+    }
+    EXPECT_TRUE(logged.contains(QStringLiteral("is too long")));
+    EXPECT_TRUE(logged.contains(QStringLiteral("contains illegal characters")));
+    EXPECT_FALSE(logged.contains(QStringLiteral("secret"))) << logged.toStdString();
 }
 
 TEST_F(SnippetListItemEditModelTest, theAddButtonPathStartsWithASpaceAndStoresWhatIsTyped)
