@@ -41,11 +41,12 @@ std::optional<QString> PersistenceController::validateAbbreviation(const QString
 {
     const auto separators = abbreviationSeparatorCharacters();
     if (std::any_of(abbreviation.begin(), abbreviation.end(), [&](QChar c) { return separators.contains(c); })) {
-        Platform::Log::write(QStringLiteral("abbreviation ") + abbreviation + QStringLiteral(" contains illegal characters"));
+        // What the user typed stays out of the log.
+        Platform::Log::write(QStringLiteral("abbreviation <private> contains illegal characters"));
         return localized("The abbreviation contains one or more illegal characters.");
     }
     if (JtSnippet::characterCount(abbreviation) > longestAbbreviation) {
-        Platform::Log::write(QStringLiteral("abbreviation ") + abbreviation + QStringLiteral(" is too long"));
+        Platform::Log::write(QStringLiteral("abbreviation <private> is too long"));
         return localized("The abbreviation is too long.");
     }
     Platform::ManagedObjectContext* context = managedObjectContext();

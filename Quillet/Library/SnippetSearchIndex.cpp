@@ -10,6 +10,7 @@
 #include "SourceType.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 namespace Quillet {
@@ -43,6 +44,40 @@ bool isPublic(JtCategory* category)
         return false;
     }
 }
+
+// Finds a needle in a long text with skips (Horspool): a keystroke's search passes over
+// megabytes of texts. The skip table is keyed by the low byte of a character, with the
+// smallest skip of the characters that share it, so it never skips a match.
+class Finder {
+public:
+    explicit Finder(const QString& needle) : m_needle(needle)
+    {
+        const qsizetype n = needle.size();
+        m_skip.fill(n);
+        for (qsizetype i = 0; i + 1 < n; ++i)
+            m_skip[needle[i].unicode() & 0xFF] = std::min(m_skip[needle[i].unicode() & 0xFF], n - 1 - i);
+    }
+    qsizetype find(const QString& text, qsizetype from) const
+    {
+        const qsizetype n = m_needle.size();
+        if (n < 3) // too short for skips to pay
+            return text.indexOf(m_needle, from);
+        const QChar* hay = text.constData();
+        const QChar* pattern = m_needle.constData();
+        const QChar last = pattern[n - 1];
+        for (qsizetype at = from; at + n <= text.size();) {
+            const QChar c = hay[at + n - 1];
+            if (c == last && std::equal(pattern, pattern + n - 1, hay + at))
+                return at;
+            at += m_skip[c.unicode() & 0xFF];
+        }
+        return -1;
+    }
+
+private:
+    const QString& m_needle;
+    std::array<qsizetype, 256> m_skip;
+};
 
 } // namespace
 
@@ -141,6 +176,7 @@ bool SnippetSearchIndex::refresh(Entry& entry)
 
 void SnippetSearchIndex::rebuildCorpora()
 {
+    m_recent.clear(); // they name entries by place
     QHash<JtCategory*, qint32> categoryIndex;
     m_categories.clear();
     m_categoryOfEntry.assign(m_entries.size(), 0);
@@ -194,9 +230,10 @@ void SnippetSearchIndex::scan(const Corpus& corpus, const QString& needle, std::
             ++r;
         return r;
     };
+    const Finder finder(needle);
     std::size_t r = nextUnmatched(0);
     while (r < regions) {
-        const qsizetype from = corpus.text.indexOf(needle, corpus.starts[r]);
+        const qsizetype from = finder.find(corpus.text, corpus.starts[r]);
         if (from < 0)
             return;
         r = std::size_t(std::upper_bound(corpus.starts.begin() + qsizetype(r), corpus.starts.end(), from) -
@@ -267,6 +304,93 @@ void SnippetSearchIndex::refreshUnsaved()
     }
 }
 
+void SnippetSearchIndex::markMatches(const QString& needle, qint64 raw, std::vector<quint8>& matched) const
+{
+    if (needle.contains(QChar(0))) { // cannot occur in the texts' separators: look one by one
+        for (std::size_t i = 0; i < m_entries.size(); ++i) {
+            const Entry& e = m_entries[i];
+            const auto holds = [&](const Field& f, const Corpus& c) {
+                return !f.missing && valueOf(f, c).contains(needle);
+            };
+            matched[i] =
+                ((raw & SearchScopes::title.rawValue) && holds(e.title, m_titles)) ||
+                ((raw & SearchScopes::abbreviation.rawValue) && holds(e.abbreviation, m_abbreviations)) ||
+                ((raw & SearchScopes::text.rawValue) && holds(e.plainText, m_texts));
+        }
+    } else {
+        if (raw & SearchScopes::title.rawValue)
+            scan(m_titles, needle, matched);
+        if (raw & SearchScopes::abbreviation.rawValue)
+            scan(m_abbreviations, needle, matched);
+        if (raw & SearchScopes::text.rawValue)
+            scan(m_texts, needle, matched);
+    }
+}
+
+// Typing one more character keeps a subset of what the shorter text matched, and taking one
+// away gives a text searched a moment ago: both are answered from the recent searches, without
+// a pass over every text.
+void SnippetSearchIndex::markMatchesAgain(const QString& needle, qint64 raw, std::vector<quint8>& matched)
+{
+    const Recent* narrower = nullptr;
+    for (const Recent& recent : m_recent) {
+        if (recent.raw != raw || !needle.contains(recent.needle))
+            continue;
+        if (recent.needle == needle) {
+            matched = recent.matched;
+            return;
+        }
+        if (!narrower || recent.needle.size() > narrower->needle.size())
+            narrower = &recent;
+    }
+    if (narrower && !needle.contains(QChar(0))) {
+        const auto holds = [&](const Field& f, const Corpus& c) {
+            return !f.missing && valueOf(f, c).contains(needle);
+        };
+        for (std::size_t i = 0; i < m_entries.size(); ++i) {
+            if (!narrower->matched[i])
+                continue;
+            const Entry& e = m_entries[i];
+            matched[i] =
+                ((raw & SearchScopes::title.rawValue) && holds(e.title, m_titles)) ||
+                ((raw & SearchScopes::abbreviation.rawValue) && holds(e.abbreviation, m_abbreviations)) ||
+                ((raw & SearchScopes::text.rawValue) && holds(e.plainText, m_texts));
+        }
+    } else {
+        markMatches(needle, raw, matched);
+    }
+    if (m_recent.size() >= 8)
+        m_recent.erase(m_recent.begin());
+    m_recent.push_back(Recent{needle, raw, matched});
+}
+
+SnippetSearchIndex::Matches SnippetSearchIndex::matching(const QString& text, SearchScopes scopes)
+{
+    refreshUnsaved();
+    if (m_corporaStale)
+        rebuildCorpora();
+    Matches matches;
+    matches.m_position = m_position;
+    matches.m_matched.assign(m_entries.size(), 0);
+    const qint64 raw = scopes.rawValue & 7;
+    if (!text.isEmpty() && raw) {
+        const QString needle =
+            Platform::TextComparison::fold(text.toLower(), Platform::TextComparison::CaseInsensitive);
+        markMatchesAgain(needle, raw, matches.m_matched);
+    }
+    for (std::size_t i = 0; i < m_entries.size(); ++i)
+        if (matches.m_matched[i] && m_entries[i].present)
+            if (const JtSnippet* snippet = m_entries[i].snippet)
+                matches.m_snippets.append(snippet);
+    return matches;
+}
+
+bool SnippetSearchIndex::Matches::contains(const Platform::ManagedObject* snippet) const
+{
+    const auto it = m_position.constFind(snippet);
+    return it != m_position.cend() && m_matched[std::size_t(*it)];
+}
+
 QList<JtSnippet*> SnippetSearchIndex::search(const std::optional<QString>& text, SearchScopes scopes,
                                              JtCategory* folder, qsizetype limit)
 {
@@ -311,27 +435,8 @@ QList<JtSnippet*> SnippetSearchIndex::search(const std::optional<QString>& text,
     }
 
     std::vector<quint8> matched(m_entries.size(), searching ? 0 : 1);
-    if (searching) {
-        if (needle.contains(QChar(0))) { // cannot occur in the texts' separators: look one by one
-            for (std::size_t i = 0; i < m_entries.size(); ++i) {
-                const Entry& e = m_entries[i];
-                const auto holds = [&](const Field& f, const Corpus& c) {
-                    return !f.missing && valueOf(f, c).contains(needle);
-                };
-                matched[i] =
-                    ((raw & SearchScopes::title.rawValue) && holds(e.title, m_titles)) ||
-                    ((raw & SearchScopes::abbreviation.rawValue) && holds(e.abbreviation, m_abbreviations)) ||
-                    ((raw & SearchScopes::text.rawValue) && holds(e.plainText, m_texts));
-            }
-        } else {
-            if (raw & SearchScopes::title.rawValue)
-                scan(m_titles, needle, matched);
-            if (raw & SearchScopes::abbreviation.rawValue)
-                scan(m_abbreviations, needle, matched);
-            if (raw & SearchScopes::text.rawValue)
-                scan(m_texts, needle, matched);
-        }
-    }
+    if (searching)
+        markMatches(needle, raw, matched);
 
     // The first `limit` by folder-title place, the library's order within a place.
     std::vector<qsizetype> perPlace(folders + 1, 0);

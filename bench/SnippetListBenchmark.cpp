@@ -1,0 +1,224 @@
+// The snippet list of the editor on large libraries: how long until the list of All Snippets
+// is ready on a freshly opened library, how long one keystroke of search takes to update the
+// rows, and what painting a screenful costs once the list is scrolled far down (with the count
+// of rows the delegate painted).
+#include "Platform/Defaults.h"
+#include "Platform/Store/ManagedObjectContext.h"
+#include "Quillet/Editor/SnippetListItemDelegate.h"
+#include "Quillet/Editor/SnippetsListItemModel.h"
+#include "Quillet/Editor/SnippetsListView.h"
+#include "Quillet/Library/JtCategory.h"
+#include "Quillet/Library/PersistenceController.h"
+#include "Quillet/Library/PersistenceFailureReporter.h"
+#include "Quillet/Library/SnippetSearchIndex.h"
+#include "Quillet/Navigation/GlobalSubstitutionPreviewModel.h"
+#include "Quillet/Navigation/NavigationModel.h"
+#include "Quillet/Navigation/SheetsModel2.h"
+#include "Quillet/Navigation/SnippetListModel.h"
+#include "Quillet/Preferences/SettingsController.h"
+#include "tests/support/ScaleLibrary.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QListView>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QThread>
+#include <benchmark/benchmark.h>
+#include <map>
+#include <memory>
+
+namespace {
+
+struct QuietReporter final : Quillet::PersistenceFailureReporter {
+    void storeUnavailable(const QString&) override {}
+    void saveFailed(const QString&) override {}
+};
+
+QTemporaryDir& folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+const QString& store(int snippets)
+{
+    static std::map<int, QString> stores;
+    QString& path = stores[snippets];
+    if (path.isEmpty()) {
+        path = folder().filePath(QStringLiteral("library-%1.sqlite").arg(snippets));
+        QuilletTest::ScaleLibrary library;
+        library.snippets = snippets;
+        QString error;
+        if (!library.make(path, &error))
+            qFatal("%s", qPrintable(error));
+    }
+    return path;
+}
+
+// One opened library with the shell's models around it, as the editor window has them.
+struct OpenLibrary {
+    explicit OpenLibrary(int snippets)
+        : controller({store(snippets), QString()}, &reporter),
+          defaults(folder().filePath(QStringLiteral("Quillet-%1.conf").arg(snippets))),
+          settings(defaults, nullptr),
+          navigation({settings, controller, sheets2, preview, snippetList,
+                      [](Quillet::JtSnippet*) { return Platform::AttributedString(); }})
+    {
+        defaults.remove(Quillet::SnippetsListItemModel::searchTextKey);
+        all = controller.managedObjectContext()->insertNew<Quillet::JtCategory>(QStringLiteral("Category"));
+        all->setType(Quillet::CategoryType::AllSnippets);
+    }
+    Quillet::SnippetsListItemModel::Services services()
+    {
+        return {controller.managedObjectContext(),
+                settings,
+                defaults,
+                [this]() -> Quillet::SnippetSearchIndex& {
+                    if (!index)
+                        index =
+                            std::make_unique<Quillet::SnippetSearchIndex>(controller.managedObjectContext());
+                    return *index;
+                },
+                navigation,
+                snippetList};
+    }
+
+    QuietReporter reporter;
+    Quillet::PersistenceController controller;
+    Platform::Defaults defaults;
+    Quillet::SettingsController settings;
+    Quillet::SheetsModel2 sheets2;
+    Quillet::GlobalSubstitutionPreviewModel preview;
+    Quillet::SnippetListModel snippetList;
+    Quillet::NavigationModel navigation;
+    std::unique_ptr<Quillet::SnippetSearchIndex> index;
+    Quillet::JtCategory* all = nullptr;
+};
+
+// From a library just opened (nothing read yet) to the rows of All Snippets.
+void listReadyOnAFreshLibrary(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto library = std::make_unique<OpenLibrary>(int(state.range(0)));
+        state.ResumeTiming();
+        Quillet::SnippetsListItemModel model(library->services(), library->all);
+        benchmark::DoNotOptimize(model.rowCount());
+        state.PauseTiming();
+        state.counters["rows"] = model.rowCount();
+        library.reset();
+        state.ResumeTiming();
+    }
+}
+
+// One more character typed into the search field ("ab1" to "ab12", and so on for other
+// digits); the shorter text was searched just before, as while typing.
+void searchKeystroke(benchmark::State& state)
+{
+    OpenLibrary library(int(state.range(0)));
+    Quillet::SnippetsListItemModel model(library.services(), library.all);
+    int digit = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Away from the texts below, so that nothing of them is remembered.
+        model.setSearchText(QStringLiteral("zz%1").arg(digit));
+        model.setSearchText(QStringLiteral("ab%1").arg(digit));
+        state.ResumeTiming();
+        model.setSearchText(QStringLiteral("ab%1%2").arg(digit).arg((digit + 3) % 10));
+        benchmark::DoNotOptimize(model.rowCount());
+        digit = (digit + 1) % 10;
+    }
+    state.counters["rows"] = double(model.rowCount());
+}
+
+// The first character typed, or a pasted text: a pass over every text. The shared index is
+// made before (its making is counted once, as "index_made_ms").
+void searchFirstKeystroke(benchmark::State& state)
+{
+    OpenLibrary library(int(state.range(0)));
+    Quillet::SnippetsListItemModel model(library.services(), library.all);
+    QElapsedTimer made;
+    made.start();
+    model.setSearchText(QStringLiteral("zz"));
+    state.counters["index_made_ms"] = double(made.elapsed());
+    int digit = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        model.setSearchText(QString());
+        state.ResumeTiming();
+        model.setSearchText(QStringLiteral("ab%1").arg(digit + 1));
+        benchmark::DoNotOptimize(model.rowCount());
+        digit = (digit + 1) % 10;
+    }
+    state.counters["rows"] = double(model.rowCount());
+}
+
+// Counts the rows the list paints.
+class CountingDelegate : public Quillet::SnippetListItemDelegate {
+public:
+    using SnippetListItemDelegate::SnippetListItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        ++painted;
+        SnippetListItemDelegate::paint(painter, option, index);
+    }
+    mutable int painted = 0;
+};
+
+// A screenful painted after scrolling to the middle of the list.
+void paintAScreenful(benchmark::State& state)
+{
+    OpenLibrary library(int(state.range(0)));
+    Quillet::SnippetsListView view({library.services(), library.controller, [] {}}, library.all);
+    auto* delegate = new CountingDelegate(library.settings, &view);
+    view.listView().setItemDelegate(delegate);
+    view.resize(400, 700);
+    QElapsedTimer laidOut;
+    laidOut.start();
+    view.show();
+    // The rows are laid out in batches between events; until the scroll range stops growing.
+    QScrollBar* bar = view.listView().verticalScrollBar();
+    QElapsedTimer waited;
+    waited.start();
+    for (int stable = 0, last = -1; stable < 20 && waited.elapsed() < 20000; ++stable) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(1);
+        if (bar->maximum() != last || last <= 0) {
+            last = bar->maximum();
+            stable = 0;
+        }
+    }
+    state.counters["full_layout_ms"] = double(laidOut.elapsed());
+    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    int step = 0;
+    for (auto _ : state) {
+        bar->setValue(bar->maximum() / 2 + (step++ % 2) * 600);
+        delegate->painted = 0;
+        QPainter painter(&image);
+        view.render(&painter);
+    }
+    state.counters["rows_painted"] = delegate->painted;
+    state.counters["rows"] = view.model().rowCount();
+}
+
+BENCHMARK(listReadyOnAFreshLibrary)->Arg(10000)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(searchKeystroke)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(searchFirstKeystroke)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(paintAScreenful)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"})
+        qputenv(name, home.path().toUtf8());
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
