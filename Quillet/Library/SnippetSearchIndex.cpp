@@ -267,6 +267,50 @@ void SnippetSearchIndex::refreshUnsaved()
     }
 }
 
+void SnippetSearchIndex::markMatches(const QString& needle, qint64 raw, std::vector<quint8>& matched) const
+{
+    if (needle.contains(QChar(0))) { // cannot occur in the texts' separators: look one by one
+        for (std::size_t i = 0; i < m_entries.size(); ++i) {
+            const Entry& e = m_entries[i];
+            const auto holds = [&](const Field& f, const Corpus& c) {
+                return !f.missing && valueOf(f, c).contains(needle);
+            };
+            matched[i] =
+                ((raw & SearchScopes::title.rawValue) && holds(e.title, m_titles)) ||
+                ((raw & SearchScopes::abbreviation.rawValue) && holds(e.abbreviation, m_abbreviations)) ||
+                ((raw & SearchScopes::text.rawValue) && holds(e.plainText, m_texts));
+        }
+    } else {
+        if (raw & SearchScopes::title.rawValue)
+            scan(m_titles, needle, matched);
+        if (raw & SearchScopes::abbreviation.rawValue)
+            scan(m_abbreviations, needle, matched);
+        if (raw & SearchScopes::text.rawValue)
+            scan(m_texts, needle, matched);
+    }
+}
+
+SnippetSearchIndex::Matches SnippetSearchIndex::matching(const QString& text, SearchScopes scopes)
+{
+    refreshUnsaved();
+    if (m_corporaStale)
+        rebuildCorpora();
+    Matches matches;
+    matches.m_position = m_position;
+    matches.m_matched.assign(m_entries.size(), 0);
+    const qint64 raw = scopes.rawValue & 7;
+    if (!text.isEmpty() && raw)
+        markMatches(Platform::TextComparison::fold(text.toLower(), Platform::TextComparison::CaseInsensitive),
+                    raw, matches.m_matched);
+    return matches;
+}
+
+bool SnippetSearchIndex::Matches::contains(const Platform::ManagedObject* snippet) const
+{
+    const auto it = m_position.constFind(snippet);
+    return it != m_position.cend() && m_matched[std::size_t(*it)];
+}
+
 QList<JtSnippet*> SnippetSearchIndex::search(const std::optional<QString>& text, SearchScopes scopes,
                                              JtCategory* folder, qsizetype limit)
 {
@@ -311,27 +355,8 @@ QList<JtSnippet*> SnippetSearchIndex::search(const std::optional<QString>& text,
     }
 
     std::vector<quint8> matched(m_entries.size(), searching ? 0 : 1);
-    if (searching) {
-        if (needle.contains(QChar(0))) { // cannot occur in the texts' separators: look one by one
-            for (std::size_t i = 0; i < m_entries.size(); ++i) {
-                const Entry& e = m_entries[i];
-                const auto holds = [&](const Field& f, const Corpus& c) {
-                    return !f.missing && valueOf(f, c).contains(needle);
-                };
-                matched[i] =
-                    ((raw & SearchScopes::title.rawValue) && holds(e.title, m_titles)) ||
-                    ((raw & SearchScopes::abbreviation.rawValue) && holds(e.abbreviation, m_abbreviations)) ||
-                    ((raw & SearchScopes::text.rawValue) && holds(e.plainText, m_texts));
-            }
-        } else {
-            if (raw & SearchScopes::title.rawValue)
-                scan(m_titles, needle, matched);
-            if (raw & SearchScopes::abbreviation.rawValue)
-                scan(m_abbreviations, needle, matched);
-            if (raw & SearchScopes::text.rawValue)
-                scan(m_texts, needle, matched);
-        }
-    }
+    if (searching)
+        markMatches(needle, raw, matched);
 
     // The first `limit` by folder-title place, the library's order within a place.
     std::vector<qsizetype> perPlace(folders + 1, 0);

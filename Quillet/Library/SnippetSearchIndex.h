@@ -42,6 +42,20 @@ public:
 
     qsizetype size() const { return m_position.size(); }
 
+    // Which snippets hold `text` in one of the scopes, in or out of the trash and of any
+    // folder: for lists that filter rows of their own. An empty text or no scope matches
+    // nothing. Valid until the library next changes.
+    class Matches {
+    public:
+        bool contains(const Platform::ManagedObject* snippet) const;
+
+    private:
+        friend class SnippetSearchIndex;
+        QHash<const Platform::ManagedObject*, qsizetype> m_position;
+        std::vector<quint8> m_matched;
+    };
+    Matches matching(const QString& text, SearchScopes scopes);
+
 private:
     // One searched value, folded: a place in its corpus, or a newer value not yet laid out
     // there. Keeping no other copy halves the index's memory.
@@ -72,6 +86,8 @@ private:
     // Answers whether the stored value differs from the field's; the field then holds it.
     static bool update(Field& field, const Corpus& corpus, const QVariant& stored);
     void rebuildCorpora();
+    // Marks the entries whose text in one of the scopes of `raw` holds the folded needle.
+    void markMatches(const QString& needle, qint64 raw, std::vector<quint8>& matched) const;
     void scan(const Corpus& corpus, const QString& needle, std::vector<quint8>& matched) const;
     // Answers whether anything the search looks at changed.
     bool refresh(Entry& entry);

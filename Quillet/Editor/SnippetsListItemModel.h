@@ -1,0 +1,130 @@
+#pragma once
+
+#include "Platform/Store/Predicate.h"
+#include "Quillet/Library/JtCategory.h"
+#include "Quillet/Preferences/SnippetSortOption.h"
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace Platform {
+class Defaults;
+class ManagedObject;
+class ManagedObjectContext;
+struct ObjectsDidChange;
+} // namespace Platform
+
+namespace Quillet {
+
+class JtSnippet;
+class NavigationModel;
+class SettingsController;
+class SnippetListModel;
+class SnippetSearchIndex;
+
+// The rows of the snippet list for one library entry: a live query of the entry's snippets,
+// narrowed by the stored search text and ordered by the one sort key of the preferences. It
+// follows the context's change notifications row by row (inserts, removals, moves, changed
+// data) and keeps persistent indexes across filter and sort changes, so a selection survives
+// them. Values are read only for the rows a view asks about. Widget-free; main thread.
+class SnippetsListItemModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role {
+        SnippetRole = Qt::UserRole + 1, // JtSnippet*
+        AbbreviationRole,               // QString, empty when none
+        UseCountRole,                   // qint64
+        TypeRole,                       // SnippetType as qint64
+        TypeSymbolRole,                 // symbol name
+        FolderTitleRole,                // the folder line's text
+        FolderSymbolRole,               // the folder line's symbol
+        DeletionDateRole,               // QDateTime, invalid outside the trash
+        SizeRole,                       // formatted data size of an image snippet, else empty
+        RowHeightRole,                  // int
+    };
+
+    struct Services {
+        Platform::ManagedObjectContext* context;
+        SettingsController& settings;
+        // The standard user defaults, where the search text lives.
+        Platform::Defaults& defaults;
+        // The snippet menu's index, shared so that a keystroke is cheap.
+        std::function<SnippetSearchIndex&()> index;
+        NavigationModel& navigation;
+        SnippetListModel& snippetList;
+    };
+    static inline const QString searchTextKey = QStringLiteral("SnippetListSearchText");
+
+    SnippetsListItemModel(Services services, JtCategory* category, QObject* parent = nullptr);
+    ~SnippetsListItemModel() override;
+
+    JtCategory* category() const { return m_category; }
+    // Rows name their folder everywhere but in a folder.
+    bool showCategory() const { return m_showCategory; }
+    static int rowHeight(bool showCategory, bool image);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    JtSnippet* snippetAt(int row) const;
+    // -1 when the snippet is not listed.
+    int rowOf(const JtSnippet* snippet) const;
+    const QList<JtSnippet*>& snippets() const { return m_rows; }
+
+    QString searchText() const { return m_searchText; }
+    // Stores the text and narrows the rows at once; the selection is pruned 0.1 s later.
+    void setSearchText(const QString& text);
+    // Whether the text filters: a text of blanks is no search.
+    bool isSearching() const;
+    // The summary line under the rows; empty while no search text is stored.
+    QString footerText();
+
+    SnippetSortOption sortOption() const { return m_sortOption; }
+    bool ascending() const { return m_ascending; }
+
+signals:
+    // A scroll request of the shared list model, resolved to a listed row 0.1 s after it was
+    // made: the view puts the row at the top.
+    void scrollRequested(int row);
+    void footerTextChanged();
+
+private:
+    void load();
+    QList<JtSnippet*> filtered() const;
+    // Brings the rows to `rows`, an ordered subset of the entry's snippets, by row removals
+    // and insertions (or one layout change when they would be too many).
+    void applyFilter(const QList<JtSnippet*>& rows);
+    void relayout(const QList<JtSnippet*>& rows);
+    void sortPreferenceChanged();
+    void serveScrollRequest();
+    void onObjectsDidChange(const Platform::ObjectsDidChange& changes);
+    bool belongsToEntry(JtSnippet* snippet) const;
+    bool matchesSearch(JtSnippet* snippet) const;
+    // Where the snippet goes in the sorted snippets of the entry.
+    qsizetype insertionPlace(const QList<JtSnippet*>& list, JtSnippet* snippet) const;
+    void removeSnippet(Platform::ManagedObject* object);
+    void dropRow(int row);
+    void placeSnippet(JtSnippet* snippet);
+    void placeUnsaved();
+
+    Services m_services;
+    QPointer<JtCategory> m_category;
+    bool m_showCategory = true;
+    Platform::Predicate m_entryPredicate;
+    std::optional<Platform::Predicate> m_searchPredicate;
+    QString m_searchText;
+    SnippetSortOption m_sortOption = SnippetSortOption::creationDate;
+    bool m_ascending = false;
+    QString m_sortKey;
+    QList<JtSnippet*> m_entrySnippets; // every snippet of the entry, sorted
+    QList<JtSnippet*> m_rows;          // those of the search
+    QList<QPointer<JtSnippet>> m_unsaved;
+};
+
+} // namespace Quillet
