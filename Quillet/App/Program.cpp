@@ -19,10 +19,12 @@
 #include "Platform/Workspace/X11/X11WindowActivation.h"
 #include "ProgramLaunchSteps.h"
 #include "Quillet/Editor/SnippetEditorMainView.h"
+#include "Quillet/Editor/SnippetEditorWindowParts.h"
 #include "Quillet/FillIn/FillInWindow.h"
 #include "Quillet/FillIn/FillInWindowPresenter.h"
 #include "Quillet/Library/AppSetup.h"
 #include "Quillet/Library/PersistenceController.h"
+#include "Quillet/Library/SnippetSearchIndex.h"
 #include "Quillet/Macros/LibraryMacroSupport.h"
 #include "Quillet/Navigation/GlobalSubstitutionPreviewModel.h"
 #include "Quillet/Navigation/NavigationModel.h"
@@ -111,6 +113,13 @@ int runProgram(int argc, char* argv[])
 
     Platform::AutostartLoginItem loginItem(QStringLiteral("org.quillet.Quillet"), QStringLiteral("quillet"));
     DataRepairs repairs(persistence, Platform::Defaults::standard(), &loginItem);
+    // One search index for the snippet menu and the editor's lists, made at the first search.
+    std::unique_ptr<SnippetSearchIndex> searchIndex;
+    const auto sharedSearchIndex = [&searchIndex, library]() -> SnippetSearchIndex& {
+        if (!searchIndex)
+            searchIndex = std::make_unique<SnippetSearchIndex>(library);
+        return *searchIndex;
+    };
     std::unique_ptr<SnippetStatusMenu> statusMenu;
     std::function<void()> quitProgram;
     LaunchHooks hooks;
@@ -118,10 +127,12 @@ int runProgram(int argc, char* argv[])
         if (statusMenu)
             return;
         statusMenu = std::make_unique<SnippetStatusMenu>(SnippetStatusMenu::Services{
-            library, settings, persistence, expansion, navigation, windows, &loginItem, [&quitProgram] {
+            library, settings, persistence, expansion, navigation, windows, &loginItem,
+            [&quitProgram] {
                 if (quitProgram)
                     quitProgram();
-            }});
+            },
+            sharedSearchIndex});
         quilletApp.setShowSnippetMenu([&statusMenu] { statusMenu->showSnippetMenu(); });
     };
     ProgramLaunchSteps steps({settings, persistence, &AppSetup::shared(), &expansion, &repairs, &navigation},
@@ -143,6 +154,11 @@ int runProgram(int argc, char* argv[])
                                                   [](const Platform::AttributedString& text) {
                                                       QGuiApplication::clipboard()->setText(text.string());
                                                   }});
+        new SnippetEditorWindowParts(
+            {persistence, navigation, SheetsModel::shared(), SnippetListModel::shared(), settings,
+             Platform::Defaults::standard(), sharedSearchIndex, *pasteboard,
+             [&windows] { windows.showWindow(WindowsAndViewsManager::Scene::Settings); }},
+            *editor);
         editor->setStatisticsShown(quilletApp.showStatistics());
         QObject::connect(&quilletApp, &QuilletApp::showStatisticsChanged, editor,
                          &SnippetEditorMainView::setStatisticsShown);

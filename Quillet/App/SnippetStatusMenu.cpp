@@ -1,7 +1,6 @@
 #include "SnippetStatusMenu.h"
 
 #include "ExpansionEngine.h"
-#include "Quillet/Navigation/NavigationModel.h"
 #include "Platform/Defaults.h"
 #include "Platform/Dispatch.h"
 #include "Quillet/Expansion/FolderShortcuts.h"
@@ -10,8 +9,9 @@
 #include "Quillet/Library/JtSnippet.h"
 #include "Quillet/Library/PersistenceController.h"
 #include "Quillet/Library/SnippetSearchIndex.h"
-#include "Quillet/Preferences/SettingsController.h"
+#include "Quillet/Navigation/NavigationModel.h"
 #include "Quillet/Navigation/SnippetListModel.h"
+#include "Quillet/Preferences/SettingsController.h"
 #include "SnippetMenuModel.h"
 #include "SnippetMenuPopup.h"
 #include "SnippetMenuShortcut.h"
@@ -34,6 +34,8 @@ SnippetStatusMenu::SnippetStatusMenu(Services services, QObject* parent)
     m_model = std::make_unique<SnippetMenuModel>(
         SnippetMenuModel::Services{m_services.library,
                                    [this]() -> SnippetSearchIndex& {
+                                       if (m_services.index)
+                                           return m_services.index();
                                        if (!m_index)
                                            m_index = std::make_unique<SnippetSearchIndex>(m_services.library);
                                        return *m_index;

@@ -38,6 +38,8 @@ public:
         WindowsAndViewsManager& windows;
         Platform::LoginItem* loginItem = nullptr;
         std::function<void()> quit;
+        // The search index shared with the editor's snippet list; empty: one of its own.
+        std::function<SnippetSearchIndex&()> index = {};
     };
     explicit SnippetStatusMenu(Services services, QObject* parent = nullptr);
     ~SnippetStatusMenu() override;

@@ -63,6 +63,7 @@ public:
     SnippetEditorMainModel::DetailColumn detailColumn() const;
     QSplitter* splitter() const { return m_splitter; }
     SnippetSplitViewDetailView* detail() const { return m_detail; }
+    JtSnippetEditorTextPanel& editorPanel() const { return m_services.editor; }
     QWidget* content() const { return m_content; }
     QMessageBox* deletionAlert() const { return m_deletionAlert; }
     EditorSheetDialog* statisticsSheet() const { return m_statistics; }

@@ -306,16 +306,17 @@ TEST_F(EditorEndToEndTest, textTypedIntoTheEditorIsStoredWithinTheSaveDelayAndSu
     const std::optional<ScreenRect> editor = openEditorFromTheSnippetMenu();
     ASSERT_TRUE(editor) << "no editor window";
     // The last selection comes back a moment after the window shows: the snippet's text is then
-    // drawn at the top of the detail column, which fills the right of the window.
+    // drawn at the top of the detail column, which fills the right of the window below the toolbar.
+    constexpr int belowToolbar = 36;
     ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*editor); }));
     ASSERT_TRUE(XvfbServer::waitFor(
         [&] {
-            return textIsDrawnIn({editor->x + 560, editor->y + 4, 200, 40});
+            return textIsDrawnIn({editor->x + 560, editor->y + belowToolbar, 200, 40});
         },
         std::chrono::seconds(10)));
     // The click lands below the text, so the caret goes to its end; keys typed before the caret
     // shows would go to no window.
-    const ScreenRect firstLine{editor->x + 560, editor->y + 4, 400, 40};
+    const ScreenRect firstLine{editor->x + 560, editor->y + belowToolbar, 400, 40};
     const QList<unsigned long> before = pixels(firstLine);
     clickAt(editor->x + editor->width - 120, editor->y + editor->height * 2 / 3);
     ASSERT_TRUE(XvfbServer::waitFor([&] { return pixels(firstLine) != before; }, std::chrono::seconds(5)))

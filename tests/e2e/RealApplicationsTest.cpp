@@ -302,6 +302,6 @@ TEST_P(RealApplicationsTest, withAutoPasteOffTheSnippetWaitsToBePastedByHand)
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, RealApplicationsTest, testing::ValuesIn(kPrograms),
-                         [](const testing::TestParamInfo<Program>& info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<Program>& param) {
+                             return std::string(param.param.name);
                          });
