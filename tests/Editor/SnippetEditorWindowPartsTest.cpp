@@ -8,11 +8,15 @@
 #include "Quillet/Editor/SnippetsListView.h"
 #include "Quillet/Library/JtCategory.h"
 #include "Quillet/Library/JtSnippet.h"
+#include "Quillet/Library/LibraryViewModels.h"
+#include "Quillet/Navigation/NavigationModel.h"
 #include "tests/Editor/SnippetsListFixture.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
+#include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -20,11 +24,35 @@ using namespace Quillet;
 
 namespace {
 
+// The library's selection requests reach the window's navigation model, as in the program.
+struct NavigationViewModels final : LibraryViewModels {
+    explicit NavigationViewModels(NavigationModel& navigation) : navigation(navigation) {}
+    JtCategory* selectedCategory() const override { return navigation.selectedCategory(); }
+    void setSelectedCategory(JtCategory* category) override
+    {
+        navigation.setSelectedCategory(category, NavigationModel::SelectionOrigin::Program);
+    }
+    QSet<JtSnippet*> selectedSnippets() const override { return navigation.selectedSnippets(); }
+    void setSelectedSnippets(const QSet<JtSnippet*>& snippets) override
+    {
+        navigation.setSelectedSnippets(snippets);
+    }
+    void scrollToNextSelection(JtSnippet*) override {}
+    void editCategory(JtCategory*, bool) override {}
+    void setSubstitutionPreview(const Platform::AttributedString&) override {}
+    bool showImportSheet(const QStringList&, bool) override { return false; }
+    void beep() override {}
+
+    NavigationModel& navigation;
+};
+
 class WiredEditorWindow : public QuilletTest::SnippetsListFixture {
 protected:
     void SetUp() override
     {
         SnippetsListFixture::SetUp();
+        viewModels = std::make_unique<NavigationViewModels>(*navigation);
+        LibraryViewModels::install(viewModels.get());
         panel = std::make_unique<JtSnippetEditorTextPanel>(*new JtSnippetEditorTextView);
         window = std::make_unique<SnippetEditorMainView>(SnippetEditorMainView::Services{
             *navigation, sheets, *settings, *controller, *panel, [](const Platform::AttributedString&) {}});
@@ -37,6 +65,8 @@ protected:
     {
         window.reset();
         panel.reset();
+        LibraryViewModels::install(&models);
+        viewModels.reset();
         SnippetsListFixture::TearDown();
     }
     void showWindow()
@@ -55,6 +85,7 @@ protected:
     }
 
     Platform::FakePasteboard pasteboard;
+    std::unique_ptr<NavigationViewModels> viewModels;
     std::unique_ptr<JtSnippetEditorTextPanel> panel;
     std::unique_ptr<SnippetEditorMainView> window;
     SnippetEditorWindowParts* parts = nullptr;
@@ -86,6 +117,42 @@ TEST_F(WiredEditorWindow, theKeyboardStartsInTheSidebarAndTabGoesThroughTheColum
     EXPECT_EQ(stops, (QStringList{QStringLiteral("Library"), QStringLiteral("Add Folder"),
                                   QStringLiteral("Search snippets"), QStringLiteral("Snippets"),
                                   QStringLiteral("Snippet text")}));
+}
+
+TEST_F(WiredEditorWindow, aRowMenuOutlivesTheListItsChoiceReplaces)
+{
+    JtCategory* all = fixedEntry(CategoryType::AllSnippets);
+    JtSnippet* one = titled(QStringLiteral("One"), QStringLiteral("one"));
+    navigation->setSelectedCategory(all);
+    navigation->setSelectedSnippets({one});
+    showWindow();
+    QPointer<SnippetsListView> list = parts->list();
+    ASSERT_TRUE(list);
+    emit list->contextMenuRequested(one, list->mapToGlobal(QPoint(20, 40)));
+    settle();
+    QPointer<QMenu> menu;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<QMenu*>(widget);
+            found && found->accessibleName() == QStringLiteral("Snippet"))
+            menu = found;
+    ASSERT_TRUE(menu);
+    QAction* newFolder = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text() == QStringLiteral("New folder from selection"))
+            newFolder = action;
+    ASSERT_TRUE(newFolder);
+
+    // The new folder is selected at once, which replaces the list the menu was opened on.
+    newFolder->trigger();
+    JtCategory* made = navigation->selectedCategory();
+    ASSERT_TRUE(made && made->type() == CategoryType::Folder);
+    EXPECT_FALSE(list);
+    EXPECT_TRUE(menu) << "the menu went down with the list while its item was being handled";
+    ASSERT_TRUE(parts->list());
+    EXPECT_EQ(parts->list()->model().snippets(), QList<JtSnippet*>{one});
+    if (menu)
+        menu->close();
+    settle();
 }
 
 } // namespace
