@@ -11,6 +11,7 @@
 #include "Quillet/Library/LibraryViewModels.h"
 #include "Quillet/Navigation/NavigationModel.h"
 #include "tests/Editor/SnippetsListFixture.h"
+#include "tests/support/WidgetPictures.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -153,6 +154,28 @@ TEST_F(WiredEditorWindow, aRowMenuOutlivesTheListItsChoiceReplaces)
     if (menu)
         menu->close();
     settle();
+}
+
+TEST_F(WiredEditorWindow, savesPicturesOfTheWholeWindowInLightAndDark)
+{
+    fixedEntry(CategoryType::AllSnippets);
+    fixedEntry(CategoryType::Trash);
+    JtCategory* work = folder(QStringLiteral("Work"));
+    folder(QStringLiteral("Home"));
+    JtSnippet* signature = titled(QStringLiteral("Signature"), QStringLiteral("Kind regards,\nAda"), work);
+    signature->setAbbreviation(QStringLiteral("sig"));
+    titled(QStringLiteral("Meeting"), QStringLiteral("Meeting at 10"), work)
+        ->setAbbreviation(QStringLiteral("mt"));
+    navigation->setSelectedCategory(work);
+    navigation->setSelectedSnippets({signature});
+    showWindow();
+    QuilletTest::savePicture(*window, QStringLiteral("editor-window-wired"));
+
+    const QPalette light = QApplication::palette();
+    QApplication::setPalette(QuilletTest::darkPalette());
+    settle();
+    QuilletTest::savePicture(*window, QStringLiteral("editor-window-wired-dark"));
+    QApplication::setPalette(light);
 }
 
 } // namespace
