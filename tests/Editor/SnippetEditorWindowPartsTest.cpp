@@ -5,6 +5,7 @@
 #include "Quillet/Editor/JtSnippetEditorTextPanel.h"
 #include "Quillet/Editor/JtSnippetEditorTextView.h"
 #include "Quillet/Editor/SnippetEditorMainView.h"
+#include "Quillet/Editor/SnippetListItemEditor.h"
 #include "Quillet/Editor/SnippetsListView.h"
 #include "Quillet/Library/JtCategory.h"
 #include "Quillet/Library/JtSnippet.h"
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -176,6 +178,64 @@ TEST_F(WiredEditorWindow, savesPicturesOfTheWholeWindowInLightAndDark)
     settle();
     QuilletTest::savePicture(*window, QStringLiteral("editor-window-wired-dark"));
     QApplication::setPalette(light);
+}
+
+TEST_F(WiredEditorWindow, aTitleTypedIntoTheListReachesTheSnippetWhenTheWindowGoes)
+{
+    JtCategory* all = fixedEntry(CategoryType::AllSnippets);
+    JtSnippet* one = titled(QStringLiteral("One"), QStringLiteral("one"));
+    navigation->setSelectedCategory(all);
+    navigation->setSelectedSnippets({one});
+    showWindow();
+    parts->list()->editTitle(one);
+    QLineEdit* field = parts->list()->inlineEditor().titleField();
+    ASSERT_TRUE(field->hasFocus());
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("Renamed"));
+    // The program lets go of its windows at the end without hiding them first.
+    window.reset();
+    EXPECT_EQ(one->title(), QStringLiteral("Renamed"));
+}
+
+TEST_F(WiredEditorWindow, closingTheWindowOverARefusedAbbreviationLeavesNoAlertBehind)
+{
+    JtCategory* all = fixedEntry(CategoryType::AllSnippets);
+    JtSnippet* one = titled(QStringLiteral("One"), QStringLiteral("one"));
+    one->setAbbreviation(QStringLiteral("mine"));
+    titled(QStringLiteral("Two"), QStringLiteral("two"))->setAbbreviation(QStringLiteral("taken"));
+    navigation->setSelectedCategory(all);
+    navigation->setSelectedSnippets({one});
+    showWindow();
+    parts->list()->editAbbreviation(one);
+    settle();
+    QLineEdit* field = parts->list()->inlineEditor().abbreviationField();
+    ASSERT_TRUE(field->hasFocus());
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("taken"));
+    window->close();
+    settle();
+    const auto alerts = [] {
+        int shown = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            shown += qobject_cast<QMessageBox*>(widget) && widget->isVisible() ? 1 : 0;
+        return shown;
+    };
+    EXPECT_EQ(alerts(), 0) << "an alert over a closed window";
+    EXPECT_EQ(one->abbreviation(), QStringLiteral("mine"));
+
+    // Open again, the row shows what is stored, and a refusal in the open window still asks.
+    window->show();
+    settle();
+    EXPECT_EQ(alerts(), 0);
+    parts->list()->editAbbreviation(one);
+    settle();
+    EXPECT_EQ(field->text(), QStringLiteral("mine"));
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("taken"));
+    QTest::keyClick(field, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(alerts(), 1);
+    EXPECT_EQ(one->abbreviation(), QStringLiteral("mine"));
 }
 
 } // namespace
