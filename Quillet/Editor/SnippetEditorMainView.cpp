@@ -48,6 +48,20 @@ void fill(QWidget* slot, QWidget* content)
         slot->layout()->addWidget(content);
 }
 
+// The widgets under `root` that Tab stops at, in the window's focus chain order.
+QList<QWidget*> tabStops(QWidget* root)
+{
+    QList<QWidget*> stops;
+    QWidget* widget = root;
+    do {
+        if ((widget == root || root->isAncestorOf(widget)) && (widget->focusPolicy() & Qt::TabFocus) &&
+            !widget->focusProxy())
+            stops.append(widget);
+        widget = widget->nextInFocusChain();
+    } while (widget != root);
+    return stops;
+}
+
 void chooseFolderWithDialog(QWidget* parent, std::function<void(const QString&)> chosen)
 {
     auto* dialog = new QFileDialog(parent, QFileDialog::tr("Export"));
@@ -155,6 +169,20 @@ void SnippetEditorMainView::setSidebar(QWidget* sidebar)
     delete m_sidebar;
     m_sidebar = sidebar;
     fill(m_sidebarSlot, sidebar);
+    orderColumnsForTab();
+}
+
+void SnippetEditorMainView::orderColumnsForTab()
+{
+    // A column made later joins the focus chain at its end; Tab goes through the columns
+    // from left to right.
+    QWidget* previous = nullptr;
+    for (QWidget* column : {m_sidebarSlot, m_contentSlot, static_cast<QWidget*>(m_detailColumn)})
+        for (QWidget* stop : tabStops(column)) {
+            if (previous)
+                QWidget::setTabOrder(previous, stop);
+            previous = stop;
+        }
 }
 
 void SnippetEditorMainView::setSnippetListFactory(ContentFactory factory)
@@ -262,6 +290,7 @@ void SnippetEditorMainView::showColumnsOf(JtCategory* category)
         break;
     }
     fill(m_contentSlot, m_content);
+    orderColumnsForTab();
     m_contentSlot->setMinimumWidth(column == ContentColumn::empty ? 0 : contentMinimumWidth);
 }
 
@@ -273,6 +302,9 @@ void SnippetEditorMainView::commitPendingEdits()
 
 void SnippetEditorMainView::showEvent(QShowEvent* event)
 {
+    // The keyboard starts in the sidebar: a toolbar button taking it would act on a typed space.
+    if (!focusWidget() && m_sidebar)
+        m_sidebar->setFocus(Qt::OtherFocusReason);
     QMainWindow::showEvent(event);
     if (auto* sidebar = qobject_cast<EditorStandInList*>(m_sidebar))
         sidebar->reload();

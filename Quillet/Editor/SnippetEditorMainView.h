@@ -81,6 +81,7 @@ private:
     QWidget* makeSidebarStandIn();
     QWidget* makeSnippetListStandIn(JtCategory* category);
     void showColumnsOf(JtCategory* category);
+    void orderColumnsForTab();
     void presentPendingState();
     void presentFolderSettings();
     void presentSnippetSettings();

@@ -53,7 +53,10 @@ SnippetEditorWindowParts::SnippetEditorWindowParts(Services services, SnippetEdi
 
 SnippetEditorWindowParts::~SnippetEditorWindowParts() = default;
 
-SnippetsListView* SnippetEditorWindowParts::list() const { return m_list; }
+SnippetsListView* SnippetEditorWindowParts::list() const
+{
+    return m_list;
+}
 
 SnippetsListView* SnippetEditorWindowParts::makeList(JtCategory* category)
 {
@@ -98,7 +101,9 @@ void SnippetEditorWindowParts::showRowMenu(SnippetsListView* list, JtSnippet* cl
                  guarded->editAbbreviation(snippet);
          },
          [guarded] { return guarded && guarded->inlineEditor().abbreviationField()->hasFocus(); }},
-        list);
+        // Not the list's: an item that selects another entry (a new folder) replaces the list
+        // while the menu is still handling the item.
+        &m_window);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(position);
 }

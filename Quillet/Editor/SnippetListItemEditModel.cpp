@@ -203,6 +203,17 @@ void SnippetListItemEditModel::dismissAbbreviationAlert()
     emit changed();
 }
 
+void SnippetListItemEditModel::discardRefusedAbbreviation()
+{
+    if (!m_abbreviationModel.showAbbreviationAlert())
+        return;
+    m_abbreviationModel.setShowAbbreviationAlert(false);
+    m_abbreviationTyped = false;
+    m_renderAnyway = false;
+    takeSnippetAbbreviation();
+    emit changed();
+}
+
 void SnippetListItemEditModel::commitPendingEdits()
 {
     commitTitleEdit();

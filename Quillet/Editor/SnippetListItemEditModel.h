@@ -68,6 +68,9 @@ public:
     void commitAbbreviation();
     // "Ok" of the alert: the stored abbreviation again, focused, flashing.
     void dismissAbbreviationAlert();
+    // A refused text while the window is gone: nobody can answer the alert, so none is asked
+    // for and the stored abbreviation stays.
+    void discardRefusedAbbreviation();
 
     // Both fields, as their focus loss would.
     void commitPendingEdits();

@@ -1,5 +1,6 @@
 #include "SnippetListItemEditor.h"
 
+#include "Platform/Dispatch.h"
 #include "Quillet/Library/JtSnippet.h"
 #include "Quillet/Preferences/SettingsController.h"
 #include "SnippetListItemDelegate.h"
@@ -207,9 +208,26 @@ void SnippetListItemEditor::refresh()
 
 void SnippetListItemEditor::showAlertIfAsked()
 {
-    AbbreviationSettingsModel& abbreviation = m_model->abbreviationModel();
-    if (!abbreviation.showAbbreviationAlert() || m_alert)
+    if (!m_model->abbreviationModel().showAbbreviationAlert() || m_alert || m_alertPending)
         return;
+    // A refusal can come from the focus leaving as the window closes; only a window still
+    // shown a moment later gets the alert, else it would stand alone on the screen.
+    m_alertPending = true;
+    Platform::Dispatch::mainAsync(this, [this] {
+        m_alertPending = false;
+        if (!m_model || m_alert || !m_model->abbreviationModel().showAbbreviationAlert())
+            return;
+        if (!m_view.window()->isVisible()) {
+            m_model->discardRefusedAbbreviation();
+            return;
+        }
+        openAlert();
+    });
+}
+
+void SnippetListItemEditor::openAlert()
+{
+    AbbreviationSettingsModel& abbreviation = m_model->abbreviationModel();
     auto* alert = new QMessageBox(QMessageBox::Warning, tr("Abbreviation Error"),
                                   abbreviation.abbreviationErrorMessage().value_or(QString()),
                                   QMessageBox::NoButton, m_view.window());

@@ -46,6 +46,7 @@ private:
     void detach();
     void refresh();
     void showAlertIfAsked();
+    void openAlert();
 
     SnippetListItemEditModel::Services m_services;
     QAbstractItemView& m_view;
@@ -56,6 +57,7 @@ private:
     QLineEdit* m_abbreviation;
     QToolButton* m_add;
     QPointer<QMessageBox> m_alert;
+    bool m_alertPending = false;
 };
 
 } // namespace Quillet
