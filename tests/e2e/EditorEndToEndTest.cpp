@@ -6,6 +6,7 @@
 #include "Platform/Defaults.h"
 #include "Platform/Input/VirtualKey.h"
 #include "Platform/Store/ManagedObjectContext.h"
+#include "Quillet/Library/CategoryType.h"
 #include "Quillet/Library/JtCategory.h"
 #include "Quillet/Library/JtSnippet.h"
 #include "Quillet/Library/PersistenceController.h"
@@ -182,20 +183,32 @@ protected:
             if (!environment.contains(key))
                 environment.insert(key, display.value(key));
     }
+    static Quillet::JtCategory* folderIn(Quillet::PersistenceController& controller, const QString& title,
+                                         int sort)
+    {
+        Quillet::JtCategory* folder = controller.createFolder({});
+        folder->setTitle(title);
+        folder->setSort(sort);
+        return folder;
+    }
+    static Quillet::JtSnippet* snippetIn(Quillet::JtCategory* folder, const QString& title,
+                                         const QString& text)
+    {
+        auto* snippet =
+            folder->managedObjectContext()->insertNew<Quillet::JtSnippet>(QStringLiteral("Snippet"));
+        snippet->setCategory(folder);
+        snippet->setTitleIsCustom(true);
+        snippet->setTitle(title);
+        snippet->setPlainText(text);
+        return snippet;
+    }
     // A library with the folder "Work" holding the snippet "Greeting".
     void installGreetingLibrary()
     {
         installLibrary([this](Quillet::PersistenceController& controller) {
-            Quillet::JtCategory* work = controller.createFolder({});
-            work->setTitle(QStringLiteral("Work"));
-            auto* snippet =
-                controller.managedObjectContext()->insertNew<Quillet::JtSnippet>(QStringLiteral("Snippet"));
-            snippet->setCategory(work);
-            snippet->setTitleIsCustom(true);
-            snippet->setTitle(QStringLiteral("Greeting"));
-            snippet->setPlainText(QStringLiteral("Hello "));
+            Quillet::JtCategory* work = folderIn(controller, QStringLiteral("Work"), 0);
             folderUuid = work->uuid().value_or(QString());
-            snippetUuid = snippet->uuid();
+            snippetUuid = snippetIn(work, QStringLiteral("Greeting"), QStringLiteral("Hello "))->uuid();
             // Last time the user had this snippet selected.
             lastSelectedFolder = folderUuid;
             lastSelectedSnippets = {snippetUuid};
@@ -338,8 +351,14 @@ protected:
         return XvfbServer::waitFor([&] { return storedText(store, snippetUuid) == expected; }, within);
     }
 
-    // The bands of the area whose rows hold a pixel of which `passes` holds (red, green, blue).
+    // The bands of the area whose rows hold a pixel of which `passes` holds (red, green, blue);
+    // for the selection's colour, rows that it fills for the most part (icons are blue too).
     QList<Band> bands(const ScreenRect& rect, const std::function<bool(int, int, int)>& passes)
+    {
+        return bands(rect, passes, 1);
+    }
+    QList<Band> selectedBands(const ScreenRect& rect) { return bands(rect, isHighlight, rect.width / 2); }
+    QList<Band> bands(const ScreenRect& rect, const std::function<bool(int, int, int)>& passes, int atLeast)
     {
         QList<Band> found;
         XImage* image = XGetImage(x, DefaultRootWindow(x), rect.x, rect.y, unsigned(rect.width),
@@ -348,11 +367,13 @@ protected:
             return found;
         bool inBand = false;
         for (int row = 0; row < rect.height; ++row) {
-            bool hit = false;
-            for (int column = 0; column < rect.width && !hit; ++column) {
+            int passing = 0;
+            for (int column = 0; column < rect.width && passing < atLeast; ++column) {
                 const unsigned long pixel = XGetPixel(image, column, row);
-                hit = passes(int((pixel >> 16) & 0xff), int((pixel >> 8) & 0xff), int(pixel & 0xff));
+                passing +=
+                    passes(int((pixel >> 16) & 0xff), int((pixel >> 8) & 0xff), int(pixel & 0xff)) ? 1 : 0;
             }
+            const bool hit = passing >= atLeast;
             if (hit && !inBand)
                 found.append({row, row});
             if (hit)
@@ -386,16 +407,26 @@ protected:
     // Presses the button, moves in small steps as a hand would, and lets go.
     void drag(int fromX, int fromY, int toX, int toY)
     {
+        const auto pause = [](int milliseconds) {
+            QuilletTest::spinUntil([] { return false; }, std::chrono::milliseconds(milliseconds));
+        };
         moveTo(fromX, fromY);
+        pause(300);
         XTestFakeButtonEvent(x, leftButton, True, CurrentTime);
         XSync(x, False);
+        pause(100);
         constexpr int steps = 30;
         for (int step = 1; step <= steps; ++step) {
-            QuilletTest::spinUntil([] { return false; }, std::chrono::milliseconds(15));
+            pause(20);
             moveTo(fromX + (toX - fromX) * step / steps, fromY + (toY - fromY) * step / steps);
         }
-        // The target takes the drop once it has seen the pointer over it.
-        QuilletTest::spinUntil([] { return false; }, std::chrono::milliseconds(200));
+        // A move that comes while the target still answers the last one is not passed on, so the
+        // pointer lingers and stirs over the target, as a hand does, before it lets go.
+        for (const int offset : {2, 0, 2, 0}) {
+            pause(80);
+            moveTo(toX + offset, toY);
+        }
+        pause(200);
         XTestFakeButtonEvent(x, leftButton, False, CurrentTime);
         XSync(x, False);
     }
@@ -495,7 +526,7 @@ TEST_F(EditorEndToEndTest, aNewUserMakesASnippetInTheEditorAndItExpandsInAnother
     const int allSnippetsY = sidebar.y + entries.first().centre();
     clickAt(sidebar.x + 60, allSnippetsY);
     ASSERT_TRUE(XvfbServer::waitFor([&] {
-        return !bands({sidebar.x, allSnippetsY - 2, sidebar.width, 4}, isHighlight).isEmpty();
+        return !selectedBands({sidebar.x, allSnippetsY - 2, sidebar.width, 4}).isEmpty();
     })) << "All Snippets was not selected";
 
     // "New Snippet" is the first button of the toolbar; the new snippet's row comes selected.
@@ -503,7 +534,11 @@ TEST_F(EditorEndToEndTest, aNewUserMakesASnippetInTheEditorAndItExpandsInAnother
     ASSERT_FALSE(toolbarLetters.isEmpty()) << "no toolbar";
     clickAt(editor->x + 40, editor->y + 4 + toolbarLetters.first().centre());
     const ScreenRect list = listOf(*editor);
-    const QList<Band> selectedRow = waitForBands(list, isHighlight);
+    QList<Band> selectedRow;
+    XvfbServer::waitFor([&] {
+        selectedRow = selectedBands(list);
+        return !selectedRow.isEmpty();
+    });
     ASSERT_EQ(selectedRow.size(), 1) << "no new row";
 
     // The pointer over the row lays the fields over it; the title comes first, Tab goes on to
@@ -561,4 +596,71 @@ TEST_F(EditorEndToEndTest, aNewUserMakesASnippetInTheEditorAndItExpandsInAnother
         },
         std::chrono::seconds(20)))
         << widget->lastText().toStdString();
+}
+
+TEST_F(EditorEndToEndTest, aSnippetDraggedOntoAnotherFolderStaysThereAfterARestart)
+{
+    installLibrary([this](Quillet::PersistenceController& controller) {
+        // The fixed entries are there from the start, so the sidebar's rows stay where they are.
+        for (const Quillet::CategoryType type : Quillet::EnumCases<Quillet::CategoryType>::all)
+            if (type != Quillet::CategoryType::Folder && type != Quillet::CategoryType::SharedFolder)
+                controller.fetchOrCreateCategory(type);
+        Quillet::JtCategory* first = folderIn(controller, QStringLiteral("First"), 0);
+        folderIn(controller, QStringLiteral("Second"), 1);
+        snippetUuid = snippetIn(first, QStringLiteral("Moving"), QStringLiteral("On the move"))->uuid();
+        lastSelectedFolder = first->uuid().value_or(QString());
+        lastSelectedSnippets = {snippetUuid};
+    });
+    const char* folderOf = R"(SELECT c."title" FROM "Snippet" s JOIN "Category" c ON c."Z_PK" = s."category")"
+                           R"( WHERE s."uuid" = ?)";
+    ASSERT_EQ(storedValue(store, folderOf, snippetUuid), QStringLiteral("First"));
+    startQuillet();
+    const std::optional<ScreenRect> editor = openEditorFromTheSnippetMenu();
+    ASSERT_TRUE(editor) << "no editor window";
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*editor); }));
+
+    // The first folder and its snippet come selected (the last selection comes back a moment
+    // after the window shows); the second folder is the one entry below.
+    const ScreenRect sidebar = sidebarOf(*editor);
+    const ScreenRect list = listOf(*editor);
+    QList<Band> row;
+    std::optional<Band> second;
+    ASSERT_TRUE(XvfbServer::waitFor(
+        [&] {
+            row = selectedBands(list);
+            const QList<Band> selectedFolder = selectedBands(sidebar);
+            QList<Band> below;
+            if (selectedFolder.size() == 1)
+                for (const Band& band : bands(sidebar, isText))
+                    if (band.top > selectedFolder.first().bottom)
+                        below.append(band);
+            second = below.size() == 1 ? std::optional<Band>(below.first()) : std::nullopt;
+            return row.size() == 1 && second;
+        },
+        std::chrono::seconds(10)))
+        << "the first folder and its snippet are not selected";
+    const int secondY = sidebar.y + second->centre();
+
+    // The row is taken by its type icon at the left: over the title lies the inline title field.
+    drag(list.x + 6, list.y + row.first().centre(), sidebar.x + 60, secondY);
+    EXPECT_TRUE(XvfbServer::waitFor(
+        [&] { return storedValue(store, folderOf, snippetUuid) == QStringLiteral("Second"); },
+        std::chrono::seconds(10)))
+        << storedValue(store, folderOf, snippetUuid).value_or(QStringLiteral("<none>")).toStdString();
+    closeTheEditorAndQuit(*editor);
+
+    startQuillet();
+    EXPECT_EQ(storedValue(store, folderOf, snippetUuid), QStringLiteral("Second"));
+    const std::optional<ScreenRect> reopened = openEditorFromTheSnippetMenu();
+    ASSERT_TRUE(reopened);
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return textIsDrawnIn(sidebarOf(*reopened)); }));
+    // The second folder lists it.
+    clickAt(sidebar.x + 60, secondY);
+    EXPECT_FALSE(waitForBands(listOf(*reopened),
+                              [](int red, int green, int blue) {
+                                  return isText(red, green, blue) || isHighlight(red, green, blue);
+                              })
+                     .isEmpty())
+        << "the second folder lists nothing";
+    closeTheEditorAndQuit(*reopened);
 }
