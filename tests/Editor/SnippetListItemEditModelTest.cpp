@@ -2,6 +2,8 @@
 
 #include "SnippetsListFixture.h"
 
+#include <QLocale>
+
 namespace {
 
 using Quillet::JtSnippet;
@@ -113,6 +115,11 @@ TEST_F(SnippetListItemEditModelTest, anOutsideTitleChangeNeverOverwritesWhatIsBe
 
 TEST_F(SnippetListItemEditModelTest, abbreviationsAreCleanedCheckedAndStored)
 {
+    // The messages quote as the locale does; these are the English quotes, whatever the machine's.
+    struct EnglishQuotes {
+        EnglishQuotes() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+        ~EnglishQuotes() { QLocale::setDefault(QLocale::c()); }
+    } english;
     JtSnippet* other = snippet(QStringLiteral("other"));
     other->setAbbreviation(QStringLiteral("taken"));
     JtSnippet* published = snippet(QStringLiteral("public"));
