@@ -4,6 +4,7 @@
 #include "CategorySidebarItemView.h"
 #include "Quillet/Library/JtCategory.h"
 #include "SidebarListModel.h"
+#include "SnippetDragPayload.h"
 
 #include <QContextMenuEvent>
 #include <QDrag>
@@ -139,6 +140,15 @@ void SidebarTreeView::setReorderLine(int destination)
 void SidebarTreeView::dragEnterEvent(QDragEnterEvent* event)
 {
     dragMoveEvent(event);
+    // A drag that comes in over a row that refuses it (the selected folder, a fixed entry) must
+    // still reach the rows further on: a refused enter would keep every later move from the list.
+    // The rows answer each move; the refusing one with no drop action.
+    const QMimeData* data = event->mimeData();
+    if (!event->isAccepted() && data &&
+        (SnippetDragPayload::offersSnippets(data, event->source() != nullptr) || data->hasUrls())) {
+        event->setDropAction(Qt::IgnoreAction);
+        event->accept();
+    }
 }
 
 void SidebarTreeView::dragMoveEvent(QDragMoveEvent* event)

@@ -217,9 +217,21 @@ TEST_F(SidebarListViewTest, aFileDroppedOnARowIsImportedIntoThatEntry)
     ASSERT_EQ(imports.size(), 1);
     EXPECT_EQ(imports.first().first, recipes);
 
-    // Not into the Trash.
+    // Not into the Trash. A drag that comes in over it still reaches the other rows (the list
+    // takes the enter), but the Trash offers no drop action and takes no drop.
     JtCategory* trash = controller->fetchOrCreateCategory(CategoryType::Trash);
     QDragEnterEvent overTrash(centreOf(trash), Qt::CopyAction, &data, Qt::LeftButton, {});
     QApplication::sendEvent(view->list().viewport(), &overTrash);
-    EXPECT_FALSE(overTrash.isAccepted());
+    EXPECT_TRUE(overTrash.isAccepted());
+    EXPECT_EQ(overTrash.dropAction(), Qt::IgnoreAction);
+    EXPECT_FALSE(view->model().indexOf(trash).data(SidebarListModel::TargetedRole).toBool());
+    QDragMoveEvent overRecipes(centreOf(recipes), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(view->list().viewport(), &overRecipes);
+    EXPECT_TRUE(overRecipes.isAccepted());
+    EXPECT_EQ(overRecipes.dropAction(), Qt::CopyAction);
+    QDropEvent dropOnTrash(QPointF(centreOf(trash)), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(view->list().viewport(), &dropOnTrash);
+    EXPECT_FALSE(dropOnTrash.isAccepted());
+    clock->runDueSteps();
+    EXPECT_EQ(imports.size(), 1);
 }

@@ -3,6 +3,8 @@
 #include "SnippetsListFixture.h"
 #include "tests/support/StderrCapture.h"
 
+#include <QLocale>
+
 namespace {
 
 using Quillet::JtSnippet;
@@ -114,6 +116,11 @@ TEST_F(SnippetListItemEditModelTest, anOutsideTitleChangeNeverOverwritesWhatIsBe
 
 TEST_F(SnippetListItemEditModelTest, abbreviationsAreCleanedCheckedAndStored)
 {
+    // The messages quote as the locale does; these are the English quotes, whatever the machine's.
+    struct EnglishQuotes {
+        EnglishQuotes() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+        ~EnglishQuotes() { QLocale::setDefault(QLocale::c()); }
+    } english;
     JtSnippet* other = snippet(QStringLiteral("other"));
     other->setAbbreviation(QStringLiteral("taken"));
     JtSnippet* published = snippet(QStringLiteral("public"));

@@ -1,10 +1,12 @@
 // The editor window as a user meets it: the program starts with last time's snippet selected, a
 // second start opens the snippet menu, its "Snippet Editor" item opens the editor on that
 // snippet, and text typed into the editor's text view is in the library within the save delay
-// and after a restart.
+// and after a restart. A new user makes a snippet there that then expands in another
+// application; a snippet dragged onto another folder stays there.
 #include "Platform/Defaults.h"
 #include "Platform/Input/VirtualKey.h"
 #include "Platform/Store/ManagedObjectContext.h"
+#include "Quillet/Library/CategoryType.h"
 #include "Quillet/Library/JtCategory.h"
 #include "Quillet/Library/JtSnippet.h"
 #include "Quillet/Library/PersistenceController.h"
@@ -16,6 +18,8 @@
 #include "tests/support/ScaleLibrary.h"
 #include "tests/support/XvfbServer.h"
 
+#include <QDir>
+#include <QImage>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -33,7 +37,17 @@ using QuilletTest::XvfbServer;
 
 namespace {
 
-enum : unsigned { kDown = 116, kUp = 111, kEnd = 115, kReturn = 36, kAlt = 64, kF4 = 70 };
+enum : unsigned {
+    kDown = 116,
+    kUp = 111,
+    kEnd = 115,
+    kReturn = 36,
+    kAlt = 64,
+    kF4 = 70,
+    kTab = 23,
+    kControl = 37,
+    kA = 38
+};
 constexpr unsigned leftButton = 1;
 
 struct Reporter final : Quillet::PersistenceFailureReporter {
@@ -90,26 +104,37 @@ std::optional<ScreenRect> windowOf(Display* x, qint64 pid, const QByteArray& tit
     return found;
 }
 
-// The stored plain text of the snippet, read straight from the store as another reader would.
-std::optional<QString> storedText(const QString& storeFile, const QString& uuid)
+// The first column of the first row that the query answers for the key, read straight from
+// the store as another reader would.
+std::optional<QString> storedValue(const QString& storeFile, const char* query, const QString& key)
 {
     sqlite3* db = nullptr;
-    std::optional<QString> text;
+    std::optional<QString> value;
     if (sqlite3_open_v2(QFile::encodeName(storeFile).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) ==
         SQLITE_OK) {
         sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, R"(SELECT "plainText" FROM "Snippet" WHERE "uuid" = ?)", -1, &statement,
-                               nullptr) == SQLITE_OK) {
-            const QByteArray key = uuid.toUtf8();
-            sqlite3_bind_text(statement, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+        if (sqlite3_prepare_v2(db, query, -1, &statement, nullptr) == SQLITE_OK) {
+            const QByteArray bound = key.toUtf8();
+            sqlite3_bind_text(statement, 1, bound.constData(), int(bound.size()), SQLITE_TRANSIENT);
             if (sqlite3_step(statement) == SQLITE_ROW)
-                text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+                value = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
         }
         sqlite3_finalize(statement);
     }
     sqlite3_close(db);
-    return text;
+    return value;
 }
+
+std::optional<QString> storedText(const QString& storeFile, const QString& uuid)
+{
+    return storedValue(storeFile, R"(SELECT "plainText" FROM "Snippet" WHERE "uuid" = ?)", uuid);
+}
+
+// Horizontal bands of an area, as offsets from its top, whose rows hold a pixel that passes.
+struct Band {
+    int top = 0, bottom = 0;
+    int centre() const { return (top + bottom) / 2; }
+};
 
 using Follower = QuilletTest::FollowedProcess;
 
@@ -117,54 +142,82 @@ class EditorEndToEndTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        const QString made = folder.filePath(QStringLiteral("made.sqlite"));
-        {
-            Reporter reporter;
-            Quillet::PersistenceController controller({made, QString()}, &reporter);
-            Platform::ManagedObjectContext* context = controller.managedObjectContext();
-            ASSERT_TRUE(context) << reporter.failure.toStdString();
-            Quillet::JtCategory* work = controller.createFolder({});
-            work->setTitle(QStringLiteral("Work"));
-            auto* snippet = context->insertNew<Quillet::JtSnippet>(QStringLiteral("Snippet"));
-            snippet->setCategory(work);
-            snippet->setTitleIsCustom(true);
-            snippet->setTitle(QStringLiteral("Greeting"));
-            snippet->setPlainText(QStringLiteral("Hello "));
-            ASSERT_TRUE(controller.save()) << reporter.failure.toStdString();
-            folderUuid = work->uuid().value_or(QString());
-            snippetUuid = snippet->uuid();
-        }
-        const QString home = folder.filePath(QStringLiteral("home"));
-        environment = QuilletTest::ScaleLibrary::installCopy(made, home, true);
-        store = home + QStringLiteral("/data/Quillet/made.sqlite");
-        // The program's store is "private.sqlite".
-        const QString privateStore = home + QStringLiteral("/data/Quillet/private.sqlite");
-        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
-            QFile::rename(store + suffix, privateStore + suffix);
-        store = privateStore;
-        {
-            // Last time the user had this snippet selected.
-            Platform::Defaults standard(home + QStringLiteral("/config/Quillet/Quillet.conf"));
-            standard.setBool(QStringLiteral("WelcomeViewHasBeenShown"), true);
-            Quillet::SettingsController settings(standard, nullptr);
-            settings.setSelectedCategoryUUID(folderUuid);
-            settings.setSelectedSnippetUUIDs({snippetUuid});
-        }
-
         QString error;
         ASSERT_TRUE(server.start(&error)) << error.toStdString();
-        const QProcessEnvironment display = server.environment();
-        for (const QString& key : display.keys())
-            if (!environment.contains(key))
-                environment.insert(key, display.value(key));
         fixture = std::make_unique<QuilletTest::X11Fixture>(server.display());
         ASSERT_TRUE(fixture->isOpen());
         XSetErrorHandler(ignoreXErrors);
         x = XOpenDisplay(server.display().toLocal8Bit().constData());
         ASSERT_TRUE(x);
     }
+    // Makes the program's library with `fill` (nothing: a new user's empty library) and its
+    // preferences; `fill` may name last time's selection.
+    void installLibrary(const std::function<void(Quillet::PersistenceController&)>& fill)
+    {
+        const QString made = folder.filePath(QStringLiteral("made.sqlite"));
+        if (fill) {
+            Reporter reporter;
+            Quillet::PersistenceController controller({made, QString()}, &reporter);
+            ASSERT_TRUE(controller.managedObjectContext()) << reporter.failure.toStdString();
+            fill(controller);
+            ASSERT_TRUE(controller.save()) << reporter.failure.toStdString();
+        }
+        const QString home = folder.filePath(QStringLiteral("home"));
+        environment = QuilletTest::ScaleLibrary::installCopy(made, home, true);
+        // The program's store is "private.sqlite".
+        store = home + QStringLiteral("/data/Quillet/private.sqlite");
+        const QString copy = home + QStringLiteral("/data/Quillet/made.sqlite");
+        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::rename(copy + suffix, store + suffix);
+        {
+            Platform::Defaults standard(home + QStringLiteral("/config/Quillet/Quillet.conf"));
+            standard.setBool(QStringLiteral("WelcomeViewHasBeenShown"), true);
+            Quillet::SettingsController settings(standard, nullptr);
+            if (!lastSelectedFolder.isEmpty())
+                settings.setSelectedCategoryUUID(lastSelectedFolder);
+            if (!lastSelectedSnippets.isEmpty())
+                settings.setSelectedSnippetUUIDs(lastSelectedSnippets);
+        }
+        const QProcessEnvironment display = server.environment();
+        for (const QString& key : display.keys())
+            if (!environment.contains(key))
+                environment.insert(key, display.value(key));
+    }
+    static Quillet::JtCategory* folderIn(Quillet::PersistenceController& controller, const QString& title,
+                                         int sort)
+    {
+        Quillet::JtCategory* folder = controller.createFolder({});
+        folder->setTitle(title);
+        folder->setSort(sort);
+        return folder;
+    }
+    static Quillet::JtSnippet* snippetIn(Quillet::JtCategory* folder, const QString& title,
+                                         const QString& text)
+    {
+        auto* snippet =
+            folder->managedObjectContext()->insertNew<Quillet::JtSnippet>(QStringLiteral("Snippet"));
+        snippet->setCategory(folder);
+        snippet->setTitleIsCustom(true);
+        snippet->setTitle(title);
+        snippet->setPlainText(text);
+        return snippet;
+    }
+    // A library with the folder "Work" holding the snippet "Greeting".
+    void installGreetingLibrary()
+    {
+        installLibrary([this](Quillet::PersistenceController& controller) {
+            Quillet::JtCategory* work = folderIn(controller, QStringLiteral("Work"), 0);
+            folderUuid = work->uuid().value_or(QString());
+            snippetUuid = snippetIn(work, QStringLiteral("Greeting"), QStringLiteral("Hello "))->uuid();
+            // Last time the user had this snippet selected.
+            lastSelectedFolder = folderUuid;
+            lastSelectedSnippets = {snippetUuid};
+        });
+    }
     void TearDown() override
     {
+        if (HasFailure() && x)
+            saveScreen(QString::fromUtf8(testing::UnitTest::GetInstance()->current_test_info()->name()));
         if (HasFailure() && quillet) {
             quillet->read();
             for (const QByteArray& line : quillet->lines)
@@ -216,6 +269,13 @@ protected:
     // Alt+F4 closes the editor (the program goes back to the tray), then the menu quits it.
     void closeTheEditorAndQuit(const ScreenRect& editor)
     {
+        closeTheEditor(editor);
+        ASSERT_TRUE(chooseFromTheSnippetMenu({kDown, kEnd, kReturn}));
+        ASSERT_TRUE(quillet->waitForFinished(15000));
+        EXPECT_EQ(quillet->exitCode(), 0);
+    }
+    void closeTheEditor(const ScreenRect& editor)
+    {
         fixture->press(kAlt);
         fixture->tap(kF4);
         fixture->release(kAlt);
@@ -223,9 +283,6 @@ protected:
             XvfbServer::waitFor([&] { return !windowOf(x, quillet->processId(), "Snippet Editor"); }));
         // The menu opens once the window manager has taken the focus from the closed window.
         ASSERT_TRUE(XvfbServer::waitFor([&] { return !focusIsIn(editor); }));
-        ASSERT_TRUE(chooseFromTheSnippetMenu({kDown, kEnd, kReturn}));
-        ASSERT_TRUE(quillet->waitForFinished(15000));
-        EXPECT_EQ(quillet->exitCode(), 0);
     }
     // The window manager gave the keyboard to the window (its frame holds the focus window).
     bool focusIsIn(const ScreenRect& rect)
@@ -283,15 +340,130 @@ protected:
         fixture->click(leftButton);
     }
     void type(const QString& text) { ASSERT_TRUE(fixture->typeText(text)); }
+    void selectAll()
+    {
+        fixture->press(kControl);
+        fixture->tap(kA);
+        fixture->release(kControl);
+    }
     bool storedTextBecomes(const QString& expected, std::chrono::milliseconds within)
     {
         return XvfbServer::waitFor([&] { return storedText(store, snippetUuid) == expected; }, within);
+    }
+
+    // The bands of the area whose rows hold a pixel of which `passes` holds (red, green, blue);
+    // for the selection's colour, rows that it fills for the most part (icons are blue too).
+    QList<Band> bands(const ScreenRect& rect, const std::function<bool(int, int, int)>& passes)
+    {
+        return bands(rect, passes, 1);
+    }
+    QList<Band> selectedBands(const ScreenRect& rect) { return bands(rect, isHighlight, rect.width / 2); }
+    QList<Band> bands(const ScreenRect& rect, const std::function<bool(int, int, int)>& passes, int atLeast)
+    {
+        QList<Band> found;
+        XImage* image = XGetImage(x, DefaultRootWindow(x), rect.x, rect.y, unsigned(rect.width),
+                                  unsigned(rect.height), AllPlanes, ZPixmap);
+        if (!image)
+            return found;
+        bool inBand = false;
+        for (int row = 0; row < rect.height; ++row) {
+            int passing = 0;
+            for (int column = 0; column < rect.width && passing < atLeast; ++column) {
+                const unsigned long pixel = XGetPixel(image, column, row);
+                passing +=
+                    passes(int((pixel >> 16) & 0xff), int((pixel >> 8) & 0xff), int(pixel & 0xff)) ? 1 : 0;
+            }
+            const bool hit = passing >= atLeast;
+            if (hit && !inBand)
+                found.append({row, row});
+            if (hit)
+                found.last().bottom = row;
+            inBand = hit;
+        }
+        XDestroyImage(image);
+        return found;
+    }
+    static bool isText(int red, int green, int blue) { return red + green + blue < 300; }
+    // The selection's colour: a saturated blue.
+    static bool isHighlight(int red, int, int blue) { return blue > 150 && blue - red > 80; }
+    // Bands of text that waits to be drawn; none after the timeout.
+    QList<Band> waitForBands(const ScreenRect& rect, const std::function<bool(int, int, int)>& passes,
+                             qsizetype atLeast = 1)
+    {
+        QList<Band> found;
+        XvfbServer::waitFor(
+            [&] {
+                found = bands(rect, passes);
+                return found.size() >= atLeast;
+            },
+            std::chrono::seconds(10));
+        return found;
+    }
+    void moveTo(int atX, int atY)
+    {
+        XTestFakeMotionEvent(x, -1, atX, atY, CurrentTime);
+        XSync(x, False);
+    }
+    // Presses the button, moves in small steps as a hand would, and lets go.
+    void drag(int fromX, int fromY, int toX, int toY)
+    {
+        const auto pause = [](int milliseconds) {
+            QuilletTest::spinUntil([] { return false; }, std::chrono::milliseconds(milliseconds));
+        };
+        moveTo(fromX, fromY);
+        pause(300);
+        XTestFakeButtonEvent(x, leftButton, True, CurrentTime);
+        XSync(x, False);
+        pause(100);
+        constexpr int steps = 30;
+        for (int step = 1; step <= steps; ++step) {
+            pause(20);
+            moveTo(fromX + (toX - fromX) * step / steps, fromY + (toY - fromY) * step / steps);
+        }
+        // A move that comes while the target still answers the last one is not passed on, so the
+        // pointer lingers and stirs over the target, as a hand does, before it lets go.
+        for (const int offset : {2, 0, 2, 0}) {
+            pause(80);
+            moveTo(toX + offset, toY);
+        }
+        pause(200);
+        XTestFakeButtonEvent(x, leftButton, False, CurrentTime);
+        XSync(x, False);
+    }
+    // The columns of the window: the sidebar and the snippet list at their usual widths, below
+    // the toolbar (and, for the list, its search field) and above the sidebar's bottom bar.
+    static ScreenRect sidebarOf(const ScreenRect& editor)
+    {
+        return {editor.x + 4, editor.y + 36, 200, editor.height - 36 - 48};
+    }
+    static ScreenRect listOf(const ScreenRect& editor)
+    {
+        return {editor.x + 230, editor.y + 56, 300, editor.height - 56 - 8};
+    }
+    // What the screen showed when a test failed, for a look: NAME.png in the working folder.
+    void saveScreen(const QString& name)
+    {
+        const int screenWidth = DisplayWidth(x, DefaultScreen(x));
+        const int screenHeight = DisplayHeight(x, DefaultScreen(x));
+        XImage* image = XGetImage(x, DefaultRootWindow(x), 0, 0, unsigned(screenWidth),
+                                  unsigned(screenHeight), AllPlanes, ZPixmap);
+        if (!image)
+            return;
+        QImage picture(screenWidth, screenHeight, QImage::Format_RGB32);
+        for (int row = 0; row < screenHeight; ++row)
+            for (int column = 0; column < screenWidth; ++column)
+                picture.setPixel(column, row, QRgb(XGetPixel(image, column, row)) | 0xff000000u);
+        XDestroyImage(image);
+        picture.save(name + QStringLiteral(".png"));
+        std::fprintf(stderr, "the screen: %s.png\n", qPrintable(QDir::current().filePath(name)));
     }
 
     QTemporaryDir folder;
     QString store;
     QString folderUuid;
     QString snippetUuid;
+    QString lastSelectedFolder;
+    QStringList lastSelectedSnippets;
     QProcessEnvironment environment;
     XvfbServer server;
     std::unique_ptr<QuilletTest::X11Fixture> fixture;
@@ -301,6 +473,7 @@ protected:
 
 TEST_F(EditorEndToEndTest, textTypedIntoTheEditorIsStoredWithinTheSaveDelayAndSurvivesARestart)
 {
+    installGreetingLibrary();
     ASSERT_EQ(storedText(store, snippetUuid), QStringLiteral("Hello "));
     startQuillet();
     const std::optional<ScreenRect> editor = openEditorFromTheSnippetMenu();
@@ -335,3 +508,159 @@ TEST_F(EditorEndToEndTest, textTypedIntoTheEditorIsStoredWithinTheSaveDelayAndSu
 }
 
 } // namespace
+
+TEST_F(EditorEndToEndTest, aNewUserMakesASnippetInTheEditorAndItExpandsInAnotherApplication)
+{
+    installLibrary({});
+    startQuillet();
+    ASSERT_TRUE(quillet->waitForLine("Adding eventTap"));
+    const std::optional<ScreenRect> editor = openEditorFromTheSnippetMenu();
+    ASSERT_TRUE(editor) << "no editor window";
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*editor); }));
+
+    // All Snippets is the first entry, under the dim heading of the fixed entries.
+    const ScreenRect sidebar = sidebarOf(*editor);
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return textIsDrawnIn(sidebar); })) << "no sidebar";
+    const QList<Band> entries = bands(sidebar, isText);
+    ASSERT_FALSE(entries.isEmpty()) << "no sidebar";
+    const int allSnippetsY = sidebar.y + entries.first().centre();
+    clickAt(sidebar.x + 60, allSnippetsY);
+    ASSERT_TRUE(XvfbServer::waitFor([&] {
+        return !selectedBands({sidebar.x, allSnippetsY - 2, sidebar.width, 4}).isEmpty();
+    })) << "All Snippets was not selected";
+
+    // "New Snippet" is the first button of the toolbar; the new snippet's row comes selected.
+    const QList<Band> toolbarLetters = bands({editor->x, editor->y + 4, 200, 24}, isText);
+    ASSERT_FALSE(toolbarLetters.isEmpty()) << "no toolbar";
+    clickAt(editor->x + 40, editor->y + 4 + toolbarLetters.first().centre());
+    const ScreenRect list = listOf(*editor);
+    QList<Band> selectedRow;
+    XvfbServer::waitFor([&] {
+        selectedRow = selectedBands(list);
+        return !selectedRow.isEmpty();
+    });
+    ASSERT_EQ(selectedRow.size(), 1) << "no new row";
+
+    // The pointer over the row lays the fields over it; the title comes first, Tab goes on to
+    // the abbreviation, Return stores it.
+    const int rowTop = list.y + selectedRow.first().top;
+    moveTo(list.x + 100, rowTop + 8);
+    // Keys go to the field once it shows it has the focus (its light background).
+    const ScreenRect titleLine{list.x + 30, rowTop + 2, 200, 14};
+    const QList<unsigned long> unfocused = pixels(titleLine);
+    clickAt(list.x + 60, rowTop + 8);
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return pixels(titleLine) != unfocused; }, std::chrono::seconds(5)))
+        << "no title field";
+    selectAll();
+    type(QStringLiteral("Welcome"));
+    fixture->tap(kTab);
+    type(QStringLiteral("xwlc"));
+    fixture->tap(kReturn);
+    const char* titleOf = R"(SELECT "title" FROM "Snippet" WHERE "abbreviation" = ?)";
+    EXPECT_TRUE(XvfbServer::waitFor(
+        [&] { return storedValue(store, titleOf, QStringLiteral("xwlc")) == QStringLiteral("Welcome"); },
+        std::chrono::seconds(10)))
+        << storedValue(store, titleOf, QStringLiteral("xwlc"))
+               .value_or(QStringLiteral("<none>"))
+               .toStdString();
+
+    // Its text goes into the text view of the detail column, in place of the new snippet's
+    // sample text.
+    const ScreenRect firstLine{editor->x + 550, editor->y + 36, 400, 40};
+    const QList<unsigned long> before = pixels(firstLine);
+    clickAt(editor->x + editor->width - 120, editor->y + editor->height * 2 / 3);
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return pixels(firstLine) != before; }, std::chrono::seconds(5)))
+        << "no caret";
+    selectAll();
+    type(QStringLiteral("Welcome aboard"));
+    const char* textOf = R"(SELECT "plainText" FROM "Snippet" WHERE "abbreviation" = ?)";
+    EXPECT_TRUE(XvfbServer::waitFor(
+        [&] {
+            return storedValue(store, textOf, QStringLiteral("xwlc")) == QStringLiteral("Welcome aboard");
+        },
+        std::chrono::seconds(10)))
+        << storedValue(store, textOf, QStringLiteral("xwlc"))
+               .value_or(QStringLiteral("<none>"))
+               .toStdString();
+    closeTheEditor(*editor);
+
+    // Typed into another application, the abbreviation and a Space become the snippet's text.
+    auto widget =
+        Follower::started(environment, QUILLET_TEXT_WIDGET_HELPER, QProcess::ForwardedErrorChannel, {});
+    ASSERT_TRUE(widget->waitForLine("ready"));
+    type(QStringLiteral("xwlc "));
+    EXPECT_TRUE(XvfbServer::waitFor(
+        [&] {
+            widget->read();
+            return widget->lastText() == QStringLiteral("Welcome aboard ");
+        },
+        std::chrono::seconds(20)))
+        << widget->lastText().toStdString();
+}
+
+TEST_F(EditorEndToEndTest, aSnippetDraggedOntoAnotherFolderStaysThereAfterARestart)
+{
+    installLibrary([this](Quillet::PersistenceController& controller) {
+        // The fixed entries are there from the start, so the sidebar's rows stay where they are.
+        for (const Quillet::CategoryType type : Quillet::EnumCases<Quillet::CategoryType>::all)
+            if (type != Quillet::CategoryType::Folder && type != Quillet::CategoryType::SharedFolder)
+                controller.fetchOrCreateCategory(type);
+        Quillet::JtCategory* first = folderIn(controller, QStringLiteral("First"), 0);
+        folderIn(controller, QStringLiteral("Second"), 1);
+        snippetUuid = snippetIn(first, QStringLiteral("Moving"), QStringLiteral("On the move"))->uuid();
+        lastSelectedFolder = first->uuid().value_or(QString());
+        lastSelectedSnippets = {snippetUuid};
+    });
+    const char* folderOf = R"(SELECT c."title" FROM "Snippet" s JOIN "Category" c ON c."Z_PK" = s."category")"
+                           R"( WHERE s."uuid" = ?)";
+    ASSERT_EQ(storedValue(store, folderOf, snippetUuid), QStringLiteral("First"));
+    startQuillet();
+    const std::optional<ScreenRect> editor = openEditorFromTheSnippetMenu();
+    ASSERT_TRUE(editor) << "no editor window";
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*editor); }));
+
+    // The first folder and its snippet come selected (the last selection comes back a moment
+    // after the window shows); the second folder is the one entry below.
+    const ScreenRect sidebar = sidebarOf(*editor);
+    const ScreenRect list = listOf(*editor);
+    QList<Band> row;
+    std::optional<Band> second;
+    ASSERT_TRUE(XvfbServer::waitFor(
+        [&] {
+            row = selectedBands(list);
+            const QList<Band> selectedFolder = selectedBands(sidebar);
+            QList<Band> below;
+            if (selectedFolder.size() == 1)
+                for (const Band& band : bands(sidebar, isText))
+                    if (band.top > selectedFolder.first().bottom)
+                        below.append(band);
+            second = below.size() == 1 ? std::optional<Band>(below.first()) : std::nullopt;
+            return row.size() == 1 && second;
+        },
+        std::chrono::seconds(10)))
+        << "the first folder and its snippet are not selected";
+    const int secondY = sidebar.y + second->centre();
+
+    // The row is taken by its type icon at the left: over the title lies the inline title field.
+    drag(list.x + 6, list.y + row.first().centre(), sidebar.x + 60, secondY);
+    EXPECT_TRUE(XvfbServer::waitFor(
+        [&] { return storedValue(store, folderOf, snippetUuid) == QStringLiteral("Second"); },
+        std::chrono::seconds(10)))
+        << storedValue(store, folderOf, snippetUuid).value_or(QStringLiteral("<none>")).toStdString();
+    closeTheEditorAndQuit(*editor);
+
+    startQuillet();
+    EXPECT_EQ(storedValue(store, folderOf, snippetUuid), QStringLiteral("Second"));
+    const std::optional<ScreenRect> reopened = openEditorFromTheSnippetMenu();
+    ASSERT_TRUE(reopened);
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return textIsDrawnIn(sidebarOf(*reopened)); }));
+    // The second folder lists it.
+    clickAt(sidebar.x + 60, secondY);
+    EXPECT_FALSE(waitForBands(listOf(*reopened),
+                              [](int red, int green, int blue) {
+                                  return isText(red, green, blue) || isHighlight(red, green, blue);
+                              })
+                     .isEmpty())
+        << "the second folder lists nothing";
+    closeTheEditorAndQuit(*reopened);
+}

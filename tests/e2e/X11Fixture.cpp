@@ -68,13 +68,21 @@ void X11Fixture::tap(unsigned keycode)
 
 bool X11Fixture::typeText(const QString& text)
 {
+    constexpr unsigned shiftKeycode = 50; // the left Shift of the test server's layout
     for (const QChar character : text) {
-        const quint32 keysym = character == u'\n' ? 0xff0du : quint32(character.unicode());
+        // Capitals are their letter's key with Shift.
+        const bool capital = character >= u'A' && character <= u'Z';
+        const QChar base = capital ? character.toLower() : character;
+        const quint32 keysym = base == u'\n' ? 0xff0du : quint32(base.unicode());
         const auto key = Platform::VirtualKeyTable::virtualKeyForKeysym(keysym);
         const auto keycode = key ? Platform::VirtualKeyTable::xKeycode(*key) : std::nullopt;
         if (!keycode)
             return false;
+        if (capital)
+            press(shiftKeycode);
         tap(*keycode);
+        if (capital)
+            release(shiftKeycode);
     }
     return true;
 }

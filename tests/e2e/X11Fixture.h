@@ -29,7 +29,8 @@ public:
     void press(unsigned keycode);
     void release(unsigned keycode);
     void tap(unsigned keycode);
-    // Types text as on a US layout, a line feed as Return; false at a character without a key.
+    // Types text as on a US layout (capitals with Shift), a line feed as Return; false at a character without
+    // a key.
     bool typeText(const QString& text);
     void click(unsigned button);
     // The keycodes of the key presses the window received so far.
