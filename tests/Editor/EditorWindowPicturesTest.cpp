@@ -8,6 +8,8 @@
 #include "Quillet/Editor/SnippetsListView.h"
 #include "Quillet/Library/JtCategory.h"
 #include "Quillet/Library/JtSnippet.h"
+#include "Quillet/Macros/JtSnippetMacroInterpreter.h"
+#include "Quillet/Macros/LibraryMacroSupport.h"
 #include "tests/Editor/EditorSamples.h"
 #include "tests/Editor/SnippetsListFixture.h"
 #include "tests/support/WidgetPictures.h"
@@ -43,6 +45,9 @@ protected:
     {
         SnippetsListFixture::SetUp();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        // The letter's macros show as tokens, as in the program.
+        macros = std::make_unique<LibraryMacroSupport>(*controller, JtSnippetMacroInterpreter::shared());
+        macros->install();
         for (CategoryType type : EnumCases<CategoryType>::all)
             if (type != CategoryType::Folder && type != CategoryType::SharedFolder)
                 controller->fetchOrCreateCategory(type);
@@ -88,6 +93,7 @@ protected:
         QApplication::setPalette(QPalette());
         window.reset();
         panel.reset();
+        LibraryMacroSupport::uninstall();
         QLocale::setDefault(QLocale::c());
         SnippetsListFixture::TearDown();
     }
@@ -101,6 +107,7 @@ protected:
     }
 
     Platform::FakePasteboard pasteboard;
+    std::unique_ptr<LibraryMacroSupport> macros;
     JtCategory* work = nullptr;
     JtSnippet* letter = nullptr;
     std::unique_ptr<JtSnippetEditorTextPanel> panel;
