@@ -204,4 +204,61 @@ TEST_F(SnippetSearchIndexTest, writesTheScopesErrorForAnUnknownBitAndStillSearch
     EXPECT_TRUE(capture.text().contains(QStringLiteral("ERROR: #rhjgkj - <SearchScopes: name = n/a>")));
 }
 
+// The texts are kept as UTF-8 and searched as bytes; answers must stay those of the store's
+// comparison, in or out of the trash and of Public folders, for texts UTF-8 cannot hold too.
+TEST_F(SnippetSearchIndexTest, matchingAnswersAsTheStoreComparesForAnyText)
+{
+    const QString loneSurrogate = QString(QChar(0xD83D)) + QStringLiteral("x");
+    JtCategory* shared =
+        folder(QStringLiteral("Shared"), Quillet::CategoryType::Folder, Quillet::SourceType::Public);
+    const QStringList texts{
+        QStringLiteral("Straße"), QStringLiteral("ÉCLAIR"),      QStringLiteral("😀 smile"), loneSurrogate,
+        QStringLiteral("Ǆungla"), QStringLiteral("plain words"), QStringLiteral("İstanbul")};
+    QList<JtSnippet*> snippets;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        // Each text once as title, abbreviation and body, some trashed, some Public.
+        snippets.append(add(texts[i], QString(), QStringLiteral("-"), i % 2 ? shared : nullptr));
+        snippets.append(add(QStringLiteral("-"), texts[i], QStringLiteral("-"), nullptr));
+        snippets.append(add(QStringLiteral("-"), QString(), texts[i], nullptr));
+        snippets.last()->setDeletionDate(now());
+    }
+    ASSERT_FALSE(context->save());
+    index = std::make_unique<Quillet::SnippetSearchIndex>(context);
+    const QStringList needles{
+        QStringLiteral("SS"), QStringLiteral("éclair"), QStringLiteral("😀"),     QString(QChar(0xD83D)),
+        loneSurrogate,        QStringLiteral("ǅ"),      QStringLiteral("WORDS"), QStringLiteral("-"),
+        QStringLiteral("i̇"),  QStringLiteral("absent"), QString(QChar(0))};
+    for (const QString& needle : needles) {
+        for (const qint64 scopes : {1, 2, 4, 7}) {
+            QStringList tests;
+            for (const auto& [scope, key] : {std::pair{SearchScopes::title, "title"},
+                                             {SearchScopes::abbreviation, "abbreviation"},
+                                             {SearchScopes::text, "plainText"}})
+                if (SearchScopes(scopes).contains(scope))
+                    tests.append(QStringLiteral("%1 CONTAINS[c] %@").arg(QLatin1String(key)));
+            const QString format = tests.join(QStringLiteral(" OR "));
+            const QVariant lowered = needle.toLower();
+            const Platform::Predicate predicate =
+                tests.size() == 1 ? Platform::Predicate::format(format, {lowered})
+                                  : Platform::Predicate::format(format, {lowered, lowered, lowered});
+            QList<const Platform::ManagedObject*> expected;
+            for (JtSnippet* s : std::as_const(snippets))
+                if (predicate.evaluate(*s))
+                    expected.append(s);
+            // Twice: the second answer comes from the recent searches.
+            for (int round = 0; round < 2; ++round) {
+                const auto matches = index->matching(needle, SearchScopes(scopes));
+                ASSERT_EQ(matches.snippets(), expected)
+                    << "needle of " << needle.size() << " units, scopes " << scopes << ", round " << round;
+                for (JtSnippet* s : std::as_const(snippets))
+                    EXPECT_EQ(matches.contains(s), expected.contains(s));
+            }
+        }
+    }
+    // One more character narrows the previous answer; its matches are found as bytes too.
+    EXPECT_EQ(index->matching(QStringLiteral("smi"), SearchScopes(7)).snippets().size(), 3);
+    EXPECT_EQ(index->matching(QStringLiteral("smil"), SearchScopes(7)).snippets().size(), 3);
+    EXPECT_EQ(index->matching(QStringLiteral("smilx"), SearchScopes(7)).snippets().size(), 0);
+}
+
 } // namespace
