@@ -3,6 +3,7 @@
 #include "EnumCases.h"
 #include "JtCategory.h"
 #include "JtSnippet.h"
+#include "Platform/Dispatch.h"
 #include "Platform/Log.h"
 #include "Platform/Store/FetchRequest.h"
 #include "Platform/Store/ManagedObjectContext.h"
@@ -97,6 +98,45 @@ SnippetSearchIndex::SnippetSearchIndex(Platform::ManagedObjectContext* context, 
     for (Platform::ManagedObject* object : m_context->insertedObjects())
         m_unsaved.insert(object);
     rebuild();
+    readInSteps();
+}
+
+bool SnippetSearchIndex::isReady() const
+{
+    return m_readFrom >= m_entries.size() && !m_corporaStale;
+}
+
+bool SnippetSearchIndex::readSome(qsizetype count)
+{
+    for (; m_readFrom < m_entries.size() && count > 0; ++m_readFrom) {
+        Entry& entry = m_entries[m_readFrom];
+        if (!entry.present || entry.read || !entry.snippet)
+            continue;
+        if (refresh(entry))
+            m_corporaStale = true;
+        --count;
+    }
+    return m_readFrom >= m_entries.size();
+}
+
+// Reading a snippet's text is a query of its own, so a large library takes seconds: a few
+// hundred snippets per step keep each step to a few milliseconds.
+void SnippetSearchIndex::readInSteps()
+{
+    if (m_stepping || isReady())
+        return;
+    m_stepping = true;
+    Platform::Dispatch::mainAfter(0, this, [this] {
+        m_stepping = false;
+        if (readSome(512) && m_corporaStale)
+            rebuildCorpora();
+        readInSteps();
+    });
+}
+
+void SnippetSearchIndex::finishReading()
+{
+    readSome(std::numeric_limits<qsizetype>::max());
 }
 
 // The entries in the library's order, which settles ties in folder title as the store does;
@@ -110,6 +150,7 @@ void SnippetSearchIndex::rebuild()
         return;
     }
     m_corporaStale = true;
+    m_readFrom = 0;
     std::vector<Entry> previous = std::move(m_entries);
     QHash<const Platform::ManagedObject*, qsizetype> known = std::move(m_position);
     m_entries.clear();
@@ -127,8 +168,7 @@ void SnippetSearchIndex::rebuild()
             Entry entry;
             entry.snippet = snippet;
             entry.present = true;
-            refresh(entry);
-            m_entries.push_back(std::move(entry));
+            m_entries.push_back(std::move(entry)); // read later, a few at a time
         }
     }
 }
@@ -192,6 +232,7 @@ bool SnippetSearchIndex::refresh(Entry& entry)
     JtSnippet* snippet = entry.snippet;
     if (!snippet)
         return false;
+    entry.read = true;
     JtCategory* category = snippet->category();
     const bool inTrash = snippet->primitiveValue(u"deletionDate").isValid();
     bool changed = category != entry.category || inTrash != entry.inTrash;
@@ -317,6 +358,7 @@ void SnippetSearchIndex::compact()
 {
     std::erase_if(m_entries, [](const Entry& e) { return !e.present; });
     m_corporaStale = true;
+    m_readFrom = 0;
     m_position.clear();
     for (std::size_t i = 0; i < m_entries.size(); ++i)
         m_position.insert(m_entries[i].snippet.data(), qsizetype(i));
@@ -413,6 +455,7 @@ void SnippetSearchIndex::markMatchesAgain(const Needle& needle, qint64 raw, std:
 
 SnippetSearchIndex::Matches SnippetSearchIndex::matching(const QString& text, SearchScopes scopes)
 {
+    finishReading();
     refreshUnsaved();
     if (m_corporaStale)
         rebuildCorpora();
@@ -438,6 +481,7 @@ bool SnippetSearchIndex::Matches::contains(const Platform::ManagedObject* snippe
 QList<JtSnippet*> SnippetSearchIndex::search(const std::optional<QString>& text, SearchScopes scopes,
                                              JtCategory* folder, qsizetype limit)
 {
+    finishReading();
     refreshUnsaved();
     const qint64 raw = scopes.rawValue;
     if (raw & ~qint64(7))

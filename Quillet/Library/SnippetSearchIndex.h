@@ -32,7 +32,9 @@ class JtSnippet;
 class SnippetSearchIndex : public QObject {
     Q_OBJECT
 public:
-    // `context` is the view context; the index reads all its snippets once.
+    // `context` is the view context; the index reads all its snippets once, a few at a time
+    // between events, so that making it never freezes the program. A search made before that
+    // is done reads the rest first.
     explicit SnippetSearchIndex(Platform::ManagedObjectContext* context, QObject* parent = nullptr);
     ~SnippetSearchIndex() override;
 
@@ -43,6 +45,8 @@ public:
                              qsizetype limit = 40);
 
     qsizetype size() const { return m_position.size(); }
+    // Whether every snippet has been read and laid out: a search now reads nothing.
+    bool isReady() const;
 
     // Which snippets hold `text` in one of the scopes, in or out of the trash and of any
     // folder: for lists that filter rows of their own. An empty text or no scope matches
@@ -75,12 +79,17 @@ private:
     struct Entry {
         QPointer<JtSnippet> snippet;
         bool present = false; // false once removed
+        bool read = false;    // the fields hold the snippet's values
         JtCategory* category = nullptr;
         bool inTrash = false;
         Field title, abbreviation, plainText;
     };
     void onObjectsDidChange(const Platform::ObjectsDidChange& changes);
     void rebuild();
+    // Reads up to `count` entries not read yet; answers whether all are read.
+    bool readSome(qsizetype count);
+    void readInSteps();
+    void finishReading();
     void refreshUnsaved();
     // One scope's texts end to end, each followed by a NUL, so that a search is one pass over
     // memory. Texts are kept as UTF-8, where a substring search runs over bytes and most texts
@@ -121,6 +130,8 @@ private:
 
     Platform::ManagedObjectContext* m_context;
     std::vector<Entry> m_entries; // in the library's order; removed ones have no snippet
+    std::size_t m_readFrom = 0;   // the entries before it are read
+    bool m_stepping = false;
     QHash<const Platform::ManagedObject*, qsizetype> m_position;
     // Snippets inserted since the last save: the context reports no changes of them until
     // they are saved, so their entries are read again before each search.

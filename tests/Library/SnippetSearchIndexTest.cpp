@@ -204,6 +204,39 @@ TEST_F(SnippetSearchIndexTest, writesTheScopesErrorForAnUnknownBitAndStillSearch
     EXPECT_TRUE(capture.text().contains(QStringLiteral("ERROR: #rhjgkj - <SearchScopes: name = n/a>")));
 }
 
+// A large library is read a page at a time between events; what changes in the meantime, and
+// a search made before the reading is done, get the same answers as the fetch.
+TEST_F(SnippetSearchIndexTest, readsTheLibraryBetweenEventsWithoutMissingChangesMadeMeanwhile)
+{
+    folders = {folder(QStringLiteral("Work")), folder(QStringLiteral("Home"))};
+    QList<JtSnippet*> snippets;
+    for (int i = 0; i < 1200; ++i) // more than one step reads
+        snippets.append(add(QStringLiteral("title %1").arg(i),
+                            i % 2 ? QStringLiteral("ab%1").arg(i) : QString(),
+                            QStringLiteral("text %1 word").arg(i), folders[i % 2]));
+    ASSERT_FALSE(context->save());
+
+    index = std::make_unique<Quillet::SnippetSearchIndex>(context);
+    EXPECT_FALSE(index->isReady());
+    // Before any step: snippets edited, trashed, added and deleted, early and late in the order.
+    snippets[1100]->setTitle(QStringLiteral("Straße"));
+    snippets[3]->setAttributedStringTextWithAttachmetns(
+        Platform::AttributedString(QStringLiteral("STRASSE")));
+    snippets[5]->setDeletionDate(now());
+    context->insertNew<JtSnippet>(QStringLiteral("Snippet"))->setTitle(QStringLiteral("strasse too"));
+    context->deleteObject(snippets[700]);
+    context->processPendingChanges();
+    clock->runDueSteps();
+    EXPECT_TRUE(index->isReady());
+    EXPECT_EQ(index->size(), 1200);
+    expectSameAsTheFetch("read between events");
+
+    // Made again and searched at once: the search reads what the steps have not.
+    index = std::make_unique<Quillet::SnippetSearchIndex>(context);
+    expectSameAsTheFetch("searched before the steps ran");
+    EXPECT_TRUE(index->isReady());
+}
+
 // The texts are kept as UTF-8 and searched as bytes; answers must stay those of the store's
 // comparison, in or out of the trash and of Public folders, for texts UTF-8 cannot hold too.
 TEST_F(SnippetSearchIndexTest, matchingAnswersAsTheStoreComparesForAnyText)
