@@ -140,7 +140,8 @@ void searchKeystroke(benchmark::State& state)
 }
 
 // The first character typed, or a pasted text: a pass over every text. The shared index is
-// made before (its making is counted once, as "index_made_ms").
+// made before (its making is counted once, as "index_made_ms"). Between the runs the search
+// is cleared again, which puts every row back (the longest time as "cleared_ms").
 void searchFirstKeystroke(benchmark::State& state)
 {
     OpenLibrary library(int(state.range(0)));
@@ -150,15 +151,20 @@ void searchFirstKeystroke(benchmark::State& state)
     model.setSearchText(QStringLiteral("zz"));
     state.counters["index_made_ms"] = double(made.elapsed());
     int digit = 0;
+    double cleared = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        QElapsedTimer clearing;
+        clearing.start();
         model.setSearchText(QString());
+        cleared = std::max(cleared, double(clearing.nsecsElapsed()) / 1e6);
         state.ResumeTiming();
         model.setSearchText(QStringLiteral("ab%1").arg(digit + 1));
         benchmark::DoNotOptimize(model.rowCount());
         digit = (digit + 1) % 10;
     }
     state.counters["rows"] = double(model.rowCount());
+    state.counters["cleared_ms"] = cleared;
 }
 
 // Making the shared index on a freshly opened library, as the program does once it is idle
