@@ -3,6 +3,7 @@
 // rows, and what painting a screenful costs once the list is scrolled far down (with the count
 // of rows the delegate painted).
 #include "Platform/Defaults.h"
+#include "Platform/ManualClock.h"
 #include "Platform/Store/ManagedObjectContext.h"
 #include "Quillet/Editor/SnippetListItemDelegate.h"
 #include "Quillet/Editor/SnippetsListItemModel.h"
@@ -19,12 +20,14 @@
 #include "tests/support/ScaleLibrary.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QListView>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <map>
 #include <memory>
@@ -50,6 +53,9 @@ const QString& store(int snippets)
         path = folder().filePath(QStringLiteral("library-%1.sqlite").arg(snippets));
         QuilletTest::ScaleLibrary library;
         library.snippets = snippets;
+        // The delayed steps of making the library are dropped with this clock; under the
+        // event loop's timers each snippet's would stay pending and slow every later event.
+        Platform::ScopedManualClock clock;
         QString error;
         if (!library.make(path, &error))
             qFatal("%s", qPrintable(error));
@@ -134,7 +140,8 @@ void searchKeystroke(benchmark::State& state)
 }
 
 // The first character typed, or a pasted text: a pass over every text. The shared index is
-// made before (its making is counted once, as "index_made_ms").
+// made before (its making is counted once, as "index_made_ms"). Between the runs the search
+// is cleared again, which puts every row back (the longest time as "cleared_ms").
 void searchFirstKeystroke(benchmark::State& state)
 {
     OpenLibrary library(int(state.range(0)));
@@ -144,15 +151,48 @@ void searchFirstKeystroke(benchmark::State& state)
     model.setSearchText(QStringLiteral("zz"));
     state.counters["index_made_ms"] = double(made.elapsed());
     int digit = 0;
+    double cleared = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        QElapsedTimer clearing;
+        clearing.start();
         model.setSearchText(QString());
+        cleared = std::max(cleared, double(clearing.nsecsElapsed()) / 1e6);
         state.ResumeTiming();
         model.setSearchText(QStringLiteral("ab%1").arg(digit + 1));
         benchmark::DoNotOptimize(model.rowCount());
         digit = (digit + 1) % 10;
     }
     state.counters["rows"] = double(model.rowCount());
+    state.counters["cleared_ms"] = cleared;
+}
+
+// Making the shared index on a freshly opened library, as the program does once it is idle
+// after launch: what is done at once ("at_once_ms"), then steps between events until it is
+// ready, the longest of them as "longest_step_ms".
+void searchIndexMadeBetweenEvents(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto library = std::make_unique<OpenLibrary>(int(state.range(0)));
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        Quillet::SnippetSearchIndex index(library->controller.managedObjectContext());
+        const double atOnce = double(timer.nsecsElapsed()) / 1e6;
+        double longest = 0;
+        while (!index.isReady()) {
+            QElapsedTimer step;
+            step.start();
+            QCoreApplication::processEvents();
+            longest = std::max(longest, double(step.nsecsElapsed()) / 1e6);
+        }
+        state.PauseTiming();
+        state.counters["at_once_ms"] = atOnce;
+        state.counters["longest_step_ms"] = longest;
+        library.reset();
+        state.ResumeTiming();
+    }
 }
 
 // Counts the rows the list paints.
@@ -206,6 +246,7 @@ void paintAScreenful(benchmark::State& state)
 BENCHMARK(listReadyOnAFreshLibrary)->Arg(10000)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(searchKeystroke)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(searchFirstKeystroke)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(searchIndexMadeBetweenEvents)->Arg(100000)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(paintAScreenful)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace

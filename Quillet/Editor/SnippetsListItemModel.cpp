@@ -48,6 +48,11 @@ SnippetsListItemModel::SnippetsListItemModel(Services services, JtCategory* cate
         // The index listens first, so it is current when this model asks it.
         if (isSearching())
             m_services.index();
+        // Otherwise it is made a moment after the list is shown: it reads the library between
+        // events while the user looks at the rows, and the first keystroke of a search finds it
+        // ready. Not at launch: its longest steps would hold up abbreviations typed elsewhere.
+        else if (m_services.index)
+            Platform::Dispatch::mainAfter(0.5, this, [this] { m_services.index(); });
         connect(m_services.context, &Platform::ManagedObjectContext::objectsDidChange, this,
                 &SnippetsListItemModel::onObjectsDidChange);
         connect(m_services.context, &Platform::ManagedObjectContext::didSave, this, [this] {
@@ -372,8 +377,9 @@ void SnippetsListItemModel::applyFilter(const QList<Row*>& rows)
         const int last = run.first + int(run.rows.size()) - 1;
         if (run.insert) {
             beginInsertRows({}, run.first, last);
-            for (qsizetype i = 0; i < run.rows.size(); ++i)
-                m_rows.insert(run.first + i, run.rows[i]);
+            // One hole for the run: a search cleared puts back tens of thousands of rows.
+            m_rows.insert(run.first, run.rows.size(), nullptr);
+            std::copy(run.rows.cbegin(), run.rows.cend(), m_rows.begin() + run.first);
             endInsertRows();
         } else {
             beginRemoveRows({}, run.first, last);

@@ -3,6 +3,7 @@
 #include "EnumCases.h"
 #include "JtCategory.h"
 #include "JtSnippet.h"
+#include "Platform/Dispatch.h"
 #include "Platform/Log.h"
 #include "Platform/Store/FetchRequest.h"
 #include "Platform/Store/ManagedObjectContext.h"
@@ -11,7 +12,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
+#include <string_view>
 
 namespace Quillet {
 
@@ -95,6 +98,45 @@ SnippetSearchIndex::SnippetSearchIndex(Platform::ManagedObjectContext* context, 
     for (Platform::ManagedObject* object : m_context->insertedObjects())
         m_unsaved.insert(object);
     rebuild();
+    readInSteps();
+}
+
+bool SnippetSearchIndex::isReady() const
+{
+    return m_readFrom >= m_entries.size() && !m_corporaStale;
+}
+
+bool SnippetSearchIndex::readSome(qsizetype count)
+{
+    for (; m_readFrom < m_entries.size() && count > 0; ++m_readFrom) {
+        Entry& entry = m_entries[m_readFrom];
+        if (!entry.present || entry.read || !entry.snippet)
+            continue;
+        if (refresh(entry))
+            m_corporaStale = true;
+        --count;
+    }
+    return m_readFrom >= m_entries.size();
+}
+
+// Reading a snippet's text is a query of its own, so a large library takes seconds: a few
+// hundred snippets per step keep each step to a few milliseconds.
+void SnippetSearchIndex::readInSteps()
+{
+    if (m_stepping || isReady())
+        return;
+    m_stepping = true;
+    Platform::Dispatch::mainAfter(0, this, [this] {
+        m_stepping = false;
+        if (readSome(512) && m_corporaStale)
+            rebuildCorpora();
+        readInSteps();
+    });
+}
+
+void SnippetSearchIndex::finishReading()
+{
+    readSome(std::numeric_limits<qsizetype>::max());
 }
 
 // The entries in the library's order, which settles ties in folder title as the store does;
@@ -108,6 +150,7 @@ void SnippetSearchIndex::rebuild()
         return;
     }
     m_corporaStale = true;
+    m_readFrom = 0;
     std::vector<Entry> previous = std::move(m_entries);
     QHash<const Platform::ManagedObject*, qsizetype> known = std::move(m_position);
     m_entries.clear();
@@ -125,19 +168,45 @@ void SnippetSearchIndex::rebuild()
             Entry entry;
             entry.snippet = snippet;
             entry.present = true;
-            refresh(entry);
-            m_entries.push_back(std::move(entry));
+            m_entries.push_back(std::move(entry)); // read later, a few at a time
         }
     }
 }
 
 SnippetSearchIndex::~SnippetSearchIndex() = default;
 
-QStringView SnippetSearchIndex::valueOf(const Field& field, const Corpus& corpus)
+QAnyStringView SnippetSearchIndex::valueOf(const Field& field, const Corpus& corpus)
 {
     if (field.pending)
         return field.newer;
-    return QStringView(corpus.text).mid(field.start, field.length);
+    if (field.wide)
+        return QStringView(corpus.wide).mid(field.start, field.length);
+    return QUtf8StringView(corpus.utf8.constData() + field.start, field.length);
+}
+
+bool SnippetSearchIndex::holds(const Field& field, const Corpus& corpus, const Needle& needle)
+{
+    if (field.missing)
+        return false;
+    if (field.pending)
+        return field.newer.contains(needle.text);
+    if (field.wide)
+        return QStringView(corpus.wide).mid(field.start, field.length).contains(needle.text);
+    const std::string_view bytes(corpus.utf8.constData() + field.start, std::size_t(field.length));
+    if (needle.bytewise)
+        return bytes.find(std::string_view(needle.utf8.constData(), std::size_t(needle.utf8.size()))) !=
+               std::string_view::npos;
+    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size())).contains(needle.text);
+}
+
+SnippetSearchIndex::Needle SnippetSearchIndex::needleFor(const QString& typed)
+{
+    Needle needle;
+    needle.text = Platform::TextComparison::fold(typed.toLower(), Platform::TextComparison::CaseInsensitive);
+    needle.bytewise = !needle.text.contains(QChar(0)) && QStringView(needle.text).isValidUtf16();
+    if (needle.bytewise)
+        needle.utf8 = needle.text.toUtf8();
+    return needle;
 }
 
 bool SnippetSearchIndex::update(Field& field, const Corpus& corpus, const QVariant& stored)
@@ -150,7 +219,7 @@ bool SnippetSearchIndex::update(Field& field, const Corpus& corpus, const QVaria
         return true;
     }
     QString value = folded(stored);
-    if (!field.missing && valueOf(field, corpus) == value)
+    if (!field.missing && QAnyStringView::equal(valueOf(field, corpus), value))
         return false;
     field.missing = false;
     field.pending = true;
@@ -163,6 +232,7 @@ bool SnippetSearchIndex::refresh(Entry& entry)
     JtSnippet* snippet = entry.snippet;
     if (!snippet)
         return false;
+    entry.read = true;
     JtCategory* category = snippet->category();
     const bool inTrash = snippet->primitiveValue(u"deletionDate").isValid();
     bool changed = category != entry.category || inTrash != entry.inTrash;
@@ -181,27 +251,43 @@ void SnippetSearchIndex::rebuildCorpora()
     m_categories.clear();
     m_categoryOfEntry.assign(m_entries.size(), 0);
     const auto build = [this](Corpus& corpus, Field Entry::*member) {
-        qsizetype length = 0;
-        for (const Entry& entry : m_entries)
-            if (entry.present && !(entry.*member).missing)
-                length += valueOf(entry.*member, corpus).size() + 1;
         Corpus laidOut;
-        laidOut.text.reserve(length);
+        laidOut.utf8.reserve(corpus.utf8.size() + corpus.wide.size());
+        const auto place = [&](Field& field, auto& text, Layout& layout, std::size_t owner) {
+            layout.starts.push_back(text.size());
+            layout.owners.push_back(qint32(owner));
+            field.start = text.size();
+        };
         for (std::size_t i = 0; i < m_entries.size(); ++i) {
             Entry& entry = m_entries[i];
             Field& field = entry.*member;
             if (!entry.present || field.missing)
                 continue;
-            const QStringView value = valueOf(field, corpus);
-            laidOut.starts.push_back(laidOut.text.size());
-            laidOut.owners.push_back(qint32(i));
-            field.start = laidOut.text.size();
-            field.length = value.size();
-            laidOut.text.append(value);
-            laidOut.text.append(QChar(0));
+            if (!field.pending && !field.wide) {
+                const QByteArrayView value = QByteArrayView(corpus.utf8).sliced(field.start, field.length);
+                place(field, laidOut.utf8, laidOut.utf8Layout, i);
+                laidOut.utf8.append(value);
+                laidOut.utf8.append('\0');
+            } else if (const QStringView text = field.pending
+                                                    ? QStringView(field.newer)
+                                                    : QStringView(corpus.wide).mid(field.start, field.length);
+                       text.isValidUtf16()) {
+                place(field, laidOut.utf8, laidOut.utf8Layout, i);
+                laidOut.utf8.append(text.toUtf8());
+                laidOut.utf8.append('\0');
+                field.wide = false;
+            } else {
+                place(field, laidOut.wide, laidOut.wideLayout, i);
+                laidOut.wide.append(text);
+                laidOut.wide.append(QChar(0));
+                field.wide = true;
+            }
+            field.length = (field.wide ? laidOut.wide.size() : laidOut.utf8.size()) - 1 - field.start;
             field.pending = false;
             field.newer = QString();
         }
+        laidOut.utf8.squeeze();
+        laidOut.wide.squeeze();
         corpus = std::move(laidOut);
     };
     build(m_titles, &Entry::title);
@@ -219,29 +305,40 @@ void SnippetSearchIndex::rebuildCorpora()
     m_corporaStale = false;
 }
 
-// Marks the entries whose text holds the needle. A needle never holds the NUL that ends each
-// text (the caller checks), so no match runs from one text into the next.
-void SnippetSearchIndex::scan(const Corpus& corpus, const QString& needle, std::vector<quint8>& matched) const
+// Marks the entries whose text holds the needle. A bytewise needle never holds the NUL that
+// ends each text, so no match runs from one text into the next.
+void SnippetSearchIndex::scan(const Corpus& corpus, const Needle& needle, std::vector<quint8>& matched)
 {
-    const std::size_t regions = corpus.starts.size();
-    // Texts of entries that an earlier scope matched already need no look.
-    const auto nextUnmatched = [&](std::size_t r) {
-        while (r < regions && matched[std::size_t(corpus.owners[r])])
-            ++r;
-        return r;
+    const auto scanLayout = [&](const Layout& layout, auto find) {
+        const std::size_t texts = layout.starts.size();
+        // Texts of entries that an earlier scope matched already need no look.
+        const auto nextUnmatched = [&](std::size_t t) {
+            while (t < texts && matched[std::size_t(layout.owners[t])])
+                ++t;
+            return t;
+        };
+        std::size_t t = nextUnmatched(0);
+        while (t < texts) {
+            const qsizetype from = find(layout.starts[t]);
+            if (from < 0)
+                return;
+            t = std::size_t(
+                    std::upper_bound(layout.starts.begin() + qsizetype(t), layout.starts.end(), from) -
+                    layout.starts.begin()) -
+                1;
+            matched[std::size_t(layout.owners[t])] = 1;
+            t = nextUnmatched(t + 1);
+        }
     };
-    const Finder finder(needle);
-    std::size_t r = nextUnmatched(0);
-    while (r < regions) {
-        const qsizetype from = finder.find(corpus.text, corpus.starts[r]);
-        if (from < 0)
-            return;
-        r = std::size_t(std::upper_bound(corpus.starts.begin() + qsizetype(r), corpus.starts.end(), from) -
-                        corpus.starts.begin()) -
-            1;
-        matched[std::size_t(corpus.owners[r])] = 1;
-        r = nextUnmatched(r + 1);
-    }
+    const char* bytes = corpus.utf8.constData();
+    const std::size_t size = std::size_t(corpus.utf8.size());
+    scanLayout(corpus.utf8Layout, [&](qsizetype from) -> qsizetype {
+        const void* at = memmem(bytes + from, size - std::size_t(from), needle.utf8.constData(),
+                                std::size_t(needle.utf8.size()));
+        return at ? static_cast<const char*>(at) - bytes : -1;
+    });
+    const Finder finder(needle.text);
+    scanLayout(corpus.wideLayout, [&](qsizetype from) { return finder.find(corpus.wide, from); });
 }
 
 void SnippetSearchIndex::remove(Platform::ManagedObject* snippet)
@@ -261,6 +358,7 @@ void SnippetSearchIndex::compact()
 {
     std::erase_if(m_entries, [](const Entry& e) { return !e.present; });
     m_corporaStale = true;
+    m_readFrom = 0;
     m_position.clear();
     for (std::size_t i = 0; i < m_entries.size(); ++i)
         m_position.insert(m_entries[i].snippet.data(), qsizetype(i));
@@ -304,68 +402,60 @@ void SnippetSearchIndex::refreshUnsaved()
     }
 }
 
-void SnippetSearchIndex::markMatches(const QString& needle, qint64 raw, std::vector<quint8>& matched) const
+bool SnippetSearchIndex::holdsInScopes(std::size_t entry, const Needle& needle, qint64 raw) const
 {
-    if (needle.contains(QChar(0))) { // cannot occur in the texts' separators: look one by one
-        for (std::size_t i = 0; i < m_entries.size(); ++i) {
-            const Entry& e = m_entries[i];
-            const auto holds = [&](const Field& f, const Corpus& c) {
-                return !f.missing && valueOf(f, c).contains(needle);
-            };
-            matched[i] =
-                ((raw & SearchScopes::title.rawValue) && holds(e.title, m_titles)) ||
-                ((raw & SearchScopes::abbreviation.rawValue) && holds(e.abbreviation, m_abbreviations)) ||
-                ((raw & SearchScopes::text.rawValue) && holds(e.plainText, m_texts));
-        }
-    } else {
-        if (raw & SearchScopes::title.rawValue)
-            scan(m_titles, needle, matched);
-        if (raw & SearchScopes::abbreviation.rawValue)
-            scan(m_abbreviations, needle, matched);
-        if (raw & SearchScopes::text.rawValue)
-            scan(m_texts, needle, matched);
+    const Entry& e = m_entries[entry];
+    return ((raw & SearchScopes::title.rawValue) && holds(e.title, m_titles, needle)) ||
+           ((raw & SearchScopes::abbreviation.rawValue) && holds(e.abbreviation, m_abbreviations, needle)) ||
+           ((raw & SearchScopes::text.rawValue) && holds(e.plainText, m_texts, needle));
+}
+
+void SnippetSearchIndex::markMatches(const Needle& needle, qint64 raw, std::vector<quint8>& matched) const
+{
+    if (!needle.bytewise) { // not to be looked for in the laid-out texts: one by one
+        for (std::size_t i = 0; i < m_entries.size(); ++i)
+            matched[i] = holdsInScopes(i, needle, raw);
+        return;
     }
+    if (raw & SearchScopes::title.rawValue)
+        scan(m_titles, needle, matched);
+    if (raw & SearchScopes::abbreviation.rawValue)
+        scan(m_abbreviations, needle, matched);
+    if (raw & SearchScopes::text.rawValue)
+        scan(m_texts, needle, matched);
 }
 
 // Typing one more character keeps a subset of what the shorter text matched, and taking one
 // away gives a text searched a moment ago: both are answered from the recent searches, without
 // a pass over every text.
-void SnippetSearchIndex::markMatchesAgain(const QString& needle, qint64 raw, std::vector<quint8>& matched)
+void SnippetSearchIndex::markMatchesAgain(const Needle& needle, qint64 raw, std::vector<quint8>& matched)
 {
     const Recent* narrower = nullptr;
     for (const Recent& recent : m_recent) {
-        if (recent.raw != raw || !needle.contains(recent.needle))
+        if (recent.raw != raw || !needle.text.contains(recent.needle))
             continue;
-        if (recent.needle == needle) {
+        if (recent.needle == needle.text) {
             matched = recent.matched;
             return;
         }
         if (!narrower || recent.needle.size() > narrower->needle.size())
             narrower = &recent;
     }
-    if (narrower && !needle.contains(QChar(0))) {
-        const auto holds = [&](const Field& f, const Corpus& c) {
-            return !f.missing && valueOf(f, c).contains(needle);
-        };
-        for (std::size_t i = 0; i < m_entries.size(); ++i) {
-            if (!narrower->matched[i])
-                continue;
-            const Entry& e = m_entries[i];
-            matched[i] =
-                ((raw & SearchScopes::title.rawValue) && holds(e.title, m_titles)) ||
-                ((raw & SearchScopes::abbreviation.rawValue) && holds(e.abbreviation, m_abbreviations)) ||
-                ((raw & SearchScopes::text.rawValue) && holds(e.plainText, m_texts));
-        }
+    if (narrower) {
+        for (std::size_t i = 0; i < m_entries.size(); ++i)
+            if (narrower->matched[i])
+                matched[i] = holdsInScopes(i, needle, raw);
     } else {
         markMatches(needle, raw, matched);
     }
     if (m_recent.size() >= 8)
         m_recent.erase(m_recent.begin());
-    m_recent.push_back(Recent{needle, raw, matched});
+    m_recent.push_back(Recent{needle.text, raw, matched});
 }
 
 SnippetSearchIndex::Matches SnippetSearchIndex::matching(const QString& text, SearchScopes scopes)
 {
+    finishReading();
     refreshUnsaved();
     if (m_corporaStale)
         rebuildCorpora();
@@ -373,11 +463,8 @@ SnippetSearchIndex::Matches SnippetSearchIndex::matching(const QString& text, Se
     matches.m_position = m_position;
     matches.m_matched.assign(m_entries.size(), 0);
     const qint64 raw = scopes.rawValue & 7;
-    if (!text.isEmpty() && raw) {
-        const QString needle =
-            Platform::TextComparison::fold(text.toLower(), Platform::TextComparison::CaseInsensitive);
-        markMatchesAgain(needle, raw, matches.m_matched);
-    }
+    if (!text.isEmpty() && raw)
+        markMatchesAgain(needleFor(text), raw, matches.m_matched);
     for (std::size_t i = 0; i < m_entries.size(); ++i)
         if (matches.m_matched[i] && m_entries[i].present)
             if (const JtSnippet* snippet = m_entries[i].snippet)
@@ -394,14 +481,13 @@ bool SnippetSearchIndex::Matches::contains(const Platform::ManagedObject* snippe
 QList<JtSnippet*> SnippetSearchIndex::search(const std::optional<QString>& text, SearchScopes scopes,
                                              JtCategory* folder, qsizetype limit)
 {
+    finishReading();
     refreshUnsaved();
     const qint64 raw = scopes.rawValue;
     if (raw & ~qint64(7))
         Platform::Log::write(QStringLiteral("ERROR: #rhjgkj - ") + scopes.description());
     const bool searching = text && !text->isEmpty() && (raw & 7);
-    const QString needle =
-        searching ? Platform::TextComparison::fold(text->toLower(), Platform::TextComparison::CaseInsensitive)
-                  : QString();
+    const Needle needle = searching ? needleFor(*text) : Needle();
     if (m_corporaStale)
         rebuildCorpora();
 

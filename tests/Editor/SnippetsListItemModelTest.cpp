@@ -85,6 +85,7 @@ TEST_F(SnippetsListItemModelTest, rowHeightsFollowTheEntryAndTheSnippetType)
 TEST_F(SnippetsListItemModelTest, searchNarrowsTheRowsAndBlankTextIsNoSearch)
 {
     auto model = makeModel(fixedEntry(CategoryType::AllSnippets));
+    const QStringList every = titles(*model);
     model->setSearchText(QStringLiteral("ABC"));
     EXPECT_EQ(titles(*model), (QStringList{"Alpha", "Gamma"})); // the trashed one is not listed
     EXPECT_EQ(model->footerText(), QStringLiteral("2 results for “ABC” in “All Snippets”"));
@@ -98,9 +99,11 @@ TEST_F(SnippetsListItemModelTest, searchNarrowsTheRowsAndBlankTextIsNoSearch)
 
     // Spaces only: every row, and the summary counts them with the spaces quoted.
     model->setSearchText(QStringLiteral("   "));
-    EXPECT_EQ(model->rowCount(), 4);
+    EXPECT_EQ(titles(*model), every);
     EXPECT_EQ(model->footerText(), QStringLiteral("4 results for “   ” in “All Snippets”"));
-    model->setSearchText(QString());
+    model->setSearchText(QStringLiteral("ABC"));
+    model->setSearchText(QString()); // the rows between the results come back in their places
+    EXPECT_EQ(titles(*model), every);
     EXPECT_EQ(model->footerText(), QString());
 
     // A list made while a search is stored starts filtered.

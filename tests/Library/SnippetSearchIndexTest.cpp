@@ -204,4 +204,94 @@ TEST_F(SnippetSearchIndexTest, writesTheScopesErrorForAnUnknownBitAndStillSearch
     EXPECT_TRUE(capture.text().contains(QStringLiteral("ERROR: #rhjgkj - <SearchScopes: name = n/a>")));
 }
 
+// A large library is read a page at a time between events; what changes in the meantime, and
+// a search made before the reading is done, get the same answers as the fetch.
+TEST_F(SnippetSearchIndexTest, readsTheLibraryBetweenEventsWithoutMissingChangesMadeMeanwhile)
+{
+    folders = {folder(QStringLiteral("Work")), folder(QStringLiteral("Home"))};
+    QList<JtSnippet*> snippets;
+    for (int i = 0; i < 1200; ++i) // more than one step reads
+        snippets.append(add(QStringLiteral("title %1").arg(i),
+                            i % 2 ? QStringLiteral("ab%1").arg(i) : QString(),
+                            QStringLiteral("text %1 word").arg(i), folders[i % 2]));
+    ASSERT_FALSE(context->save());
+
+    index = std::make_unique<Quillet::SnippetSearchIndex>(context);
+    EXPECT_FALSE(index->isReady());
+    // Before any step: snippets edited, trashed, added and deleted, early and late in the order.
+    snippets[1100]->setTitle(QStringLiteral("Straße"));
+    snippets[3]->setAttributedStringTextWithAttachmetns(
+        Platform::AttributedString(QStringLiteral("STRASSE")));
+    snippets[5]->setDeletionDate(now());
+    context->insertNew<JtSnippet>(QStringLiteral("Snippet"))->setTitle(QStringLiteral("strasse too"));
+    context->deleteObject(snippets[700]);
+    context->processPendingChanges();
+    clock->runDueSteps();
+    EXPECT_TRUE(index->isReady());
+    EXPECT_EQ(index->size(), 1200);
+    expectSameAsTheFetch("read between events");
+
+    // Made again and searched at once: the search reads what the steps have not.
+    index = std::make_unique<Quillet::SnippetSearchIndex>(context);
+    expectSameAsTheFetch("searched before the steps ran");
+    EXPECT_TRUE(index->isReady());
+}
+
+// The texts are kept as UTF-8 and searched as bytes; answers must stay those of the store's
+// comparison, in or out of the trash and of Public folders, for texts UTF-8 cannot hold too.
+TEST_F(SnippetSearchIndexTest, matchingAnswersAsTheStoreComparesForAnyText)
+{
+    const QString loneSurrogate = QString(QChar(0xD83D)) + QStringLiteral("x");
+    JtCategory* shared =
+        folder(QStringLiteral("Shared"), Quillet::CategoryType::Folder, Quillet::SourceType::Public);
+    const QStringList texts{
+        QStringLiteral("Straße"), QStringLiteral("ÉCLAIR"),      QStringLiteral("😀 smile"), loneSurrogate,
+        QStringLiteral("Ǆungla"), QStringLiteral("plain words"), QStringLiteral("İstanbul")};
+    QList<JtSnippet*> snippets;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        // Each text once as title, abbreviation and body, some trashed, some Public.
+        snippets.append(add(texts[i], QString(), QStringLiteral("-"), i % 2 ? shared : nullptr));
+        snippets.append(add(QStringLiteral("-"), texts[i], QStringLiteral("-"), nullptr));
+        snippets.append(add(QStringLiteral("-"), QString(), texts[i], nullptr));
+        snippets.last()->setDeletionDate(now());
+    }
+    ASSERT_FALSE(context->save());
+    index = std::make_unique<Quillet::SnippetSearchIndex>(context);
+    const QStringList needles{
+        QStringLiteral("SS"), QStringLiteral("éclair"), QStringLiteral("😀"),     QString(QChar(0xD83D)),
+        loneSurrogate,        QStringLiteral("ǅ"),      QStringLiteral("WORDS"), QStringLiteral("-"),
+        QStringLiteral("i̇"),  QStringLiteral("absent"), QString(QChar(0))};
+    for (const QString& needle : needles) {
+        for (const qint64 scopes : {1, 2, 4, 7}) {
+            QStringList tests;
+            for (const auto& [scope, key] : {std::pair{SearchScopes::title, "title"},
+                                             {SearchScopes::abbreviation, "abbreviation"},
+                                             {SearchScopes::text, "plainText"}})
+                if (SearchScopes(scopes).contains(scope))
+                    tests.append(QStringLiteral("%1 CONTAINS[c] %@").arg(QLatin1String(key)));
+            const QString format = tests.join(QStringLiteral(" OR "));
+            const QVariant lowered = needle.toLower();
+            const Platform::Predicate predicate =
+                tests.size() == 1 ? Platform::Predicate::format(format, {lowered})
+                                  : Platform::Predicate::format(format, {lowered, lowered, lowered});
+            QList<const Platform::ManagedObject*> expected;
+            for (JtSnippet* s : std::as_const(snippets))
+                if (predicate.evaluate(*s))
+                    expected.append(s);
+            // Twice: the second answer comes from the recent searches.
+            for (int round = 0; round < 2; ++round) {
+                const auto matches = index->matching(needle, SearchScopes(scopes));
+                ASSERT_EQ(matches.snippets(), expected)
+                    << "needle of " << needle.size() << " units, scopes " << scopes << ", round " << round;
+                for (JtSnippet* s : std::as_const(snippets))
+                    EXPECT_EQ(matches.contains(s), expected.contains(s));
+            }
+        }
+    }
+    // One more character narrows the previous answer; its matches are found as bytes too.
+    EXPECT_EQ(index->matching(QStringLiteral("smi"), SearchScopes(7)).snippets().size(), 3);
+    EXPECT_EQ(index->matching(QStringLiteral("smil"), SearchScopes(7)).snippets().size(), 3);
+    EXPECT_EQ(index->matching(QStringLiteral("smilx"), SearchScopes(7)).snippets().size(), 0);
+}
+
 } // namespace
