@@ -641,8 +641,8 @@ TEST_F(EditorEndToEndTest, aSnippetDraggedOntoAnotherFolderStaysThereAfterAResta
         << "the first folder and its snippet are not selected";
     const int secondY = sidebar.y + second->centre();
 
-    // The row is taken by its type icon at the left: over the title lies the inline title field.
-    drag(list.x + 6, list.y + row.first().centre(), sidebar.x + 60, secondY);
+    // The row is taken by its title, where the inline title field lies over it.
+    drag(list.x + 60, list.y + row.first().centre(), sidebar.x + 60, secondY);
     EXPECT_TRUE(XvfbServer::waitFor(
         [&] { return storedValue(store, folderOf, snippetUuid) == QStringLiteral("Second"); },
         std::chrono::seconds(10)))
