@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QDrag>
 #include <QDragEnterEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -15,6 +16,7 @@
 #include <QSignalSpy>
 #include <QStyleFactory>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 #include <QWindow>
 
@@ -241,6 +243,56 @@ TEST_F(SnippetsListViewTest, theRowIsDraggedByItsTitleAndAClickEditsTheTitle)
     EXPECT_FALSE(title->selectedText().isEmpty());
     EXPECT_TRUE(QStringLiteral("Signature").startsWith(title->selectedText()))
         << title->selectedText().toStdString();
+}
+
+// A click elsewhere commits the abbreviation as the field loses focus, which moves its row
+// when the list is sorted by abbreviation; the keys typed next belong to what was clicked.
+TEST_F(SnippetsListViewTest, keysTypedAfterAClickElsewhereGoThere)
+{
+    settings->setSnippetsSortOption(Quillet::SnippetSortOption::abbreviation);
+    QWidget host;
+    auto* layout = new QHBoxLayout(&host);
+    auto* view = new SnippetsListView(
+        SnippetsListView::Services{listServices(), *controller, [this] { ++beeps; }}, work, &host);
+    auto* text = new QTextEdit(&host);
+    layout->addWidget(view);
+    layout->addWidget(text);
+    host.resize(760, 320);
+    host.show();
+    QWindow* window = host.windowHandle();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    Quillet::SnippetListItemEditor& editor = view->inlineEditor();
+    QLineEdit* abbreviation = editor.abbreviationField();
+    const auto inWindow = [&](QWidget* widget, QPoint at) { return widget->mapTo(&host, at); };
+    // Keys as the window gets them: for whatever has the focus then.
+    const auto type = [&](const char* keys) {
+        for (; *keys; ++keys)
+            QTest::keyClick(window, *keys);
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QTest::mouseMove(window, QPoint(1, 1));
+        QTest::mouseMove(window, inWindow(view->listView().viewport(), centreOf(*view, signature)));
+        return abbreviation->isVisible() && editor.model()->snippet() == signature;
+    }));
+    const int rowBefore = view->model().rowOf(signature);
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
+                      inWindow(abbreviation, abbreviation->rect().center()));
+    ASSERT_TRUE(abbreviation->hasFocus());
+    abbreviation->selectAll();
+    type("a");
+
+    QTest::mouseMove(window, inWindow(text, text->rect().center()));
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, inWindow(text, text->rect().center()));
+    type("abc");
+    EXPECT_EQ(signature->abbreviation(), QStringLiteral("a"));
+    context->processPendingChanges(); // as the program does between events: the row moves
+    EXPECT_NE(view->model().rowOf(signature), rowBefore);
+    QTest::qWait(50); // anything the commit left for later
+    type("d");
+    EXPECT_TRUE(text->hasFocus());
+    EXPECT_EQ(text->toPlainText(), QStringLiteral("abcd"));
+    EXPECT_EQ(abbreviation->text(), QStringLiteral("a"));
+    EXPECT_EQ(beeps, 0);
 }
 
 TEST_F(SnippetsListViewTest, dropsGoToTheHooksAndTheBorderShowsWhileAccepted)

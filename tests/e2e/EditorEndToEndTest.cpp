@@ -333,6 +333,9 @@ protected:
         XDestroyImage(image);
         return values;
     }
+    // The window manager can hold a click in a window until it has seen it, while keys go on at
+    // once: keys typed right after a click can reach the window before the click does. Wait
+    // for a sign of the click (a caret, a field's background) before typing.
     void clickAt(int atX, int atY)
     {
         XTestFakeMotionEvent(x, -1, atX, atY, CurrentTime);
