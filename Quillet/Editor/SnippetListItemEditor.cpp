@@ -6,11 +6,13 @@
 #include "SnippetListItemDelegate.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -61,6 +63,10 @@ SnippetListItemEditor::SnippetListItemEditor(SnippetListItemEditModel::Services 
         widget->hide();
         widget->installEventFilter(this);
     }
+    // Until it has focus the title field lets presses through to the row, so the row can be
+    // dragged by its title; a click without a drag then opens the field (clickOnTitle).
+    m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
+    view.viewport()->installEventFilter(this);
     m_title->setFont(SnippetListItemDelegate::headlineFont(view.font()));
     m_abbreviation->setFont(SnippetListItemDelegate::subheadlineFont(view.font(), true));
 
@@ -246,14 +252,19 @@ bool SnippetListItemEditor::eventFilter(QObject* watched, QEvent* event)
 {
     if (!m_model)
         return false;
+    if (watched == m_view.viewport()) {
+        clickOnTitle(*event);
+        return false;
+    }
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
         const bool focused = event->type() == QEvent::FocusIn;
         // A row being edited is the selected row.
         if (focused && !m_view.selectionModel()->isSelected(m_index))
             m_view.selectionModel()->setCurrentIndex(m_index, QItemSelectionModel::ClearAndSelect);
-        if (watched == m_title)
+        if (watched == m_title) {
+            m_title->setAttribute(Qt::WA_TransparentForMouseEvents, !focused);
             m_model->setTitleIsFocused(focused);
-        else if (watched == m_abbreviation && !m_alert)
+        } else if (watched == m_abbreviation && !m_alert)
             m_model->setAbbreviationIsFocused(focused);
         refresh();
     } else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
@@ -261,6 +272,30 @@ bool SnippetListItemEditor::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return false;
+}
+
+void SnippetListItemEditor::clickOnTitle(const QEvent& event)
+{
+    const auto type = event.type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease)
+        return;
+    const auto& mouse = static_cast<const QMouseEvent&>(event);
+    const QPoint position = mouse.position().toPoint();
+    const bool onTitle = mouse.button() == Qt::LeftButton && mouse.modifiers() == Qt::NoModifier &&
+                         m_title->isVisible() && !m_title->hasFocus() &&
+                         m_title->geometry().contains(position);
+    if (type == QEvent::MouseButtonPress) {
+        m_titlePress = onTitle ? std::optional<QPoint>(position) : std::nullopt;
+        m_titlePressIndex = m_index;
+        return;
+    }
+    const std::optional<QPoint> press = std::exchange(m_titlePress, std::nullopt);
+    // A press that moved past the drag distance was a drag of the row, not a click.
+    if (!onTitle || !press || m_titlePressIndex != m_index ||
+        (position - *press).manhattanLength() >= QApplication::startDragDistance())
+        return;
+    m_title->setFocus(Qt::MouseFocusReason);
+    m_title->setCursorPosition(m_title->cursorPositionAt(m_title->mapFrom(m_view.viewport(), position)));
 }
 
 } // namespace Quillet

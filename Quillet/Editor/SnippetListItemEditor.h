@@ -4,8 +4,10 @@
 
 #include <QObject>
 #include <QPersistentModelIndex>
+#include <QPoint>
 #include <QPointer>
 #include <memory>
+#include <optional>
 
 class QAbstractItemView;
 class QLineEdit;
@@ -47,6 +49,8 @@ private:
     void refresh();
     void showAlertIfAsked();
     void openAlert();
+    // A press and release on the unfocused title without a drag in between focuses it.
+    void clickOnTitle(const QEvent& event);
 
     SnippetListItemEditModel::Services m_services;
     QAbstractItemView& m_view;
@@ -58,6 +62,8 @@ private:
     QToolButton* m_add;
     QPointer<QMessageBox> m_alert;
     bool m_alertPending = false;
+    std::optional<QPoint> m_titlePress;
+    QPersistentModelIndex m_titlePressIndex;
 };
 
 } // namespace Quillet

@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDrag>
 #include <QDragEnterEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -14,12 +16,26 @@
 #include <QSignalSpy>
 #include <QStyleFactory>
 #include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <QWindow>
 
 namespace {
 
 using Quillet::CategoryType;
 using Quillet::JtSnippet;
 using Quillet::SnippetsListView;
+
+// Drags of a platform without drag and drop end at once, their QDrag deleted later.
+struct DragCounter : QObject {
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::DeferredDelete && qobject_cast<QDrag*>(watched))
+            ++count;
+        return false;
+    }
+    qsizetype count = 0;
+};
 
 class SnippetsListViewTest : public QuilletTest::SnippetsListFixture {
 protected:
@@ -171,6 +187,112 @@ TEST_F(SnippetsListViewTest, rowsDragTheirSnippetsAndExportedFiles)
     ASSERT_EQ(data->urls().size(), 2);
     for (const QUrl& url : data->urls())
         EXPECT_TRUE(url.toLocalFile().endsWith(QStringLiteral(".quillet"))) << url.toString().toStdString();
+}
+
+// The title field lies over the row's title; the row is still dragged by it, while a click
+// edits the title and a drag inside the focused field selects text.
+TEST_F(SnippetsListViewTest, theRowIsDraggedByItsTitleAndAClickEditsTheTitle)
+{
+    auto view = makeView(work);
+    QWindow* window = view->window()->windowHandle();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    Quillet::SnippetListItemEditor& editor = view->inlineEditor();
+    QLineEdit* title = editor.titleField();
+    const auto inWindow = [&](QWidget* widget, QPoint at) { return widget->mapTo(view->window(), at); };
+    DragCounter ended;
+    qApp->installEventFilter(&ended);
+    const auto drags = [&] { return view->listView().findChildren<QDrag*>().size() + ended.count; };
+    const auto pressAndMove = [&](QPoint from, int by) {
+        QTest::mouseMove(window, from);
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
+        // The drag of the offscreen platform may wait for the pointer; nobody moves it here.
+        QTimer::singleShot(0, [] { QDrag::cancel(); });
+        for (int step = 1; step <= 4; ++step)
+            QTest::mouseMove(window, from + QPoint(step * by / 4, 0));
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, from + QPoint(by, 0));
+    };
+
+    // The rows are laid out in batches after the window shows; the pointer hovers till then
+    // (coming from elsewhere: a move to where the pointer already is is dropped).
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QTest::mouseMove(window, QPoint(1, 1));
+        QTest::mouseMove(window, inWindow(view->listView().viewport(), centreOf(*view, signature)));
+        return title->isVisible();
+    }));
+    ASSERT_EQ(editor.model()->snippet(), signature);
+    const QPoint titleStart = inWindow(title, QPoint(3, title->height() / 2));
+
+    // Pressed on the title and moved past the drag distance: the row's drag, of that row.
+    const qsizetype before = drags();
+    pressAndMove(titleStart, 3 * QApplication::startDragDistance());
+    EXPECT_EQ(drags(), before + 1);
+    EXPECT_FALSE(title->hasFocus());
+    EXPECT_EQ(navigation->selectedSnippets(), QSet<JtSnippet*>{signature});
+
+    // A click: the field, for typing.
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, titleStart);
+    EXPECT_TRUE(title->hasFocus());
+    EXPECT_FALSE(title->hasSelectedText());
+
+    // A drag inside the focused field selects its text and drags no row.
+    const qsizetype dragsBefore = drags();
+    pressAndMove(titleStart, title->fontMetrics().horizontalAdvance(QStringLiteral("Signa")));
+    EXPECT_EQ(drags(), dragsBefore);
+    EXPECT_TRUE(title->hasFocus());
+    EXPECT_FALSE(title->selectedText().isEmpty());
+    EXPECT_TRUE(QStringLiteral("Signature").startsWith(title->selectedText()))
+        << title->selectedText().toStdString();
+}
+
+// A click elsewhere commits the abbreviation as the field loses focus, which moves its row
+// when the list is sorted by abbreviation; the keys typed next belong to what was clicked.
+TEST_F(SnippetsListViewTest, keysTypedAfterAClickElsewhereGoThere)
+{
+    settings->setSnippetsSortOption(Quillet::SnippetSortOption::abbreviation);
+    QWidget host;
+    auto* layout = new QHBoxLayout(&host);
+    auto* view = new SnippetsListView(
+        SnippetsListView::Services{listServices(), *controller, [this] { ++beeps; }}, work, &host);
+    auto* text = new QTextEdit(&host);
+    layout->addWidget(view);
+    layout->addWidget(text);
+    host.resize(760, 320);
+    host.show();
+    QWindow* window = host.windowHandle();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    Quillet::SnippetListItemEditor& editor = view->inlineEditor();
+    QLineEdit* abbreviation = editor.abbreviationField();
+    const auto inWindow = [&](QWidget* widget, QPoint at) { return widget->mapTo(&host, at); };
+    // Keys as the window gets them: for whatever has the focus then.
+    const auto type = [&](const char* keys) {
+        for (; *keys; ++keys)
+            QTest::keyClick(window, *keys);
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QTest::mouseMove(window, QPoint(1, 1));
+        QTest::mouseMove(window, inWindow(view->listView().viewport(), centreOf(*view, signature)));
+        return abbreviation->isVisible() && editor.model()->snippet() == signature;
+    }));
+    const int rowBefore = view->model().rowOf(signature);
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
+                      inWindow(abbreviation, abbreviation->rect().center()));
+    ASSERT_TRUE(abbreviation->hasFocus());
+    abbreviation->selectAll();
+    type("a");
+
+    QTest::mouseMove(window, inWindow(text, text->rect().center()));
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, inWindow(text, text->rect().center()));
+    type("abc");
+    EXPECT_EQ(signature->abbreviation(), QStringLiteral("a"));
+    context->processPendingChanges(); // as the program does between events: the row moves
+    EXPECT_NE(view->model().rowOf(signature), rowBefore);
+    QTest::qWait(50); // anything the commit left for later
+    type("d");
+    EXPECT_TRUE(text->hasFocus());
+    EXPECT_EQ(text->toPlainText(), QStringLiteral("abcd"));
+    EXPECT_EQ(abbreviation->text(), QStringLiteral("a"));
+    EXPECT_EQ(beeps, 0);
 }
 
 TEST_F(SnippetsListViewTest, dropsGoToTheHooksAndTheBorderShowsWhileAccepted)

@@ -333,6 +333,9 @@ protected:
         XDestroyImage(image);
         return values;
     }
+    // The window manager can hold a click in a window until it has seen it, while keys go on at
+    // once: keys typed right after a click can reach the window before the click does. Wait
+    // for a sign of the click (a caret, a field's background) before typing.
     void clickAt(int atX, int atY)
     {
         XTestFakeMotionEvent(x, -1, atX, atY, CurrentTime);
@@ -641,8 +644,8 @@ TEST_F(EditorEndToEndTest, aSnippetDraggedOntoAnotherFolderStaysThereAfterAResta
         << "the first folder and its snippet are not selected";
     const int secondY = sidebar.y + second->centre();
 
-    // The row is taken by its type icon at the left: over the title lies the inline title field.
-    drag(list.x + 6, list.y + row.first().centre(), sidebar.x + 60, secondY);
+    // The row is taken by its title, where the inline title field lies over it.
+    drag(list.x + 60, list.y + row.first().centre(), sidebar.x + 60, secondY);
     EXPECT_TRUE(XvfbServer::waitFor(
         [&] { return storedValue(store, folderOf, snippetUuid) == QStringLiteral("Second"); },
         std::chrono::seconds(10)))
