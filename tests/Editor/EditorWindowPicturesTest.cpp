@@ -48,9 +48,7 @@ protected:
         // The letter's macros show as tokens, as in the program.
         macros = std::make_unique<LibraryMacroSupport>(*controller, JtSnippetMacroInterpreter::shared());
         macros->install();
-        for (CategoryType type : EnumCases<CategoryType>::all)
-            if (type != CategoryType::Folder && type != CategoryType::SharedFolder)
-                controller->fetchOrCreateCategory(type);
+        fixedEntries();
         work = folder(QStringLiteral("Work"));
         work->setSort(0);
         folder(QStringLiteral("Recipes"))->setSort(1);

@@ -25,9 +25,7 @@ protected:
     {
         ShellModelsFixture::SetUp();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        for (CategoryType type : EnumCases<CategoryType>::all)
-            if (type != CategoryType::Folder && type != CategoryType::SharedFolder)
-                controller->fetchOrCreateCategory(type);
+        fixedEntries();
         work = folder(QStringLiteral("Work"));
         work->setSort(0);
         work->setShortcutKeyCode(40); // K

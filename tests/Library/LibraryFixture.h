@@ -87,6 +87,13 @@ protected:
         clock->advance(0.3);
         return s;
     }
+    // All Snippets, the Trash and the other entries the library makes itself.
+    void fixedEntries()
+    {
+        for (Quillet::CategoryType type : Quillet::EnumCases<Quillet::CategoryType>::all)
+            if (type != Quillet::CategoryType::Folder && type != Quillet::CategoryType::SharedFolder)
+                controller->fetchOrCreateCategory(type);
+    }
     Quillet::JtCategory* folder(const QString& title, Quillet::CategoryType type = Quillet::CategoryType::Folder,
                                 Quillet::SourceType section = Quillet::SourceType::Folders)
     {
