@@ -3,7 +3,7 @@
 #include "Platform/Text/AttributedString.h"
 #include "Platform/Text/TextAttributes.h"
 #include "Platform/Text/TextRange.h"
-#include "Quillet/Library/SnippetType.h"
+#include "Quillet/Values/SnippetType.h"
 #include "Quillet/Macros/MacroTextAttachment.h"
 #include "Quillet/Macros/MacroType.h"
 

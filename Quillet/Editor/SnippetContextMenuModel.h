@@ -1,7 +1,7 @@
 #pragma once
 
 #include "MoveSnippetToFolderMenuModel.h"
-#include "Quillet/Library/SnippetType.h"
+#include "Quillet/Values/SnippetType.h"
 #include "SnippetActionServices.h"
 #include "SnippetDeletion.h"
 

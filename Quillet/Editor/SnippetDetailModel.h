@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quillet/Library/SnippetType.h"
+#include "Quillet/Values/SnippetType.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 
 #include "Platform/Text/AttributedString.h"
 #include "Platform/Text/TextRange.h"
-#include "Quillet/Library/SnippetType.h"
+#include "Quillet/Values/SnippetType.h"
 
 #include <optional>
 

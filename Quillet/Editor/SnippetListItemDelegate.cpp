@@ -2,8 +2,8 @@
 
 #include "Platform/Dispatch.h"
 #include "Platform/Symbols/Symbols.h"
-#include "Quillet/Library/EnumCases.h"
-#include "Quillet/Library/SnippetType.h"
+#include "Quillet/Values/EnumCases.h"
+#include "Quillet/Values/SnippetType.h"
 #include "Quillet/Preferences/SettingsController.h"
 #include "SnippetListFormatters.h"
 #include "SnippetsListItemModel.h"

@@ -4,7 +4,7 @@
 #include "Platform/Dispatch.h"
 #include "Platform/Log.h"
 #include "Platform/Store/ManagedObjectContext.h"
-#include "Quillet/Library/EnumCases.h"
+#include "Quillet/Values/EnumCases.h"
 #include "Quillet/Library/JtCategory.h"
 #include "Quillet/Library/JtSnippet.h"
 #include "Quillet/Library/SnippetSearchIndex.h"

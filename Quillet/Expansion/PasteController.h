@@ -6,7 +6,7 @@
 #include "Platform/Pasteboard/PasteboardItem.h"
 #include "Platform/Store/ObjectID.h"
 #include "Platform/Text/AttributedString.h"
-#include "Quillet/Library/SnippetType.h"
+#include "Quillet/Values/SnippetType.h"
 #include "Quillet/Macros/KeyCombination.h"
 #include "Quillet/Macros/TextRange.h"
 #include "TerminalEmulators.h"

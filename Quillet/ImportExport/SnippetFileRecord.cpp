@@ -3,7 +3,7 @@
 #include "Platform/Text/RtfdArchive.h"
 #include "Quillet/Library/JtSnippet.h"
 #include "Quillet/Library/PersistenceController.h"
-#include "Quillet/Library/TextRawValues.h"
+#include "Quillet/Values/TextRawValues.h"
 
 namespace Quillet {
 

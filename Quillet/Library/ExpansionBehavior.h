@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EnumCases.h"
+#include "Quillet/Values/EnumCases.h"
 
 namespace Quillet {
 

@@ -7,7 +7,7 @@
 #include "PersistenceController.h"
 #include "Quillet/Preferences/SearchScopes.h"
 #include "Quillet/Preferences/SettingsController.h"
-#include "SnippetType.h"
+#include "Quillet/Values/SnippetType.h"
 
 #include "Platform/Log.h"
 #include "Platform/Store/ManagedObjectContext.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "SnippetImage.h"
-#include "SnippetType.h"
+#include "Quillet/Values/SnippetType.h"
 
 #include "Platform/Store/ManagedObject.h"
 #include "Platform/Text/AttributedString.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/Store/ObjectID.h"
-#include "SnippetType.h"
+#include "Quillet/Values/SnippetType.h"
 
 #include <QList>
 #include <QString>

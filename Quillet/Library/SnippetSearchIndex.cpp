@@ -1,6 +1,6 @@
 #include "SnippetSearchIndex.h"
 
-#include "EnumCases.h"
+#include "Quillet/Values/EnumCases.h"
 #include "JtCategory.h"
 #include "JtSnippet.h"
 #include "Platform/Dispatch.h"

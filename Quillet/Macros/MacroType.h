@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quillet/Library/EnumCases.h"
+#include "Quillet/Values/EnumCases.h"
 
 #include <QKeySequence>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "AppTarget.h"
 
-#include "Quillet/Library/TextRawValues.h"
+#include "Quillet/Values/TextRawValues.h"
 
 namespace Quillet {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Quillet/Library/OptionSet.h"
+#include "Quillet/Values/OptionSet.h"
 
 #include <QString>
 

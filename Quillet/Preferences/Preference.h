@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Quillet/Library/EnumCases.h"
-#include "Quillet/Library/OptionSet.h"
+#include "Quillet/Values/EnumCases.h"
+#include "Quillet/Values/OptionSet.h"
 
 #include "Platform/Defaults.h"
 #include "Platform/Log.h"

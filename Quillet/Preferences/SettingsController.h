@@ -8,7 +8,7 @@
 #include "SettingsSideEffects.h"
 #include "SnippetExpansionSound.h"
 #include "SnippetSortOption.h"
-#include "Quillet/Library/SnippetType.h"
+#include "Quillet/Values/SnippetType.h"
 
 #include <QDateTime>
 #include <QObject>

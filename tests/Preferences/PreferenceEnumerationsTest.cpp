@@ -4,7 +4,7 @@
 #include "Quillet/Preferences/SearchScopes.h"
 #include "Quillet/Preferences/SnippetExpansionSound.h"
 #include "Quillet/Preferences/SnippetSortOption.h"
-#include "Quillet/Library/SnippetType.h"
+#include "Quillet/Values/SnippetType.h"
 
 #include "SettingsTestSupport.h"
 
