@@ -3,7 +3,6 @@
 #include "AppFailureReporter.h"
 #include "AppLibraryViewModels.h"
 #include "DataRepairs.h"
-#include "ExpansionEngine.h"
 #include "LaunchSequence.h"
 #include "MessageBoxAccessibilityAlert.h"
 #include "MessageBoxPresenter.h"
@@ -20,12 +19,14 @@
 #include "ProgramLaunchSteps.h"
 #include "Quillet/Editor/SnippetEditorMainView.h"
 #include "Quillet/Editor/SnippetEditorWindowParts.h"
+#include "Quillet/Expansion/ExpansionEngine.h"
 #include "Quillet/FillIn/FillInWindow.h"
 #include "Quillet/FillIn/FillInWindowPresenter.h"
 #include "Quillet/Library/AppSetup.h"
 #include "Quillet/Library/PersistenceController.h"
 #include "Quillet/Library/SnippetSearchIndex.h"
 #include "Quillet/Macros/LibraryMacroSupport.h"
+#include "Quillet/MenuBar/SnippetStatusMenu.h"
 #include "Quillet/Navigation/GlobalSubstitutionPreviewModel.h"
 #include "Quillet/Navigation/NavigationModel.h"
 #include "Quillet/Navigation/SheetsModel.h"
@@ -35,7 +36,6 @@
 #include "QuilletApp.h"
 #include "QuitController.h"
 #include "SingleInstance.h"
-#include "SnippetStatusMenu.h"
 #include "TerminationSignals.h"
 #include "WindowsAndViewsManager.h"
 
@@ -127,7 +127,9 @@ int runProgram(int argc, char* argv[])
         if (statusMenu)
             return;
         statusMenu = std::make_unique<SnippetStatusMenu>(SnippetStatusMenu::Services{
-            library, settings, persistence, expansion, navigation, windows, &loginItem,
+            library, settings, persistence, expansion, navigation,
+            [&windows] { return windows.appkitEditorWindow(); }, [&windows] { windows.closeAllWindows(); },
+            &loginItem,
             [&quitProgram] {
                 if (quitProgram)
                     quitProgram();

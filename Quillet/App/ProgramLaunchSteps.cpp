@@ -1,17 +1,17 @@
 #include "ProgramLaunchSteps.h"
 
 #include "DataRepairs.h"
-#include "ExpansionEngine.h"
-#include "Quillet/Navigation/NavigationModel.h"
 #include "Platform/Dispatch.h"
 #include "Platform/Log.h"
 #include "Platform/Store/ManagedObjectContext.h"
 #include "Quillet/Expansion/AccessibilityManager.h"
+#include "Quillet/Expansion/ExpansionEngine.h"
 #include "Quillet/Library/AppSetup.h"
 #include "Quillet/Library/CategoryShortcutsManager.h"
 #include "Quillet/Library/DebugLog.h"
 #include "Quillet/Library/JtCategory.h"
 #include "Quillet/Library/PersistenceController.h"
+#include "Quillet/Navigation/NavigationModel.h"
 #include "Quillet/Preferences/SettingsController.h"
 
 #include <QSysInfo>

@@ -4,7 +4,7 @@
 #include "Platform/Notifications/FakeNotifier.h"
 #include "Platform/Pasteboard/FakePasteboard.h"
 #include "Quillet/App/DataRepairs.h"
-#include "Quillet/App/ExpansionEngine.h"
+#include "Quillet/Expansion/ExpansionEngine.h"
 #include "Quillet/App/LaunchSequence.h"
 #include "Quillet/Navigation/NavigationModel.h"
 #include "Quillet/Library/AppSetup.h"

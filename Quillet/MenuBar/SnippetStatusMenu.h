@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QObject>
+#include <functional>
 #include <memory>
+
+class QWidget;
 
 namespace Platform {
 class HotKeyRegistry;
@@ -22,7 +25,6 @@ class SnippetMenuPopup;
 class SnippetMenuShortcut;
 class SnippetSearchIndex;
 class SnippetStatusItem;
-class WindowsAndViewsManager;
 
 // The snippet menu with everything that opens it: the tray icon, the global shortcut, the
 // folder shortcuts and a second start of the program.
@@ -35,7 +37,9 @@ public:
         PersistenceController& persistence;
         ExpansionEngine& expansion;
         NavigationModel& navigation;
-        WindowsAndViewsManager& windows;
+        // The window manager's editor window (may be null) and its closing of every window.
+        std::function<QWidget*()> editorWindow;
+        std::function<void()> closeAllWindows;
         Platform::LoginItem* loginItem = nullptr;
         std::function<void()> quit;
         // The search index shared with the editor's snippet list; empty: one of its own.

@@ -1,8 +1,8 @@
 #include "SnippetStatusMenu.h"
 
-#include "ExpansionEngine.h"
 #include "Platform/Defaults.h"
 #include "Platform/Dispatch.h"
+#include "Quillet/Expansion/ExpansionEngine.h"
 #include "Quillet/Expansion/FolderShortcuts.h"
 #include "Quillet/Expansion/PasteController.h"
 #include "Quillet/Expansion/SoundManager.h"
@@ -16,10 +16,10 @@
 #include "SnippetMenuPopup.h"
 #include "SnippetMenuShortcut.h"
 #include "SnippetStatusItem.h"
-#include "WindowsAndViewsManager.h"
 
 #include <QCursor>
 #include <QPointer>
+#include <QWidget>
 
 namespace Quillet {
 
@@ -45,7 +45,7 @@ SnippetStatusMenu::SnippetStatusMenu(Services services, QObject* parent)
                                        expansion.pasteController().paste(std::move(request));
                                    },
                                    [this] {
-                                       QWidget* editor = m_services.windows.appkitEditorWindow();
+                                       QWidget* editor = m_services.editorWindow();
                                        return editor && editor->isVisible();
                                    }});
     m_statusItem = std::make_unique<SnippetStatusItem>(m_services.settings);
@@ -87,7 +87,7 @@ SnippetMenuPopup& SnippetStatusMenu::popup()
 void SnippetStatusMenu::showSnippetMenu(JtCategory* folder)
 {
     if (m_model->requestShow(folder))
-        m_services.windows.closeAllWindows();
+        m_services.closeAllWindows();
 }
 
 void SnippetStatusMenu::openInEditor(JtSnippet* snippet, bool openWindow)

@@ -1,5 +1,5 @@
 // The snippet menu's states, its show guard and what choosing an entry does.
-#include "Quillet/App/SnippetMenuModel.h"
+#include "Quillet/MenuBar/SnippetMenuModel.h"
 
 #include "Quillet/Library/JtCategory.h"
 #include "Quillet/Library/JtSnippet.h"
