@@ -1,8 +1,8 @@
 #include "WindowsAndViewsManager.h"
 
 #include "Platform/Dispatch.h"
-#include "Quillet/Editor/JtSnippetEditorTextPanel.h"
-#include "Quillet/Editor/JtSnippetEditorTextView.h"
+#include "Quillet/Editor/Text/JtSnippetEditorTextPanel.h"
+#include "Quillet/Editor/Text/JtSnippetEditorTextView.h"
 #include "Quillet/Preferences/SettingsController.h"
 
 #include <QCursor>

@@ -1,0 +1,428 @@
+#include "SnippetEditorMainView.h"
+
+#include "EditorSheetDialog.h"
+#include "EditorStandInList.h"
+#include "Platform/Dispatch.h"
+#include "Platform/Store/ManagedObjectContext.h"
+#include "Quillet/Editor/Text/JtSnippetEditorTextPanel.h"
+#include "Quillet/Library/JtCategory.h"
+#include "Quillet/Library/JtSnippet.h"
+#include "Quillet/Library/PersistenceController.h"
+#include "Quillet/Navigation/NavigationModel.h"
+#include "Quillet/Navigation/SheetsModel.h"
+#include "Quillet/Preferences/SettingsController.h"
+
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace Quillet {
+
+namespace {
+
+using ContentColumn = SnippetEditorMainModel::ContentColumn;
+using DetailColumn = SnippetEditorMainModel::DetailColumn;
+
+constexpr int sidebarMinimumWidth = 180;
+constexpr int sidebarIdealWidth = 220;
+constexpr int contentMinimumWidth = 280;
+constexpr int contentIdealWidth = 320;
+constexpr int macroEditorMinimumWidth = 400;
+
+QWidget* makeSlot(const QString& accessibleName, QWidget* parent)
+{
+    auto* slot = new QWidget(parent);
+    slot->setAccessibleName(accessibleName);
+    auto* layout = new QVBoxLayout(slot);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return slot;
+}
+
+void fill(QWidget* slot, QWidget* content)
+{
+    if (content)
+        slot->layout()->addWidget(content);
+}
+
+// The widgets under `root` that Tab stops at, in the window's focus chain order.
+QList<QWidget*> tabStops(QWidget* root)
+{
+    QList<QWidget*> stops;
+    QWidget* widget = root;
+    do {
+        if ((widget == root || root->isAncestorOf(widget)) && (widget->focusPolicy() & Qt::TabFocus) &&
+            !widget->focusProxy())
+            stops.append(widget);
+        widget = widget->nextInFocusChain();
+    } while (widget != root);
+    return stops;
+}
+
+void chooseFolderWithDialog(QWidget* parent, std::function<void(const QString&)> chosen)
+{
+    auto* dialog = new QFileDialog(parent, QFileDialog::tr("Export"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    dialog->setLabelText(QFileDialog::Accept, QFileDialog::tr("Export"));
+    auto done = std::make_shared<bool>(false);
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [chosen, done](const QString& folder) {
+        *done = true;
+        chosen(folder);
+    });
+    QObject::connect(dialog, &QDialog::rejected, dialog, [chosen, done] {
+        if (!*done)
+            chosen({});
+    });
+    dialog->open();
+}
+
+} // namespace
+
+SnippetEditorMainView::SnippetEditorMainView(Services services, QWidget* parent)
+    : QMainWindow(parent), m_services(std::move(services)),
+      m_model(m_services.navigation, m_services.persistence), m_chooseFolder(&chooseFolderWithDialog)
+{
+    setObjectName(QStringLiteral("Snippet-Editor"));
+    setWindowTitle(tr("Snippet Editor"));
+    setAccessibleName(tr("Snippet Editor"));
+    setMinimumSize(800, 400);
+    resize(1100, 640);
+
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setChildrenCollapsible(false);
+    m_sidebarSlot = makeSlot(tr("Folders"), m_splitter);
+    m_sidebarSlot->setMinimumWidth(sidebarMinimumWidth);
+    m_contentSlot = makeSlot(tr("Snippets"), m_splitter);
+    m_detailColumn = new QStackedWidget(m_splitter);
+    m_detailColumn->setAccessibleName(tr("Snippet"));
+    m_detail = new SnippetSplitViewDetailView(
+        m_services.editor, m_services.settings,
+        [this] {
+            const QSet<JtSnippet*> selected = m_services.navigation.selectedSnippets();
+            return QList<JtSnippet*>(selected.begin(), selected.end());
+        },
+        m_services.copy, m_detailColumn);
+    m_detailColumn->addWidget(m_detail);
+    // The labeled macros' own editor comes with the macro editors.
+    auto* macroEditor = new QLabel(tr("No macro selected"), m_detailColumn);
+    macroEditor->setAlignment(Qt::AlignCenter);
+    macroEditor->setEnabled(false);
+    macroEditor->setAccessibleName(tr("Macro Editor"));
+    m_macroEditor = macroEditor;
+    m_detailColumn->addWidget(m_macroEditor);
+    m_splitter->addWidget(m_sidebarSlot);
+    m_splitter->addWidget(m_contentSlot);
+    m_splitter->addWidget(m_detailColumn);
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 0);
+    m_splitter->setStretchFactor(2, 1);
+    setCentralWidget(m_splitter);
+    m_splitter->setSizes(
+        {sidebarIdealWidth, contentIdealWidth, width() - sidebarIdealWidth - contentIdealWidth});
+
+    setSidebar(makeSidebarStandIn());
+    showColumnsOf(m_services.navigation.selectedCategory());
+
+    NavigationModel& navigation = m_services.navigation;
+    connect(&navigation, &NavigationModel::selectedCategoryChanged, this,
+            [this] { showColumnsOf(m_services.navigation.selectedCategory()); });
+    connect(&navigation, &NavigationModel::selectedSnippetsChanged, this, [this] {
+        m_detail->refresh();
+        if (auto* list = qobject_cast<EditorStandInList*>(m_content))
+            list->followSelection();
+    });
+    connect(&navigation, &NavigationModel::showCategoryDeletionAlertChanged, this,
+            &SnippetEditorMainView::presentDeletionAlert);
+    connect(&navigation, &NavigationModel::exportingSnippetsChanged, this,
+            &SnippetEditorMainView::presentExporter);
+    connect(&m_services.sheets, &SheetsModel::categoryBeingEditedChanged, this,
+            &SnippetEditorMainView::presentFolderSettings);
+    connect(&m_services.sheets, &SheetsModel::snippetBeingEditedChanged, this,
+            &SnippetEditorMainView::presentSnippetSettings);
+    connect(&m_services.settings, &SettingsController::preferenceChanged, this, [this](const QString& key) {
+        if (key == QLatin1String("JtDebugModeEnabled"))
+            m_model.debugModeChanged(m_services.settings.debugModeEnabled());
+    });
+}
+
+SnippetEditorMainView::~SnippetEditorMainView()
+{
+    // The shared editor outlives this window; it must not go down with the detail column.
+    if (m_services.editor.parentWidget() && isAncestorOf(&m_services.editor))
+        m_services.editor.setParent(nullptr);
+}
+
+SnippetEditorMainModel::DetailColumn SnippetEditorMainView::detailColumn() const
+{
+    return m_detailColumn->currentWidget() == m_macroEditor ? DetailColumn::macroEditor
+                                                            : DetailColumn::snippetDetail;
+}
+
+void SnippetEditorMainView::setSidebar(QWidget* sidebar)
+{
+    delete m_sidebar;
+    m_sidebar = sidebar;
+    fill(m_sidebarSlot, sidebar);
+    orderColumnsForTab();
+}
+
+void SnippetEditorMainView::orderColumnsForTab()
+{
+    // A column made later joins the focus chain at its end; Tab goes through the columns
+    // from left to right.
+    QWidget* previous = nullptr;
+    for (QWidget* column : {m_sidebarSlot, m_contentSlot, static_cast<QWidget*>(m_detailColumn)})
+        for (QWidget* stop : tabStops(column)) {
+            if (previous)
+                QWidget::setTabOrder(previous, stop);
+            previous = stop;
+        }
+}
+
+void SnippetEditorMainView::setSnippetListFactory(ContentFactory factory)
+{
+    m_snippetListFactory = std::move(factory);
+    m_shownCategory = nullptr;
+    m_contentColumn = ContentColumn::empty;
+    showColumnsOf(m_services.navigation.selectedCategory());
+}
+
+QWidget* SnippetEditorMainView::makeSidebarStandIn()
+{
+    auto* list = new EditorStandInList(
+        tr("Folders"),
+        [this] {
+            QList<EditorStandInList::Entry> entries;
+            Platform::ManagedObjectContext* context = m_services.persistence.managedObjectContext();
+            if (!context)
+                return entries;
+            const auto found = context->fetch(JtCategory::fetchRequest());
+            if (!found)
+                return entries;
+            QList<JtCategory*> categories;
+            for (Platform::ManagedObject* object : found.value())
+                if (auto* category = qobject_cast<JtCategory*>(object))
+                    categories.append(category);
+            std::stable_sort(categories.begin(), categories.end(), [](JtCategory* a, JtCategory* b) {
+                return std::pair(int(a->type()), a->sort()) < std::pair(int(b->type()), b->sort());
+            });
+            for (JtCategory* category : categories)
+                entries.append({category, category->title()});
+            return entries;
+        },
+        [this](QObject* object) { return object == m_services.navigation.selectedCategory(); },
+        [this](const QList<QObject*>& chosen) {
+            if (!chosen.isEmpty())
+                m_services.navigation.setSelectedCategory(qobject_cast<JtCategory*>(chosen.first()),
+                                                          NavigationModel::SelectionOrigin::List);
+        },
+        QAbstractItemView::SingleSelection);
+    connect(&m_services.navigation, &NavigationModel::selectedCategoryChanged, list,
+            &EditorStandInList::followSelection);
+    return list;
+}
+
+QWidget* SnippetEditorMainView::makeSnippetListStandIn(JtCategory* category)
+{
+    QPointer<JtCategory> entry = category;
+    return new EditorStandInList(
+        tr("Snippets"),
+        [this, entry] {
+            QList<EditorStandInList::Entry> entries;
+            Platform::ManagedObjectContext* context = m_services.persistence.managedObjectContext();
+            if (!context || !entry)
+                return entries;
+            const auto found =
+                context->fetch(Platform::FetchRequest(QStringLiteral("Snippet"), entry->snippetsPredicate()));
+            if (!found)
+                return entries;
+            for (Platform::ManagedObject* object : found.value())
+                if (auto* snippet = qobject_cast<JtSnippet*>(object))
+                    entries.append({snippet, snippet->title()});
+            return entries;
+        },
+        [this](QObject* object) {
+            return m_services.navigation.selectedSnippets().contains(qobject_cast<JtSnippet*>(object));
+        },
+        [this](const QList<QObject*>& chosen) {
+            QSet<JtSnippet*> snippets;
+            for (QObject* object : chosen)
+                if (auto* snippet = qobject_cast<JtSnippet*>(object))
+                    snippets.insert(snippet);
+            m_services.navigation.setSelectedSnippets(snippets);
+        },
+        QAbstractItemView::ExtendedSelection);
+}
+
+void SnippetEditorMainView::showColumnsOf(JtCategory* category)
+{
+    const ContentColumn column = SnippetEditorMainModel::contentColumn(category);
+    const bool detailIsMacroEditor =
+        SnippetEditorMainModel::detailColumn(category) == DetailColumn::macroEditor;
+    m_detailColumn->setCurrentWidget(detailIsMacroEditor ? m_macroEditor : static_cast<QWidget*>(m_detail));
+    m_detailColumn->setMinimumWidth(detailIsMacroEditor ? macroEditorMinimumWidth : 0);
+    // The sidebar echoes the program's own choice back: the same entry keeps its list.
+    if (column == m_contentColumn && category == m_shownCategory &&
+        (m_content || column == ContentColumn::empty))
+        return;
+    m_contentColumn = column;
+    m_shownCategory = category;
+    delete m_content;
+    m_content = nullptr;
+    switch (column) {
+    case ContentColumn::empty:
+        break;
+    case ContentColumn::macroList: {
+        // The labeled macros' list comes with the macro editors.
+        auto* list = new QListWidget;
+        list->setAccessibleName(tr("Labeled Macros"));
+        m_content = list;
+        break;
+    }
+    case ContentColumn::snippetList:
+        m_content = m_snippetListFactory ? m_snippetListFactory(category) : makeSnippetListStandIn(category);
+        break;
+    }
+    fill(m_contentSlot, m_content);
+    orderColumnsForTab();
+    m_contentSlot->setMinimumWidth(column == ContentColumn::empty ? 0 : contentMinimumWidth);
+}
+
+void SnippetEditorMainView::commitPendingEdits()
+{
+    if (m_commitPendingEdits)
+        m_commitPendingEdits();
+}
+
+void SnippetEditorMainView::showEvent(QShowEvent* event)
+{
+    // The keyboard starts in the sidebar: a toolbar button taking it would act on a typed space.
+    if (!focusWidget() && m_sidebar)
+        m_sidebar->setFocus(Qt::OtherFocusReason);
+    QMainWindow::showEvent(event);
+    if (auto* sidebar = qobject_cast<EditorStandInList*>(m_sidebar))
+        sidebar->reload();
+    if (auto* list = qobject_cast<EditorStandInList*>(m_content))
+        list->reload();
+    // Requests made while the window was closed are served now.
+    Platform::Dispatch::mainAfter(0, this, [this] { presentPendingState(); });
+}
+
+void SnippetEditorMainView::hideEvent(QHideEvent* event)
+{
+    commitPendingEdits();
+    QMainWindow::hideEvent(event);
+}
+
+void SnippetEditorMainView::presentPendingState()
+{
+    if (!isVisible())
+        return;
+    setStatisticsShown(m_statisticsShown);
+    presentFolderSettings();
+    presentSnippetSettings();
+    presentDeletionAlert(m_services.navigation.showCategoryDeletionAlert());
+    presentExporter(m_services.navigation.exportingSnippets());
+}
+
+void SnippetEditorMainView::presentSheet(QPointer<EditorSheetDialog>& sheet, bool wanted,
+                                         const QString& title, std::function<void()> dismissed)
+{
+    if (!wanted) {
+        if (sheet)
+            sheet->close();
+        return;
+    }
+    if (sheet || !isVisible())
+        return;
+    auto* opened = new EditorSheetDialog(title, this);
+    opened->setAttribute(Qt::WA_DeleteOnClose);
+    sheet = opened;
+    connect(opened, &QDialog::finished, this, [&sheet, dismissed = std::move(dismissed)] {
+        sheet = nullptr;
+        dismissed();
+    });
+    opened->open();
+}
+
+void SnippetEditorMainView::setStatisticsShown(bool shown)
+{
+    m_statisticsShown = shown;
+    presentSheet(m_statistics, shown, tr("Statistics"), [this] {
+        m_statisticsShown = false;
+        emit statisticsDismissed();
+    });
+    if (m_statistics)
+        m_statistics->setMaximumWidth(300);
+}
+
+void SnippetEditorMainView::presentFolderSettings()
+{
+    presentSheet(m_folderSettings, m_services.sheets.categoryBeingEdited(), tr("Folder Settings"),
+                 [this] { m_services.sheets.setCategoryBeingEdited(nullptr); });
+}
+
+void SnippetEditorMainView::presentSnippetSettings()
+{
+    presentSheet(m_snippetSettings, m_services.sheets.snippetBeingEdited(), tr("Snippet Settings"),
+                 [this] { m_services.sheets.setSnippetBeingEdited(nullptr); });
+}
+
+void SnippetEditorMainView::presentDeletionAlert(bool show)
+{
+    if (!show) {
+        if (m_deletionAlert)
+            m_deletionAlert->close();
+        return;
+    }
+    if (m_deletionAlert || !isVisible())
+        return;
+    const SnippetEditorMainModel::Quotes quotes = SnippetEditorMainModel::quotes(locale());
+    JtCategory* folder = m_services.navigation.categoryBeingDeleted();
+    auto* alert = new QMessageBox(QMessageBox::Warning, tr("Snippet Editor"),
+                                  SnippetEditorMainModel::deletionAlertTitle(folder, quotes),
+                                  QMessageBox::NoButton, this);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setInformativeText(SnippetEditorMainModel::deletionAlertMessage(folder, quotes));
+    QPushButton* remove = alert->addButton(tr("Delete"), QMessageBox::DestructiveRole);
+    remove->setAccessibleName(tr("Delete"));
+    QPushButton* cancel = alert->addButton(QMessageBox::Cancel);
+    cancel->setAccessibleName(tr("Cancel"));
+    // Deleting is never the answer a stray Return gives.
+    alert->setDefaultButton(cancel);
+    alert->setEscapeButton(cancel);
+    alert->setAccessibleName(alert->text());
+    connect(alert, &QMessageBox::finished, this, [this, alert, remove] {
+        const bool confirmed = alert->clickedButton() == remove;
+        m_deletionAlert = nullptr;
+        if (confirmed)
+            m_model.deleteFolderConfirmed();
+        m_services.navigation.setShowCategoryDeletionAlert(false);
+    });
+    m_deletionAlert = alert;
+    alert->open();
+}
+
+void SnippetEditorMainView::presentExporter(bool exporting)
+{
+    if (!exporting || m_exporterOpen || !isVisible())
+        return;
+    m_exporterOpen = true;
+    QPointer<SnippetEditorMainView> self = this;
+    m_chooseFolder(this, [self](const QString& folder) {
+        if (!self)
+            return;
+        self->m_model.exportSnippets(folder);
+        self->m_exporterOpen = false;
+        self->m_services.navigation.setExportingSnippets(false);
+    });
+}
+
+} // namespace Quillet

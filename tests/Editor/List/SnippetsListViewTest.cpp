@@ -1,0 +1,345 @@
+#include "Quillet/Editor/List/SnippetsListView.h"
+
+#include "Quillet/Editor/List/SnippetListItemEditor.h"
+#include "Quillet/Editor/Menus/SnippetDragPayload.h"
+#include "SnippetsListFixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QStyleFactory>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <QWindow>
+
+namespace {
+
+using Quillet::CategoryType;
+using Quillet::JtSnippet;
+using Quillet::SnippetsListView;
+
+// Drags of a platform without drag and drop end at once, their QDrag deleted later.
+struct DragCounter : QObject {
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::DeferredDelete && qobject_cast<QDrag*>(watched))
+            ++count;
+        return false;
+    }
+    qsizetype count = 0;
+};
+
+class SnippetsListViewTest : public QuilletTest::SnippetsListFixture {
+protected:
+    void SetUp() override
+    {
+        SnippetsListFixture::SetUp();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        settings->setSnippetsSortOption(Quillet::SnippetSortOption::title);
+        settings->setAscendingSnippetSortation(true);
+        work = folder(QStringLiteral("Work"));
+        greeting = titled(QStringLiteral("Greeting"), QStringLiteral("Hello, world"), work);
+        greeting->setAbbreviation(QStringLiteral("hw"));
+        greeting->setUseCount(1234);
+        signature = titled(QStringLiteral("Signature"), QStringLiteral("Best regards"), work);
+        signature->setAbbreviation(QStringLiteral("sig"));
+        address = titled(QStringLiteral("Address"), QStringLiteral("1 Main Street"));
+        formatted = snippet(QStringLiteral("Bold words"), Quillet::SnippetType::formatted);
+        formatted->setTitleIsCustom(true);
+        formatted->setTitle(QStringLiteral("Letterhead"));
+        formatted->setCategory(work);
+        old = titled(QStringLiteral("Old note"), QStringLiteral("gone"), work);
+        controller->moveSnippetsToTrash({old});
+        ASSERT_FALSE(context->save()); // no error
+    }
+    std::unique_ptr<SnippetsListView> makeView(Quillet::JtCategory* entry)
+    {
+        auto view = std::make_unique<SnippetsListView>(
+            SnippetsListView::Services{listServices(), *controller, [this] { ++beeps; }}, entry);
+        view->resize(380, 320);
+        view->show();
+        return view;
+    }
+    QPoint centreOf(SnippetsListView& view, JtSnippet* s)
+    {
+        return view.listView().visualRect(view.model().index(view.model().rowOf(s))).center();
+    }
+    void savePicture(QWidget& widget, const QString& name)
+    {
+        QDir().mkpath(QStringLiteral(QUILLET_PICTURES_DIR));
+        EXPECT_TRUE(
+            widget.grab().save(QStringLiteral(QUILLET_PICTURES_DIR "/") + name + QStringLiteral(".png")));
+    }
+
+    Quillet::JtCategory* work = nullptr;
+    JtSnippet *greeting = nullptr, *signature = nullptr, *address = nullptr, *formatted = nullptr,
+              *old = nullptr;
+    int beeps = 0;
+};
+
+TEST_F(SnippetsListViewTest, picturesOfTheListWithOneRowSelected)
+{
+    navigation->setSelectedSnippets({signature});
+    {
+        auto view = makeView(fixedEntry(CategoryType::AllSnippets));
+        EXPECT_EQ(view->listView().selectionModel()->selectedRows().size(), 1);
+        savePicture(*view, QStringLiteral("snippet-list-all-snippets"));
+    }
+    {
+        auto view = makeView(work);
+        view->searchField().setText(QStringLiteral("e"));
+        EXPECT_TRUE(view->footer().isVisible());
+        EXPECT_EQ(view->footer().text(), QStringLiteral("3 results for “e” in “Work”"));
+        savePicture(*view, QStringLiteral("snippet-list-folder-search"));
+        view->searchField().clear();
+    }
+    QPalette dark;
+    for (auto [role, color] : {std::pair{QPalette::Window, QColor(40, 40, 40)},
+                               {QPalette::Base, QColor(30, 30, 30)},
+                               {QPalette::Text, QColor(235, 235, 235)},
+                               {QPalette::WindowText, QColor(235, 235, 235)},
+                               {QPalette::Highlight, QColor(40, 90, 170)},
+                               {QPalette::HighlightedText, QColor(255, 255, 255)},
+                               {QPalette::PlaceholderText, QColor(150, 150, 150)}})
+        dark.setColor(role, color);
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(dark);
+    {
+        auto view = makeView(fixedEntry(CategoryType::Trash));
+        savePicture(*view, QStringLiteral("snippet-list-trash-dark"));
+        auto all = makeView(fixedEntry(CategoryType::AllSnippets));
+        savePicture(*all, QStringLiteral("snippet-list-all-snippets-dark"));
+    }
+    QApplication::setPalette(before);
+}
+
+TEST_F(SnippetsListViewTest, theSelectionIsTheNavigationModelsByIdentity)
+{
+    auto view = makeView(work);
+    QItemSelectionModel& selection = *view->listView().selectionModel();
+    navigation->setSelectedSnippets({greeting, address}); // address is not in this folder
+    ASSERT_EQ(selection.selectedRows().size(), 1);
+    EXPECT_EQ(view->model().snippetAt(selection.selectedRows().first().row()), greeting);
+    EXPECT_EQ(navigation->selectedSnippets(), (QSet<JtSnippet*>{greeting, address}));
+
+    QTest::mouseClick(view->listView().viewport(), Qt::LeftButton, Qt::NoModifier,
+                      centreOf(*view, signature));
+    EXPECT_EQ(navigation->selectedSnippets(), QSet<JtSnippet*>{signature});
+    QTest::mouseClick(view->listView().viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      centreOf(*view, greeting));
+    EXPECT_EQ(navigation->selectedSnippets(), (QSet<JtSnippet*>{signature, greeting}));
+
+    // A re-ordering keeps it.
+    settings->setAscendingSnippetSortation(false);
+    EXPECT_EQ(selection.selectedRows().size(), 2);
+    EXPECT_EQ(navigation->selectedSnippets(), (QSet<JtSnippet*>{signature, greeting}));
+}
+
+TEST_F(SnippetsListViewTest, inlineFieldsOpenOnTheHoveredRowAndCommitBeforeClosing)
+{
+    auto view = makeView(work);
+    Quillet::SnippetListItemEditor& editor = view->inlineEditor();
+    EXPECT_FALSE(editor.titleField()->isVisible());
+    QTest::mouseMove(view->listView().viewport(), centreOf(*view, signature));
+    ASSERT_TRUE(editor.titleField()->isVisible());
+    EXPECT_EQ(editor.titleField()->text(), QStringLiteral("Signature"));
+    EXPECT_EQ(editor.abbreviationField()->text(), QStringLiteral("sig"));
+    EXPECT_TRUE(
+        view->listView().visualRect(editor.index()).contains(editor.titleField()->geometry().center()));
+
+    editor.titleField()->end(false);
+    QTest::keyClicks(editor.titleField(), QStringLiteral(" line"));
+    view->commitPendingEdits();
+    EXPECT_EQ(signature->title(), QStringLiteral("Signature line"));
+    EXPECT_TRUE(signature->titleIsCustom());
+}
+
+TEST_F(SnippetsListViewTest, changeAbbreviationOpensTheRowsField)
+{
+    auto view = makeView(work);
+    view->editAbbreviation(address); // not listed here: nothing
+    EXPECT_FALSE(view->inlineEditor().abbreviationField()->isVisible());
+    view->editAbbreviation(formatted);
+    Quillet::SnippetListItemEditor& editor = view->inlineEditor();
+    ASSERT_TRUE(editor.model());
+    EXPECT_EQ(editor.model()->snippet(), formatted);
+    EXPECT_TRUE(editor.model()->renderAbbreviationTextFieldAnyway());
+    EXPECT_TRUE(editor.abbreviationField()->isVisible());
+    EXPECT_EQ(editor.abbreviationField()->text(), QStringLiteral(" "));
+}
+
+TEST_F(SnippetsListViewTest, rowsDragTheirSnippetsAndExportedFiles)
+{
+    auto view = makeView(work);
+    navigation->setSelectedSnippets({greeting, signature});
+    const std::unique_ptr<QMimeData> data = view->dragData();
+    ASSERT_TRUE(data);
+    EXPECT_EQ(Quillet::SnippetDragPayload::uuids(data->data(Quillet::SnippetDragPayload::mimeType)),
+              (QList<QString>{greeting->uuid(), signature->uuid()}));
+    ASSERT_EQ(data->urls().size(), 2);
+    for (const QUrl& url : data->urls())
+        EXPECT_TRUE(url.toLocalFile().endsWith(QStringLiteral(".quillet"))) << url.toString().toStdString();
+}
+
+// The title field lies over the row's title; the row is still dragged by it, while a click
+// edits the title and a drag inside the focused field selects text.
+TEST_F(SnippetsListViewTest, theRowIsDraggedByItsTitleAndAClickEditsTheTitle)
+{
+    auto view = makeView(work);
+    QWindow* window = view->window()->windowHandle();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    Quillet::SnippetListItemEditor& editor = view->inlineEditor();
+    QLineEdit* title = editor.titleField();
+    const auto inWindow = [&](QWidget* widget, QPoint at) { return widget->mapTo(view->window(), at); };
+    DragCounter ended;
+    qApp->installEventFilter(&ended);
+    const auto drags = [&] { return view->listView().findChildren<QDrag*>().size() + ended.count; };
+    const auto pressAndMove = [&](QPoint from, int by) {
+        QTest::mouseMove(window, from);
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
+        // The drag of the offscreen platform may wait for the pointer; nobody moves it here.
+        QTimer::singleShot(0, [] { QDrag::cancel(); });
+        for (int step = 1; step <= 4; ++step)
+            QTest::mouseMove(window, from + QPoint(step * by / 4, 0));
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, from + QPoint(by, 0));
+    };
+
+    // The rows are laid out in batches after the window shows; the pointer hovers till then
+    // (coming from elsewhere: a move to where the pointer already is is dropped).
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QTest::mouseMove(window, QPoint(1, 1));
+        QTest::mouseMove(window, inWindow(view->listView().viewport(), centreOf(*view, signature)));
+        return title->isVisible();
+    }));
+    ASSERT_EQ(editor.model()->snippet(), signature);
+    const QPoint titleStart = inWindow(title, QPoint(3, title->height() / 2));
+
+    // Pressed on the title and moved past the drag distance: the row's drag, of that row.
+    const qsizetype before = drags();
+    pressAndMove(titleStart, 3 * QApplication::startDragDistance());
+    EXPECT_EQ(drags(), before + 1);
+    EXPECT_FALSE(title->hasFocus());
+    EXPECT_EQ(navigation->selectedSnippets(), QSet<JtSnippet*>{signature});
+
+    // A click: the field, for typing.
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, titleStart);
+    EXPECT_TRUE(title->hasFocus());
+    EXPECT_FALSE(title->hasSelectedText());
+
+    // A drag inside the focused field selects its text and drags no row.
+    const qsizetype dragsBefore = drags();
+    pressAndMove(titleStart, title->fontMetrics().horizontalAdvance(QStringLiteral("Signa")));
+    EXPECT_EQ(drags(), dragsBefore);
+    EXPECT_TRUE(title->hasFocus());
+    EXPECT_FALSE(title->selectedText().isEmpty());
+    EXPECT_TRUE(QStringLiteral("Signature").startsWith(title->selectedText()))
+        << title->selectedText().toStdString();
+}
+
+// A click elsewhere commits the abbreviation as the field loses focus, which moves its row
+// when the list is sorted by abbreviation; the keys typed next belong to what was clicked.
+TEST_F(SnippetsListViewTest, keysTypedAfterAClickElsewhereGoThere)
+{
+    settings->setSnippetsSortOption(Quillet::SnippetSortOption::abbreviation);
+    QWidget host;
+    auto* layout = new QHBoxLayout(&host);
+    auto* view = new SnippetsListView(
+        SnippetsListView::Services{listServices(), *controller, [this] { ++beeps; }}, work, &host);
+    auto* text = new QTextEdit(&host);
+    layout->addWidget(view);
+    layout->addWidget(text);
+    host.resize(760, 320);
+    host.show();
+    QWindow* window = host.windowHandle();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    Quillet::SnippetListItemEditor& editor = view->inlineEditor();
+    QLineEdit* abbreviation = editor.abbreviationField();
+    const auto inWindow = [&](QWidget* widget, QPoint at) { return widget->mapTo(&host, at); };
+    // Keys as the window gets them: for whatever has the focus then.
+    const auto type = [&](const char* keys) {
+        for (; *keys; ++keys)
+            QTest::keyClick(window, *keys);
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QTest::mouseMove(window, QPoint(1, 1));
+        QTest::mouseMove(window, inWindow(view->listView().viewport(), centreOf(*view, signature)));
+        return abbreviation->isVisible() && editor.model()->snippet() == signature;
+    }));
+    const int rowBefore = view->model().rowOf(signature);
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
+                      inWindow(abbreviation, abbreviation->rect().center()));
+    ASSERT_TRUE(abbreviation->hasFocus());
+    abbreviation->selectAll();
+    type("a");
+
+    QTest::mouseMove(window, inWindow(text, text->rect().center()));
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, inWindow(text, text->rect().center()));
+    type("abc");
+    EXPECT_EQ(signature->abbreviation(), QStringLiteral("a"));
+    context->processPendingChanges(); // as the program does between events: the row moves
+    EXPECT_NE(view->model().rowOf(signature), rowBefore);
+    QTest::qWait(50); // anything the commit left for later
+    type("d");
+    EXPECT_TRUE(text->hasFocus());
+    EXPECT_EQ(text->toPlainText(), QStringLiteral("abcd"));
+    EXPECT_EQ(abbreviation->text(), QStringLiteral("a"));
+    EXPECT_EQ(beeps, 0);
+}
+
+TEST_F(SnippetsListViewTest, dropsGoToTheHooksAndTheBorderShowsWhileAccepted)
+{
+    auto view = makeView(work);
+    bool accept = false;
+    int drops = 0, leaves = 0;
+    view->setDropHooks({[&](QDropEvent&) { return accept; }, [&](QDropEvent&) { return accept; },
+                        [&] { ++leaves; }, [&](QDropEvent&) { return ++drops, true; }});
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt"))});
+    QWidget* viewport = view->listView().viewport();
+    const QPoint at(20, 20);
+
+    QDragEnterEvent refused(at, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &refused);
+    EXPECT_FALSE(view->isTargeted());
+    accept = true;
+    QDragEnterEvent entered(at, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &entered);
+    EXPECT_TRUE(entered.isAccepted());
+    EXPECT_TRUE(view->isTargeted());
+    QDragLeaveEvent left;
+    QApplication::sendEvent(viewport, &left);
+    EXPECT_FALSE(view->isTargeted());
+    EXPECT_EQ(leaves, 1);
+
+    QDragEnterEvent again(at, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &again);
+    QDropEvent drop(at, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    EXPECT_EQ(drops, 1);
+    EXPECT_FALSE(view->isTargeted());
+}
+
+TEST_F(SnippetsListViewTest, aSecondaryClickAsksForTheRowsMenu)
+{
+    auto view = makeView(work);
+    // The signal names the snippet by a forward-declared type, which the spy reads by name.
+    qRegisterMetaType<JtSnippet*>();
+    QSignalSpy asked(view.get(), &SnippetsListView::contextMenuRequested);
+    QWidget* viewport = view->listView().viewport();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, centreOf(*view, signature),
+                            viewport->mapToGlobal(centreOf(*view, signature)));
+    QApplication::sendEvent(viewport, &click);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.first().first().value<JtSnippet*>(), signature);
+}
+
+} // namespace

@@ -1,0 +1,241 @@
+// The editor window with its real parts wired in, as the program builds it.
+#include "Quillet/Editor/Window/SnippetEditorWindowParts.h"
+
+#include "Platform/Pasteboard/FakePasteboard.h"
+#include "Quillet/Editor/List/SnippetListItemEditor.h"
+#include "Quillet/Editor/List/SnippetsListView.h"
+#include "Quillet/Editor/Text/JtSnippetEditorTextPanel.h"
+#include "Quillet/Editor/Text/JtSnippetEditorTextView.h"
+#include "Quillet/Editor/Window/SnippetEditorMainView.h"
+#include "Quillet/Library/JtCategory.h"
+#include "Quillet/Library/JtSnippet.h"
+#include "Quillet/Library/LibraryViewModels.h"
+#include "Quillet/Navigation/NavigationModel.h"
+#include "tests/Editor/List/SnippetsListFixture.h"
+#include "tests/support/WidgetPictures.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace Quillet;
+
+namespace {
+
+// The library's selection requests reach the window's navigation model, as in the program.
+struct NavigationViewModels final : LibraryViewModels {
+    explicit NavigationViewModels(NavigationModel& navigation) : navigation(navigation) {}
+    JtCategory* selectedCategory() const override { return navigation.selectedCategory(); }
+    void setSelectedCategory(JtCategory* category) override
+    {
+        navigation.setSelectedCategory(category, NavigationModel::SelectionOrigin::Program);
+    }
+    QSet<JtSnippet*> selectedSnippets() const override { return navigation.selectedSnippets(); }
+    void setSelectedSnippets(const QSet<JtSnippet*>& snippets) override
+    {
+        navigation.setSelectedSnippets(snippets);
+    }
+    void scrollToNextSelection(JtSnippet*) override {}
+    void editCategory(JtCategory*, bool) override {}
+    void setSubstitutionPreview(const Platform::AttributedString&) override {}
+    bool showImportSheet(const QStringList&, bool) override { return false; }
+    void beep() override {}
+
+    NavigationModel& navigation;
+};
+
+class WiredEditorWindow : public QuilletTest::SnippetsListFixture {
+protected:
+    void SetUp() override
+    {
+        SnippetsListFixture::SetUp();
+        viewModels = std::make_unique<NavigationViewModels>(*navigation);
+        LibraryViewModels::install(viewModels.get());
+        panel = std::make_unique<JtSnippetEditorTextPanel>(*new JtSnippetEditorTextView);
+        window = std::make_unique<SnippetEditorMainView>(SnippetEditorMainView::Services{
+            *navigation, sheets, *settings, *controller, *panel, [](const Platform::AttributedString&) {}});
+        parts = new SnippetEditorWindowParts(
+            {*controller, *navigation, sheets, snippetList, *settings, files.standard(),
+             [this]() -> SnippetSearchIndex& { return searchIndex(); }, pasteboard, [] {}},
+            *window);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        panel.reset();
+        LibraryViewModels::install(&models);
+        viewModels.reset();
+        SnippetsListFixture::TearDown();
+    }
+    void showWindow()
+    {
+        window->resize(1000, 500);
+        window->show();
+        window->activateWindow();
+        settle();
+    }
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            clock->advance(0.3);
+            QApplication::processEvents();
+        }
+    }
+
+    Platform::FakePasteboard pasteboard;
+    std::unique_ptr<NavigationViewModels> viewModels;
+    std::unique_ptr<JtSnippetEditorTextPanel> panel;
+    std::unique_ptr<SnippetEditorMainView> window;
+    SnippetEditorWindowParts* parts = nullptr;
+};
+
+TEST_F(WiredEditorWindow, theKeyboardStartsInTheSidebarAndTabGoesThroughTheColumnsInOrder)
+{
+    JtCategory* all = fixedEntry(CategoryType::AllSnippets);
+    JtCategory* work = folder(QStringLiteral("Work"));
+    JtSnippet* one = titled(QStringLiteral("One"), QStringLiteral("one"));
+    navigation->setSelectedCategory(all);
+    navigation->setSelectedSnippets({one});
+    showWindow();
+    ASSERT_TRUE(QApplication::focusWidget());
+    // A space typed into a focused toolbar button would have made a snippet.
+    EXPECT_EQ(QApplication::focusWidget()->accessibleName(), QStringLiteral("Library"));
+
+    // The list made for another entry takes its place between the sidebar and the detail.
+    navigation->setSelectedCategory(work);
+    settle();
+    navigation->setSelectedCategory(all);
+    navigation->setSelectedSnippets({one});
+    settle();
+    QStringList stops;
+    for (int i = 0; i < 5 && QApplication::focusWidget(); ++i) {
+        stops.append(QApplication::focusWidget()->accessibleName());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_EQ(stops, (QStringList{QStringLiteral("Library"), QStringLiteral("Add Folder"),
+                                  QStringLiteral("Search snippets"), QStringLiteral("Snippets"),
+                                  QStringLiteral("Snippet text")}));
+}
+
+TEST_F(WiredEditorWindow, aRowMenuOutlivesTheListItsChoiceReplaces)
+{
+    JtCategory* all = fixedEntry(CategoryType::AllSnippets);
+    JtSnippet* one = titled(QStringLiteral("One"), QStringLiteral("one"));
+    navigation->setSelectedCategory(all);
+    navigation->setSelectedSnippets({one});
+    showWindow();
+    QPointer<SnippetsListView> list = parts->list();
+    ASSERT_TRUE(list);
+    emit list->contextMenuRequested(one, list->mapToGlobal(QPoint(20, 40)));
+    settle();
+    QPointer<QMenu> menu;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<QMenu*>(widget);
+            found && found->accessibleName() == QStringLiteral("Snippet"))
+            menu = found;
+    ASSERT_TRUE(menu);
+    QAction* newFolder = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text() == QStringLiteral("New folder from selection"))
+            newFolder = action;
+    ASSERT_TRUE(newFolder);
+
+    // The new folder is selected at once, which replaces the list the menu was opened on.
+    newFolder->trigger();
+    JtCategory* made = navigation->selectedCategory();
+    ASSERT_TRUE(made && made->type() == CategoryType::Folder);
+    EXPECT_FALSE(list);
+    EXPECT_TRUE(menu) << "the menu went down with the list while its item was being handled";
+    ASSERT_TRUE(parts->list());
+    EXPECT_EQ(parts->list()->model().snippets(), QList<JtSnippet*>{one});
+    if (menu)
+        menu->close();
+    settle();
+}
+
+TEST_F(WiredEditorWindow, savesPicturesOfTheWholeWindowInLightAndDark)
+{
+    fixedEntry(CategoryType::AllSnippets);
+    fixedEntry(CategoryType::Trash);
+    JtCategory* work = folder(QStringLiteral("Work"));
+    folder(QStringLiteral("Home"));
+    JtSnippet* signature = titled(QStringLiteral("Signature"), QStringLiteral("Kind regards,\nAda"), work);
+    signature->setAbbreviation(QStringLiteral("sig"));
+    titled(QStringLiteral("Meeting"), QStringLiteral("Meeting at 10"), work)
+        ->setAbbreviation(QStringLiteral("mt"));
+    navigation->setSelectedCategory(work);
+    navigation->setSelectedSnippets({signature});
+    showWindow();
+    QuilletTest::savePicture(*window, QStringLiteral("editor-window-wired"));
+
+    const QPalette light = QApplication::palette();
+    QApplication::setPalette(QuilletTest::darkPalette());
+    settle();
+    QuilletTest::savePicture(*window, QStringLiteral("editor-window-wired-dark"));
+    QApplication::setPalette(light);
+}
+
+TEST_F(WiredEditorWindow, aTitleTypedIntoTheListReachesTheSnippetWhenTheWindowGoes)
+{
+    JtCategory* all = fixedEntry(CategoryType::AllSnippets);
+    JtSnippet* one = titled(QStringLiteral("One"), QStringLiteral("one"));
+    navigation->setSelectedCategory(all);
+    navigation->setSelectedSnippets({one});
+    showWindow();
+    parts->list()->editTitle(one);
+    QLineEdit* field = parts->list()->inlineEditor().titleField();
+    ASSERT_TRUE(field->hasFocus());
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("Renamed"));
+    // The program lets go of its windows at the end without hiding them first.
+    window.reset();
+    EXPECT_EQ(one->title(), QStringLiteral("Renamed"));
+}
+
+TEST_F(WiredEditorWindow, closingTheWindowOverARefusedAbbreviationLeavesNoAlertBehind)
+{
+    JtCategory* all = fixedEntry(CategoryType::AllSnippets);
+    JtSnippet* one = titled(QStringLiteral("One"), QStringLiteral("one"));
+    one->setAbbreviation(QStringLiteral("mine"));
+    titled(QStringLiteral("Two"), QStringLiteral("two"))->setAbbreviation(QStringLiteral("taken"));
+    navigation->setSelectedCategory(all);
+    navigation->setSelectedSnippets({one});
+    showWindow();
+    parts->list()->editAbbreviation(one);
+    settle();
+    QLineEdit* field = parts->list()->inlineEditor().abbreviationField();
+    ASSERT_TRUE(field->hasFocus());
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("taken"));
+    window->close();
+    settle();
+    const auto alerts = [] {
+        int shown = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            shown += qobject_cast<QMessageBox*>(widget) && widget->isVisible() ? 1 : 0;
+        return shown;
+    };
+    EXPECT_EQ(alerts(), 0) << "an alert over a closed window";
+    EXPECT_EQ(one->abbreviation(), QStringLiteral("mine"));
+
+    // Open again, the row shows what is stored, and a refusal in the open window still asks.
+    window->show();
+    settle();
+    EXPECT_EQ(alerts(), 0);
+    parts->list()->editAbbreviation(one);
+    settle();
+    EXPECT_EQ(field->text(), QStringLiteral("mine"));
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("taken"));
+    QTest::keyClick(field, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(alerts(), 1);
+    EXPECT_EQ(one->abbreviation(), QStringLiteral("mine"));
+}
+
+} // namespace
