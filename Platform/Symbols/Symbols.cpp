@@ -31,6 +31,7 @@ constexpr Symbol kSymbols[] = {
     {"pencil", "document-edit"},
     {"slider.horizontal.3", "preferences-system"},
     {"square.and.arrow.up", "document-send"},
+    {"ellipsis.circle", "view-more"},
 };
 
 QString bundledPath(const QString& symbolName)

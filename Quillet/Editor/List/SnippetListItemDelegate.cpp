@@ -8,11 +8,14 @@
 #include "SnippetListFormatters.h"
 #include "SnippetsListItemModel.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
+#include <QHelpEvent>
 #include <QStyle>
+#include <QToolTip>
 
 namespace Quillet {
 
@@ -38,31 +41,35 @@ QIcon symbolIcon(const QString& name, const QStyle* style)
 
 // Symbols are monochrome: drawn in the colour of the text beside them, so they follow the
 // palette in light and dark.
-void paintSymbol(QPainter* painter, const QRect& rect, const QString& name, const QColor& color,
-                 const QStyle* style)
+QPixmap tinted(const QString& name, const QSize& size, const QColor& color, qreal ratio, const QStyle* style)
 {
-    const qreal ratio = painter->device()->devicePixelRatioF();
     // Each drawn symbol is kept, tinted, as the rows repeat a handful of them.
-    static QHash<QString, QPixmap> tinted;
+    static QHash<QString, QPixmap> cache;
     const QString cacheKey = QStringLiteral("%1|%2x%3|%4|%5")
                                  .arg(name)
-                                 .arg(rect.width())
-                                 .arg(rect.height())
+                                 .arg(size.width())
+                                 .arg(size.height())
                                  .arg(color.rgba())
                                  .arg(ratio);
-    auto found = tinted.find(cacheKey);
-    if (found == tinted.end()) {
-        QPixmap pixmap = symbolIcon(name, style).pixmap(rect.size(), ratio);
+    auto found = cache.find(cacheKey);
+    if (found == cache.end()) {
+        QPixmap pixmap = symbolIcon(name, style).pixmap(size, ratio);
         if (!pixmap.isNull()) {
             QPainter tint(&pixmap);
             tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
             tint.fillRect(pixmap.rect(), color);
         }
-        if (tinted.size() > 256)
-            tinted.clear();
-        found = tinted.insert(cacheKey, pixmap);
+        if (cache.size() > 256)
+            cache.clear();
+        found = cache.insert(cacheKey, pixmap);
     }
-    const QPixmap& pixmap = *found;
+    return *found;
+}
+
+void paintSymbol(QPainter* painter, const QRect& rect, const QString& name, const QColor& color,
+                 const QStyle* style)
+{
+    const QPixmap pixmap = tinted(name, rect.size(), color, painter->device()->devicePixelRatioF(), style);
     if (pixmap.isNull())
         return;
     const QSize logical = (QSizeF(pixmap.size()) / pixmap.devicePixelRatio()).toSize();
@@ -83,6 +90,12 @@ QColor secondary(const QColor& text)
 SnippetListItemDelegate::SnippetListItemDelegate(SettingsController& settings, QObject* parent)
     : QStyledItemDelegate(parent), m_settings(settings)
 {
+}
+
+QIcon SnippetListItemDelegate::tintedSymbol(const QString& name, const QColor& color, const QSize& size,
+                                            qreal ratio)
+{
+    return QIcon(tinted(name, size, color, ratio, QApplication::style()));
 }
 
 QFont SnippetListItemDelegate::headlineFont(const QFont& base)
@@ -172,25 +185,29 @@ void SnippetListItemDelegate::paint(QPainter* painter, const QStyleOptionViewIte
     const TitleLine line = titleLine(option, index);
     const auto* model = qobject_cast<const SnippetsListItemModel*>(index.model());
     const bool showCategory = model ? model->showCategory() : true;
+    const bool covered = m_covered.index.isValid() && m_covered.index == index;
 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    paintSymbol(painter, line.badge.adjusted(1, 1, -1, -1),
-                index.data(SnippetsListItemModel::TypeSymbolRole).toString(), text, style);
+    if (!(covered && m_covered.badge))
+        paintSymbol(painter, line.badge.adjusted(1, 1, -1, -1),
+                    index.data(SnippetsListItemModel::TypeSymbolRole).toString(), text, style);
 
     const QFont headline = headlineFont(option.font);
     painter->setFont(headline);
     painter->setPen(text);
-    const QString title = QFontMetrics(headline).elidedText(index.data(Qt::DisplayRole).toString(),
-                                                            Qt::ElideRight, line.title.width());
-    painter->drawText(line.title, Qt::AlignLeft | Qt::AlignVCenter, title);
+    if (!(covered && m_covered.title)) {
+        const QString title = QFontMetrics(headline).elidedText(index.data(Qt::DisplayRole).toString(),
+                                                                Qt::ElideRight, line.title.width());
+        painter->drawText(line.title, Qt::AlignLeft | Qt::AlignVCenter, title);
+    }
 
     // The capsule: read-only, or the offered field when the add button is not hidden.
     const QString abbreviation = index.data(SnippetsListItemModel::AbbreviationRole).toString();
     const QFont subBold = subheadlineFont(option.font, true);
     painter->setFont(subBold);
     const bool alwaysEditable = !m_settings.hideAbbreviationAddButton();
-    if (!abbreviation.isEmpty() || alwaysEditable) {
+    if ((!abbreviation.isEmpty() || alwaysEditable) && !(covered && m_covered.abbreviation)) {
         QColor fill = text;
         fill.setAlphaF(alwaysEditable ? 0.3f : 0.1f);
         QPainterPath capsule;
@@ -242,6 +259,24 @@ void SnippetListItemDelegate::paint(QPainter* painter, const QStyleOptionViewIte
         }
     }
     painter->restore();
+}
+
+bool SnippetListItemDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                        const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    if (event && event->type() == QEvent::ToolTip && index.isValid()) {
+        const TitleLine line = titleLine(option, index);
+        const QString title = index.data(Qt::DisplayRole).toString();
+        const QFontMetrics metrics(headlineFont(option.font));
+        if (line.title.contains(event->pos())) {
+            if (metrics.horizontalAdvance(title) > line.title.width())
+                QToolTip::showText(event->globalPos(), title, view->viewport(), line.title);
+            else
+                QToolTip::hideText();
+            return true;
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 } // namespace Quillet

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPersistentModelIndex>
 #include <QRect>
 #include <QStyledItemDelegate>
 
@@ -25,17 +26,34 @@ public:
     };
     TitleLine titleLine(const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
+    // The parts of one row that inline fields lie over and show themselves: the row leaves
+    // them out, so no text is drawn twice.
+    struct Covered {
+        QPersistentModelIndex index;
+        bool badge = false;
+        bool title = false;
+        bool abbreviation = false;
+    };
+    void setCovered(const Covered& covered) { m_covered = covered; }
+    const Covered& covered() const { return m_covered; }
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
+    // A title cut short shows in full as the tool tip.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
     static QFont headlineFont(const QFont& base);
+    // A monochrome symbol in `color`, as the rows draw them.
+    static QIcon tintedSymbol(const QString& name, const QColor& color, const QSize& size, qreal ratio);
     static QFont subheadlineFont(const QFont& base, bool bold);
 
 private:
     QString useCountText(const QModelIndex& index) const;
 
     SettingsController& m_settings;
+    Covered m_covered;
 };
 
 } // namespace Quillet

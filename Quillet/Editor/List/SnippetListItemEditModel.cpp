@@ -106,6 +106,14 @@ void SnippetListItemEditModel::submitTitle()
     commitTitleEdit();
 }
 
+void SnippetListItemEditModel::cancelTitleEdit()
+{
+    m_titleTyped = false;
+    m_titleIsFocused = false;
+    takeSnippetTitle();
+    emit changed();
+}
+
 void SnippetListItemEditModel::commitTitleEdit()
 {
     JtSnippet* s = snippet();
@@ -210,6 +218,16 @@ void SnippetListItemEditModel::discardRefusedAbbreviation()
     m_abbreviationModel.setShowAbbreviationAlert(false);
     m_abbreviationTyped = false;
     m_renderAnyway = false;
+    takeSnippetAbbreviation();
+    emit changed();
+}
+
+void SnippetListItemEditModel::cancelAbbreviationEdit()
+{
+    if (m_abbreviationModel.showAbbreviationAlert())
+        return;
+    m_abbreviationTyped = false;
+    m_abbreviationIsFocused = false;
     takeSnippetAbbreviation();
     emit changed();
 }

@@ -46,6 +46,8 @@ public:
     // Both gaining and losing focus commit.
     void setTitleIsFocused(bool focused);
     void submitTitle();
+    // Escape: the stored title again, and the field's focus ends without a commit.
+    void cancelTitleEdit();
     // Unchanged: nothing. A new text (blanks too) is stored as a custom title; an emptied
     // field gives the snippet its generated title back.
     void commitTitleEdit();
@@ -71,6 +73,8 @@ public:
     // A refused text while the window is gone: nobody can answer the alert, so none is asked
     // for and the stored abbreviation stays.
     void discardRefusedAbbreviation();
+    // Escape: the stored abbreviation again, and the field's focus ends without a commit.
+    void cancelAbbreviationEdit();
 
     // Both fields, as their focus loss would.
     void commitPendingEdits();

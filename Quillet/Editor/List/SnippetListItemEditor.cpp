@@ -20,11 +20,20 @@ namespace Quillet {
 
 namespace {
 
-void setBackground(QLineEdit* field, const QColor& color)
+void setColors(QLineEdit* field, const QColor& background, const QColor& text)
 {
     QPalette palette = field->palette();
-    palette.setColor(QPalette::Base, color);
+    palette.setColor(QPalette::Base, background);
+    palette.setColor(QPalette::Text, text);
     field->setPalette(palette);
+}
+
+// `over` laid on the opaque `base`.
+QColor blended(const QColor& base, const QColor& over)
+{
+    const float a = over.alphaF();
+    return QColor::fromRgbF(base.redF() * (1 - a) + over.redF() * a, base.greenF() * (1 - a) + over.greenF() * a,
+                            base.blueF() * (1 - a) + over.blueF() * a);
 }
 
 void setTextKeepingCursor(QLineEdit* field, const QString& text)
@@ -43,7 +52,7 @@ SnippetListItemEditor::SnippetListItemEditor(SnippetListItemEditModel::Services 
                                              QObject* parent)
     : QObject(parent), m_services(std::move(services)), m_view(view), m_delegate(delegate),
       m_title(new QLineEdit(view.viewport())), m_abbreviation(new QLineEdit(view.viewport())),
-      m_add(new QToolButton(view.viewport()))
+      m_add(new QToolButton(view.viewport())), m_menu(new QToolButton(view.viewport()))
 {
     m_title->setFrame(false);
     m_title->setPlaceholderText(tr("Title"));
@@ -58,15 +67,16 @@ SnippetListItemEditor::SnippetListItemEditor(SnippetListItemEditModel::Services 
     m_add->setToolTip(tr("Click to add abbreviation"));
     m_add->setAccessibleName(tr("Add abbreviation"));
     m_add->setFocusPolicy(Qt::NoFocus);
+    // The row's menu over its type symbol; for the keyboard the menu key opens the same menu.
+    m_menu->setAutoRaise(true);
+    m_menu->setAccessibleName(tr("Snippet Menu"));
+    m_menu->setToolTip(tr("Snippet Menu"));
+    m_menu->setFocusPolicy(Qt::NoFocus);
     for (QWidget* widget : {static_cast<QWidget*>(m_title), static_cast<QWidget*>(m_abbreviation),
-                            static_cast<QWidget*>(m_add)}) {
+                            static_cast<QWidget*>(m_add), static_cast<QWidget*>(m_menu)}) {
         widget->hide();
         widget->installEventFilter(this);
     }
-    // Until it has focus the title field lets presses through to the row, so the row can be
-    // dragged by its title; a click without a drag then opens the field (clickOnTitle).
-    m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
-    view.viewport()->installEventFilter(this);
     m_title->setFont(SnippetListItemDelegate::headlineFont(view.font()));
     m_abbreviation->setFont(SnippetListItemDelegate::subheadlineFont(view.font(), true));
 
@@ -74,9 +84,10 @@ SnippetListItemEditor::SnippetListItemEditor(SnippetListItemEditModel::Services 
         if (m_model)
             m_model->setSnippetTitle(text);
     });
+    // Return ends the edit as a click elsewhere does: leaving the field stores the title.
     connect(m_title, &QLineEdit::returnPressed, this, [this] {
         if (m_model)
-            m_model->submitTitle();
+            m_view.setFocus(Qt::OtherFocusReason);
     });
     connect(m_abbreviation, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (m_model)
@@ -88,7 +99,13 @@ SnippetListItemEditor::SnippetListItemEditor(SnippetListItemEditModel::Services 
             m_model->submitAbbreviation();
     });
     connect(m_add, &QToolButton::clicked, this, [this] { m_abbreviation->setFocus(Qt::MouseFocusReason); });
+    connect(m_menu, &QToolButton::clicked, this, [this] {
+        if (JtSnippet* snippet = m_model ? m_model->snippet() : nullptr)
+            emit menuRequested(snippet, m_menu->mapToGlobal(QPoint(0, m_menu->height())));
+    });
     connect(&m_services.settings, &SettingsController::preferenceChanged, this, [this] { refresh(); });
+    if (QItemSelectionModel* selection = view.selectionModel())
+        connect(selection, &QItemSelectionModel::selectionChanged, this, [this] { refresh(); });
 }
 
 SnippetListItemEditor::~SnippetListItemEditor()
@@ -119,8 +136,6 @@ bool SnippetListItemEditor::attach(const QModelIndex& index)
         if (focused)
             m_abbreviation->setFocus(Qt::OtherFocusReason);
     });
-    m_title->show();
-    m_abbreviation->show();
     refresh();
     return true;
 }
@@ -130,18 +145,29 @@ void SnippetListItemEditor::detach()
     if (m_model)
         m_model->commitPendingEdits();
     m_model.reset();
+    const QPersistentModelIndex was = m_index;
     m_index = QPersistentModelIndex();
-    m_title->hide();
-    m_abbreviation->hide();
-    m_add->hide();
+    m_editingTitle = false;
+    m_menuShown = false;
+    for (QWidget* widget : {static_cast<QWidget*>(m_title), static_cast<QWidget*>(m_abbreviation),
+                            static_cast<QWidget*>(m_add), static_cast<QWidget*>(m_menu)})
+        widget->hide();
+    m_delegate.setCovered({});
+    if (was.isValid())
+        m_view.viewport()->update(m_view.visualRect(was));
 }
 
-void SnippetListItemEditor::focusTitle()
+void SnippetListItemEditor::focusTitle(std::optional<QPoint> caret)
 {
     if (!m_model)
         return;
+    m_editingTitle = true;
+    refresh();
     m_title->setFocus(Qt::OtherFocusReason);
-    m_title->selectAll();
+    if (caret)
+        m_title->setCursorPosition(m_title->cursorPositionAt(m_title->mapFrom(m_view.viewport(), *caret)));
+    else
+        m_title->selectAll();
 }
 
 void SnippetListItemEditor::changeAbbreviation()
@@ -156,6 +182,15 @@ void SnippetListItemEditor::commitPendingEdits()
         m_model->commitPendingEdits();
 }
 
+SnippetListItemDelegate::TitleLine SnippetListItemEditor::lineOf(const QModelIndex& index) const
+{
+    QStyleOptionViewItem option;
+    option.initFrom(m_view.viewport());
+    option.font = m_view.font();
+    option.rect = m_view.visualRect(index);
+    return m_delegate.titleLine(option, index);
+}
+
 void SnippetListItemEditor::reposition()
 {
     if (!m_model)
@@ -164,28 +199,67 @@ void SnippetListItemEditor::reposition()
         detach();
         return;
     }
-    QStyleOptionViewItem option;
-    option.initFrom(m_view.viewport());
-    option.font = m_view.font();
-    option.rect = m_view.visualRect(m_index);
-    const SnippetListItemDelegate::TitleLine line = m_delegate.titleLine(option, m_index);
+    const QRect row = m_view.visualRect(m_index);
+    const SnippetListItemDelegate::TitleLine line = lineOf(m_index);
+    // The field's text starts where the row draws the title.
     m_title->setGeometry(line.title.adjusted(-2, -1, 0, 1));
     // The field grows to the left with its text, as the capsule does.
     const int wanted = m_abbreviation->fontMetrics().horizontalAdvance(m_abbreviation->text()) + 16;
-    const int width =
-        std::min(std::max(line.abbreviation.width(), wanted), std::max(40, option.rect.width() / 2));
+    const int width = std::min(std::max(line.abbreviation.width(), wanted), std::max(40, row.width() / 2));
     const QRect field(line.abbreviation.right() - width + 1, line.abbreviation.top(), width,
                       line.abbreviation.height());
     m_abbreviation->setGeometry(field);
     m_add->setGeometry(
         QRect(field.right() - field.height() + 1, field.top(), field.height(), field.height()));
-    const bool visible = option.rect.intersects(m_view.viewport()->rect());
-    m_title->setVisible(visible);
-    // Fields are laid only over the row under the pointer or being edited: the offered form.
+    m_menu->setGeometry(line.badge);
+    const bool visible = row.intersects(m_view.viewport()->rect());
+    m_title->setVisible(visible && (m_editingTitle || m_title->hasFocus()));
     m_abbreviation->setVisible(visible);
     m_add->setVisible(visible && m_model->abbreviationModel().abbreviation().isEmpty() &&
                       !m_abbreviation->hasFocus());
     m_add->raise();
+    m_menu->setVisible(visible && m_menuShown);
+    cover();
+}
+
+void SnippetListItemEditor::cover()
+{
+    SnippetListItemDelegate::Covered covered;
+    if (m_model && m_index.isValid()) {
+        covered.index = m_index;
+        covered.title = !m_title->isHidden();
+        covered.abbreviation = !m_abbreviation->isHidden();
+        covered.badge = !m_menu->isHidden();
+    }
+    const SnippetListItemDelegate::Covered& was = m_delegate.covered();
+    if (was.index == covered.index && was.title == covered.title &&
+        was.abbreviation == covered.abbreviation && was.badge == covered.badge)
+        return;
+    if (was.index.isValid())
+        m_view.viewport()->update(m_view.visualRect(was.index));
+    m_delegate.setCovered(covered);
+    if (covered.index.isValid())
+        m_view.viewport()->update(m_view.visualRect(covered.index));
+}
+
+void SnippetListItemEditor::hover(const QPoint& viewportPosition)
+{
+    setMenuShown(m_model && m_index.isValid() && lineOf(m_index).badge.contains(viewportPosition));
+}
+
+void SnippetListItemEditor::setMenuShown(bool shown)
+{
+    if (shown == m_menuShown)
+        return;
+    m_menuShown = shown;
+    if (shown) {
+        const QPalette palette = m_view.palette();
+        const bool selected = m_view.selectionModel() && m_view.selectionModel()->isSelected(m_index);
+        m_menu->setIcon(SnippetListItemDelegate::tintedSymbol(QStringLiteral("ellipsis.circle"),
+                                     palette.color(selected ? QPalette::HighlightedText : QPalette::Text),
+                                     m_menu->iconSize(), m_view.devicePixelRatioF()));
+    }
+    reposition();
 }
 
 void SnippetListItemEditor::refresh()
@@ -196,18 +270,25 @@ void SnippetListItemEditor::refresh()
     AbbreviationSettingsModel& abbreviation = m_model->abbreviationModel();
     setTextKeepingCursor(m_abbreviation, abbreviation.abbreviation());
     const QPalette palette = m_view.palette();
-    const QColor text = palette.color(QPalette::Text);
+    // Unfocused fields read as the row's own text: on a selected row in its highlighted colour.
+    const bool selected = m_view.selectionModel() && m_view.selectionModel()->isSelected(m_index);
+    const QColor rowText = palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
     QColor titleBackground = palette.color(QPalette::Base);
     titleBackground.setAlphaF(m_title->hasFocus() ? 0.8f : 0.0f);
-    setBackground(m_title, titleBackground);
-    QColor capsule = text;
-    capsule.setAlphaF(m_abbreviation->hasFocus() ? 0.5f : 0.3f);
-    if (abbreviation.abbreviation().isEmpty() && !m_abbreviation->hasFocus())
+    setColors(m_title, titleBackground, m_title->hasFocus() ? palette.color(QPalette::Text) : rowText);
+    const bool editing = m_abbreviation->hasFocus();
+    QColor capsule = editing ? palette.color(QPalette::Text) : rowText;
+    capsule.setAlphaF(editing ? 0.5f : 0.3f);
+    if (abbreviation.abbreviation().isEmpty() && !editing)
         capsule.setAlphaF(0.0f);
-    setBackground(m_abbreviation, capsule);
-    QPalette fieldPalette = m_abbreviation->palette();
-    fieldPalette.setColor(QPalette::Text, abbreviation.abbreviationIsRed() ? QColor(Qt::red) : text);
-    m_abbreviation->setPalette(fieldPalette);
+    // While editing the capsule lies on the field's own background, so that the text reads
+    // on the selection's colour too.
+    if (editing)
+        capsule = blended(palette.color(QPalette::Base), capsule);
+    const QColor abbreviationText = abbreviation.abbreviationIsRed() ? QColor(Qt::red)
+                                    : editing                        ? palette.color(QPalette::Text)
+                                                                     : rowText;
+    setColors(m_abbreviation, capsule, abbreviationText);
     reposition();
     showAlertIfAsked();
 }
@@ -252,50 +333,54 @@ bool SnippetListItemEditor::eventFilter(QObject* watched, QEvent* event)
 {
     if (!m_model)
         return false;
-    if (watched == m_view.viewport()) {
-        clickOnTitle(*event);
-        return false;
-    }
-    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
-        const bool focused = event->type() == QEvent::FocusIn;
-        // A row being edited is the selected row.
-        if (focused && !m_view.selectionModel()->isSelected(m_index))
-            m_view.selectionModel()->setCurrentIndex(m_index, QItemSelectionModel::ClearAndSelect);
-        if (watched == m_title) {
-            m_title->setAttribute(Qt::WA_TransparentForMouseEvents, !focused);
-            m_model->setTitleIsFocused(focused);
-        } else if (watched == m_abbreviation && !m_alert)
-            m_model->setAbbreviationIsFocused(focused);
-        refresh();
-    } else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        m_view.setFocus(Qt::ShortcutFocusReason);
-        return true;
+    switch (event->type()) {
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+        if (watched == m_title || watched == m_abbreviation)
+            focusChanged(watched, event->type() == QEvent::FocusIn,
+                         static_cast<QFocusEvent*>(event)->reason());
+        break;
+    case QEvent::KeyPress:
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+            (watched == m_title || watched == m_abbreviation)) {
+            cancel(watched);
+            return true;
+        }
+        break;
+    case QEvent::Leave:
+        if (watched == m_menu)
+            setMenuShown(false);
+        break;
+    default:
+        break;
     }
     return false;
 }
 
-void SnippetListItemEditor::clickOnTitle(const QEvent& event)
+void SnippetListItemEditor::focusChanged(QObject* field, bool focused, Qt::FocusReason reason)
 {
-    const auto type = event.type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease)
-        return;
-    const auto& mouse = static_cast<const QMouseEvent&>(event);
-    const QPoint position = mouse.position().toPoint();
-    const bool onTitle = mouse.button() == Qt::LeftButton && mouse.modifiers() == Qt::NoModifier &&
-                         m_title->isVisible() && !m_title->hasFocus() &&
-                         m_title->geometry().contains(position);
-    if (type == QEvent::MouseButtonPress) {
-        m_titlePress = onTitle ? std::optional<QPoint>(position) : std::nullopt;
-        m_titlePressIndex = m_index;
-        return;
+    if (focused)
+        emit editingStarted(m_index);
+    if (field == m_title) {
+        m_model->setTitleIsFocused(focused);
+        // The field closes when the edit ends; it stays while another window has the keys.
+        if (!focused && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            m_editingTitle = false;
+    } else if (!m_alert) {
+        m_model->setAbbreviationIsFocused(focused);
     }
-    const std::optional<QPoint> press = std::exchange(m_titlePress, std::nullopt);
-    // A press that moved past the drag distance was a drag of the row, not a click.
-    if (!onTitle || !press || m_titlePressIndex != m_index ||
-        (position - *press).manhattanLength() >= QApplication::startDragDistance())
-        return;
-    m_title->setFocus(Qt::MouseFocusReason);
-    m_title->setCursorPosition(m_title->cursorPositionAt(m_title->mapFrom(m_view.viewport(), position)));
+    refresh();
+}
+
+void SnippetListItemEditor::cancel(QObject* field)
+{
+    if (field == m_title)
+        m_model->cancelTitleEdit();
+    else
+        m_model->cancelAbbreviationEdit();
+    m_editingTitle = false;
+    refresh();
+    m_view.setFocus(Qt::ShortcutFocusReason);
 }
 
 } // namespace Quillet

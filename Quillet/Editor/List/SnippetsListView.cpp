@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace Quillet {
 
@@ -41,15 +42,52 @@ protected:
 } // namespace
 
 // The rows: a list view that reports hovering, drags, drops and secondary clicks to the
-// column.
+// column. Only what the user does here changes the selection in the navigation model: rows
+// that leave the list while a search or an edit hides them stay selected there.
 class SnippetsListRows : public QListView {
 public:
     SnippetsListRows(SnippetsListView& owner, QWidget* parent) : QListView(parent), m_owner(owner) {}
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        const QModelIndex index = indexAt(event->position().toPoint());
+        // A click on the title of the row that is already selected renames it, as in file
+        // managers; any other click only selects.
+        m_titlePress.reset();
+        if (event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier && index.isValid() &&
+            selectionModel()->isSelected(index) &&
+            m_owner.m_editor->lineOf(index).title.contains(event->position().toPoint()))
+            m_titlePress = TitlePress{index, event->position().toPoint()};
+        const SnippetsListView::UserSelection user(m_owner);
+        QListView::mousePressEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        {
+            const SnippetsListView::UserSelection user(m_owner);
+            QListView::mouseReleaseEvent(event);
+        }
+        const std::optional<TitlePress> press = std::exchange(m_titlePress, std::nullopt);
+        const QPoint at = event->position().toPoint();
+        if (press && press->index.isValid() && indexAt(at) == QModelIndex(press->index) &&
+            (at - press->at).manhattanLength() < QApplication::startDragDistance())
+            m_owner.startTitleEdit(m_owner.m_model->snippetAt(press->index.row()), at);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* event) override
+    {
+        const QModelIndex index = indexAt(event->position().toPoint());
+        if (event->button() != Qt::LeftButton || !index.isValid()) {
+            QListView::mouseDoubleClickEvent(event);
+            return;
+        }
+        m_titlePress.reset();
+        m_owner.editTitle(m_owner.m_model->snippetAt(index.row()));
+    }
     void mouseMoveEvent(QMouseEvent* event) override
     {
         m_owner.hover(event->position().toPoint());
+        const SnippetsListView::UserSelection user(m_owner);
         QListView::mouseMoveEvent(event);
     }
     void leaveEvent(QEvent* event) override
@@ -74,6 +112,7 @@ protected:
             m_owner.editTitle(m_owner.m_model->snippetAt(currentIndex().row()));
             return;
         }
+        const SnippetsListView::UserSelection user(m_owner);
         QListView::keyPressEvent(event);
     }
     void contextMenuEvent(QContextMenuEvent* event) override
@@ -114,7 +153,12 @@ protected:
     }
 
 private:
+    struct TitlePress {
+        QPersistentModelIndex index;
+        QPoint at;
+    };
     SnippetsListView& m_owner;
+    std::optional<TitlePress> m_titlePress;
 };
 
 SnippetsListView::SnippetsListView(Services services, JtCategory* category, QWidget* parent)
@@ -182,8 +226,20 @@ SnippetsListView::SnippetsListView(Services services, JtCategory* category, QWid
     connect(m_model.get(), &QAbstractItemModel::rowsInserted, this, reposition);
     connect(m_model.get(), &QAbstractItemModel::rowsRemoved, this, reposition);
     connect(m_model.get(), &QAbstractItemModel::rowsMoved, this, reposition);
+    // Rows that come back (a search taken back, an edit undone) are shown selected again.
     connect(m_model.get(), &QAbstractItemModel::rowsInserted, this,
             &SnippetsListView::selectionFromNavigation);
+    connect(m_model.get(), &QAbstractItemModel::layoutChanged, this,
+            &SnippetsListView::selectionFromNavigation);
+    connect(m_editor.get(), &SnippetListItemEditor::editingStarted, this, [this](const QModelIndex& index) {
+        // A row being edited is the selected row.
+        if (m_list->selectionModel()->isSelected(index))
+            return;
+        const UserSelection user(*this);
+        m_list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    });
+    connect(m_editor.get(), &SnippetListItemEditor::menuRequested, this,
+            &SnippetsListView::contextMenuRequested);
     selectionFromNavigation();
     updateFooter();
 }
@@ -247,7 +303,8 @@ void SnippetsListView::selectionFromNavigation()
 
 void SnippetsListView::selectionFromList()
 {
-    if (m_syncingSelection)
+    // The selection model also drops rows that the model removes; those are not the user's.
+    if (m_syncingSelection || m_userSelecting == 0)
         return;
     m_syncingSelection = true;
     QSet<JtSnippet*> selected;
@@ -266,9 +323,12 @@ void SnippetsListView::repositionEditor()
 
 void SnippetsListView::hover(const QPoint& viewportPosition)
 {
+    if (!m_editor)
+        return;
     const QModelIndex index = m_list->indexAt(viewportPosition);
-    if (index.isValid() && m_editor)
+    if (index.isValid())
         m_editor->attach(index);
+    m_editor->hover(viewportPosition);
 }
 
 void SnippetsListView::editAbbreviation(JtSnippet* snippet)
@@ -285,13 +345,18 @@ void SnippetsListView::editAbbreviation(JtSnippet* snippet)
 
 void SnippetsListView::editTitle(JtSnippet* snippet)
 {
+    startTitleEdit(snippet, std::nullopt);
+}
+
+void SnippetsListView::startTitleEdit(JtSnippet* snippet, std::optional<QPoint> caret)
+{
     const int row = m_model->rowOf(snippet);
     if (row < 0)
         return;
     m_list->scrollTo(m_model->index(row));
     m_list->setFocus(Qt::OtherFocusReason);
     if (m_editor->attach(m_model->index(row)))
-        m_editor->focusTitle();
+        m_editor->focusTitle(caret);
 }
 
 bool SnippetsListView::handleDrag(QDropEvent& event, const std::function<bool(QDropEvent&)>& hook)

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QDropEvent;
 class QLabel;
@@ -74,6 +75,16 @@ signals:
 
 private:
     friend class SnippetsListRows;
+    // While it lives, selection changes of the rows are the user's and reach the navigation.
+    struct UserSelection {
+        explicit UserSelection(SnippetsListView& view) : m_view(view) { ++m_view.m_userSelecting; }
+        ~UserSelection() { --m_view.m_userSelecting; }
+        UserSelection(const UserSelection&) = delete;
+        UserSelection& operator=(const UserSelection&) = delete;
+        SnippetsListView& m_view;
+    };
+    // `caret`: where the click that opens the field lands, in the viewport; else all is selected.
+    void startTitleEdit(Quillet::JtSnippet* snippet, std::optional<QPoint> caret);
     void selectionFromNavigation();
     void selectionFromList();
     void updateFooter();
@@ -93,6 +104,7 @@ private:
     DropHooks m_dropHooks;
     bool m_targeted = false;
     bool m_syncingSelection = false;
+    int m_userSelecting = 0;
 };
 
 } // namespace Quillet

@@ -11,6 +11,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QToolButton>
+#include <QToolTip>
+#include <QAction>
+#include "Quillet/Editor/List/SnippetListItemDelegate.h"
 #include <QListView>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -72,6 +78,19 @@ protected:
     {
         return view.listView().visualRect(view.model().index(view.model().rowOf(s))).center();
     }
+    static QPalette darkPalette()
+    {
+        QPalette dark;
+        for (auto [role, color] : {std::pair{QPalette::Window, QColor(40, 40, 40)},
+                                   {QPalette::Base, QColor(30, 30, 30)},
+                                   {QPalette::Text, QColor(235, 235, 235)},
+                                   {QPalette::WindowText, QColor(235, 235, 235)},
+                                   {QPalette::Highlight, QColor(40, 90, 170)},
+                                   {QPalette::HighlightedText, QColor(255, 255, 255)},
+                                   {QPalette::PlaceholderText, QColor(150, 150, 150)}})
+            dark.setColor(role, color);
+        return dark;
+    }
     void savePicture(QWidget& widget, const QString& name)
     {
         QDir().mkpath(QStringLiteral(QUILLET_PICTURES_DIR));
@@ -101,17 +120,8 @@ TEST_F(SnippetsListViewTest, picturesOfTheListWithOneRowSelected)
         savePicture(*view, QStringLiteral("snippet-list-folder-search"));
         view->searchField().clear();
     }
-    QPalette dark;
-    for (auto [role, color] : {std::pair{QPalette::Window, QColor(40, 40, 40)},
-                               {QPalette::Base, QColor(30, 30, 30)},
-                               {QPalette::Text, QColor(235, 235, 235)},
-                               {QPalette::WindowText, QColor(235, 235, 235)},
-                               {QPalette::Highlight, QColor(40, 90, 170)},
-                               {QPalette::HighlightedText, QColor(255, 255, 255)},
-                               {QPalette::PlaceholderText, QColor(150, 150, 150)}})
-        dark.setColor(role, color);
     const QPalette before = QApplication::palette();
-    QApplication::setPalette(dark);
+    QApplication::setPalette(darkPalette());
     {
         auto view = makeView(fixedEntry(CategoryType::Trash));
         savePicture(*view, QStringLiteral("snippet-list-trash-dark"));
@@ -119,6 +129,45 @@ TEST_F(SnippetsListViewTest, picturesOfTheListWithOneRowSelected)
         savePicture(*all, QStringLiteral("snippet-list-all-snippets-dark"));
     }
     QApplication::setPalette(before);
+}
+
+// The rows while a title and while an abbreviation is edited, in both palettes, and a title of
+// 500 characters: each text once, in its row.
+TEST_F(SnippetsListViewTest, picturesOfTheInlineFields)
+{
+    const QPalette before = QApplication::palette();
+    for (const bool dark : {false, true}) {
+        QApplication::setPalette(dark ? darkPalette() : before);
+        const QString suffix = dark ? QStringLiteral("-dark") : QString();
+        auto view = makeView(fixedEntry(CategoryType::AllSnippets));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view->windowHandle()));
+        navigation->setSelectedSnippets({signature});
+        view->editTitle(signature);
+        ASSERT_TRUE(view->inlineEditor().titleField()->hasFocus());
+        view->inlineEditor().titleField()->end(false);
+        QTest::keyClicks(view->inlineEditor().titleField(), QStringLiteral(" line"));
+        savePicture(*view, QStringLiteral("snippet-list-editing-title") + suffix);
+        QTest::keyClick(view->inlineEditor().titleField(), Qt::Key_Escape);
+
+        view->editAbbreviation(greeting);
+        QLineEdit* abbreviation = view->inlineEditor().abbreviationField();
+        ASSERT_TRUE(abbreviation->hasFocus());
+        abbreviation->end(false);
+        QTest::keyClicks(abbreviation, QStringLiteral("ello"));
+        savePicture(*view, QStringLiteral("snippet-list-editing-abbreviation") + suffix);
+        QTest::keyClick(abbreviation, Qt::Key_Escape);
+    }
+    QApplication::setPalette(before);
+
+    greeting->setTitle(QString(QStringLiteral("A very long title ")).repeated(28).left(500));
+    context->processPendingChanges();
+    auto view = makeView(work);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view->windowHandle()));
+    QTest::mouseMove(view->listView().viewport(), centreOf(*view, greeting));
+    savePicture(*view, QStringLiteral("snippet-list-long-title"));
+    navigation->setSelectedSnippets({greeting});
+    view->editTitle(greeting);
+    savePicture(*view, QStringLiteral("snippet-list-long-title-editing"));
 }
 
 TEST_F(SnippetsListViewTest, theSelectionIsTheNavigationModelsByIdentity)
@@ -147,19 +196,238 @@ TEST_F(SnippetsListViewTest, inlineFieldsOpenOnTheHoveredRowAndCommitBeforeClosi
 {
     auto view = makeView(work);
     Quillet::SnippetListItemEditor& editor = view->inlineEditor();
-    EXPECT_FALSE(editor.titleField()->isVisible());
+    EXPECT_FALSE(editor.abbreviationField()->isVisible());
     QTest::mouseMove(view->listView().viewport(), centreOf(*view, signature));
+    ASSERT_TRUE(editor.abbreviationField()->isVisible());
+    EXPECT_FALSE(editor.titleField()->isVisible());
+    EXPECT_EQ(editor.abbreviationField()->text(), QStringLiteral("sig"));
+
+    view->editTitle(signature);
     ASSERT_TRUE(editor.titleField()->isVisible());
     EXPECT_EQ(editor.titleField()->text(), QStringLiteral("Signature"));
-    EXPECT_EQ(editor.abbreviationField()->text(), QStringLiteral("sig"));
     EXPECT_TRUE(
         view->listView().visualRect(editor.index()).contains(editor.titleField()->geometry().center()));
-
     editor.titleField()->end(false);
     QTest::keyClicks(editor.titleField(), QStringLiteral(" line"));
     view->commitPendingEdits();
     EXPECT_EQ(signature->title(), QStringLiteral("Signature line"));
     EXPECT_TRUE(signature->titleIsCustom());
+}
+
+// Rows that the model takes away (a search, an edit, a type change) leave the navigation's
+// selection as it was: the detail keeps its snippet, and the rows come back selected.
+TEST_F(SnippetsListViewTest, rowsTheModelTakesAwayStaySelected)
+{
+    struct Case {
+        const char* name;
+        CategoryType entry;
+        const char* search;
+        std::function<void(SnippetsListView&)> takeAway;
+    };
+    const Case cases[] = {
+        {"edited so that the search misses it", CategoryType::AllSnippets, "greet",
+         [this](SnippetsListView&) { greeting->setTitle(QStringLiteral("Hello")); }},
+        {"its type changed out of a type entry", CategoryType::PlainText, "",
+         [this](SnippetsListView&) { greeting->setFormatted(Quillet::SnippetType::code); }},
+        {"a search character typed and taken back", CategoryType::AllSnippets, "",
+         [](SnippetsListView& view) {
+             QTest::keyClick(&view.searchField(), Qt::Key_X);
+             QTest::keyClick(&view.searchField(), Qt::Key_Backspace);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        files.standard().setString(QStringLiteral("SnippetListSearchText"), QString::fromUtf8(c.search));
+        auto view = makeView(fixedEntry(c.entry));
+        ASSERT_GE(view->model().rowOf(greeting), 0);
+        QTest::mouseClick(view->listView().viewport(), Qt::LeftButton, Qt::NoModifier, centreOf(*view, greeting));
+        ASSERT_EQ(navigation->selectedSnippets(), QSet<JtSnippet*>{greeting});
+        c.takeAway(*view);
+        context->processPendingChanges();
+        EXPECT_EQ(navigation->selectedSnippets(), QSet<JtSnippet*>{greeting});
+        clock->advance(0.1); // a search prunes what it no longer lists; here it lists it again
+        EXPECT_EQ(navigation->selectedSnippets(), QSet<JtSnippet*>{greeting});
+        if (const int row = view->model().rowOf(greeting); row >= 0) {
+            EXPECT_TRUE(view->listView().selectionModel()->isSelected(view->model().index(row)));
+        }
+        context->rollback();
+        context->processPendingChanges();
+        navigation->setSelectedSnippets({});
+    }
+}
+
+// As a list behaves: a click selects; a click on the selected row's title, F2 or a double
+// click edits it; Delete then goes to the list, and Escape gives the title back.
+TEST_F(SnippetsListViewTest, aClickSelectsAndEditingTheTitleIsAsked)
+{
+    auto view = makeView(work);
+    QWindow* window = view->windowHandle();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QListView& list = view->listView();
+    QLineEdit* title = view->inlineEditor().titleField();
+    int deletes = 0;
+    QAction trash;
+    trash.setShortcut(QKeySequence(Qt::Key_Delete));
+    trash.setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(&trash, &QAction::triggered, [&] { ++deletes; });
+    view->addAction(&trash);
+    const auto titleOf = [&](JtSnippet* s) {
+        return view->inlineEditor().lineOf(view->model().index(view->model().rowOf(s))).title.topLeft() +
+               QPoint(4, 6);
+    };
+    const auto click = [&](JtSnippet* s) {
+        QTest::mouseMove(list.viewport(), titleOf(s));
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, titleOf(s));
+    };
+
+    click(signature);
+    EXPECT_EQ(navigation->selectedSnippets(), QSet<JtSnippet*>{signature});
+    EXPECT_FALSE(title->hasFocus());
+    EXPECT_TRUE(list.hasFocus());
+    QTest::keyClick(list.viewport(), Qt::Key_Delete);
+    QTest::keyClick(&list, Qt::Key_Delete);
+    EXPECT_GE(deletes, 1);
+    EXPECT_EQ(signature->title(), QStringLiteral("Signature"));
+
+    // The title of the selected row: the field, the caret where the click was.
+    click(signature);
+    ASSERT_TRUE(title->hasFocus());
+    EXPECT_FALSE(title->hasSelectedText());
+    QTest::keyClick(title, Qt::Key_Delete);
+    QTest::keyClicks(title, QStringLiteral("XY"));
+    EXPECT_NE(title->text(), QStringLiteral("Signature"));
+    QTest::keyClick(title, Qt::Key_Escape);
+    EXPECT_TRUE(list.hasFocus());
+    EXPECT_FALSE(title->isVisible());
+    EXPECT_EQ(title->text(), QStringLiteral("Signature"));
+    EXPECT_EQ(signature->title(), QStringLiteral("Signature"));
+    EXPECT_FALSE(context->hasChanges());
+
+    // A double click on another row edits its title at once, all of it selected.
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, centreOf(*view, greeting));
+    ASSERT_TRUE(title->hasFocus());
+    EXPECT_EQ(title->selectedText(), QStringLiteral("Greeting"));
+    QTest::keyClicks(title, QStringLiteral("Hello"));
+    QTest::keyClick(title, Qt::Key_Return); // stores and leaves
+    EXPECT_TRUE(list.hasFocus());
+    EXPECT_EQ(greeting->title(), QStringLiteral("Hello"));
+    EXPECT_EQ(navigation->selectedSnippets(), QSet<JtSnippet*>{greeting});
+
+    // F2 on the current row.
+    QTest::keyClick(&list, Qt::Key_F2);
+    ASSERT_TRUE(title->hasFocus());
+    EXPECT_EQ(title->text(), QStringLiteral("Hello"));
+
+    // Escape in the abbreviation field gives back the stored abbreviation.
+    QLineEdit* abbreviation = view->inlineEditor().abbreviationField();
+    abbreviation->setFocus();
+    abbreviation->selectAll();
+    QTest::keyClicks(abbreviation, QStringLiteral("zz"));
+    QTest::keyClick(abbreviation, Qt::Key_Escape);
+    EXPECT_TRUE(list.hasFocus());
+    EXPECT_EQ(abbreviation->text(), QStringLiteral("hw"));
+    EXPECT_EQ(greeting->abbreviation(), QStringLiteral("hw"));
+    EXPECT_EQ(beeps, 0);
+}
+
+// While the pointer is over a row's type symbol a menu button takes its place and opens the
+// row's menu.
+TEST_F(SnippetsListViewTest, theMenuButtonShowsOverTheTypeSymbol)
+{
+    auto view = makeView(work);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view->windowHandle()));
+    qRegisterMetaType<JtSnippet*>();
+    QSignalSpy asked(view.get(), &SnippetsListView::contextMenuRequested);
+    Quillet::SnippetListItemEditor& editor = view->inlineEditor();
+    QToolButton* button = editor.menuButton();
+    QWidget* viewport = view->listView().viewport();
+    const QModelIndex row = view->model().index(view->model().rowOf(signature));
+    const Quillet::SnippetListItemDelegate::TitleLine line = editor.lineOf(row);
+
+    QTest::mouseMove(viewport, line.title.center());
+    EXPECT_FALSE(button->isVisible());
+    QTest::mouseMove(viewport, line.badge.center());
+    ASSERT_TRUE(button->isVisible());
+    EXPECT_EQ(button->geometry(), line.badge);
+    EXPECT_FALSE(button->icon().isNull());
+    auto* delegate = static_cast<Quillet::SnippetListItemDelegate*>(view->listView().itemDelegate());
+    EXPECT_TRUE(delegate->covered().badge); // the type symbol is not drawn under it
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.first().first().value<JtSnippet*>(), signature);
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(button, &leave);
+    EXPECT_FALSE(button->isVisible());
+    EXPECT_FALSE(delegate->covered().badge);
+}
+
+// A row leaves out what a field over it shows, the fields follow their row when the list
+// re-orders, and a title too long for its row shows whole as the tool tip.
+TEST_F(SnippetsListViewTest, eachTextIsDrawnOnceInTheRowsOwnPlace)
+{
+    auto view = makeView(work);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view->windowHandle()));
+    Quillet::SnippetListItemEditor& editor = view->inlineEditor();
+    QListView& list = view->listView();
+    auto* delegate = static_cast<Quillet::SnippetListItemDelegate*>(list.itemDelegate());
+    const auto rowOf = [&](JtSnippet* s) { return view->model().index(view->model().rowOf(s)); };
+    // The row as the delegate alone paints it: whether anything but the background lies in `part`.
+    const auto paintsIn = [&](JtSnippet* s, auto part) {
+        const QModelIndex index = rowOf(s);
+        QStyleOptionViewItem option;
+        option.initFrom(list.viewport());
+        option.font = list.font();
+        option.rect = list.visualRect(index);
+        QImage image(list.viewport()->size(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        delegate->paint(&painter, option, index);
+        painter.end();
+        const QRect area = part(editor.lineOf(index)) & image.rect();
+        const QRgb first = image.pixel(area.topLeft());
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (image.pixel(x, y) != first)
+                    return true;
+        return false;
+    };
+    const auto title = [](const Quillet::SnippetListItemDelegate::TitleLine& l) { return l.title; };
+    const auto capsule = [](const Quillet::SnippetListItemDelegate::TitleLine& l) { return l.abbreviation; };
+
+    ASSERT_TRUE(paintsIn(greeting, title));
+    ASSERT_TRUE(paintsIn(greeting, capsule));
+    view->editTitle(greeting);
+    ASSERT_TRUE(editor.titleField()->hasFocus());
+    EXPECT_FALSE(paintsIn(greeting, title));
+    EXPECT_FALSE(paintsIn(greeting, capsule));
+    EXPECT_TRUE(paintsIn(signature, title));
+
+    // Re-ordered: the fields lie over their row in its new place.
+    settings->setAscendingSnippetSortation(false);
+    ASSERT_NE(rowOf(greeting).row(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const QRect row = list.visualRect(rowOf(greeting));
+        return row.contains(editor.titleField()->geometry().center()) &&
+               row.contains(editor.abbreviationField()->geometry().center());
+    })) << list.visualRect(rowOf(greeting)).y() << " " << editor.titleField()->geometry().y();
+    EXPECT_EQ(editor.index(), rowOf(greeting));
+    QTest::keyClick(editor.titleField(), Qt::Key_Escape);
+    EXPECT_TRUE(paintsIn(greeting, title));
+
+    const QString longTitle = QString(QStringLiteral("Long ")).repeated(100);
+    signature->setTitle(longTitle);
+    context->processPendingChanges();
+    const QModelIndex row = rowOf(signature);
+    QStyleOptionViewItem option;
+    option.initFrom(list.viewport());
+    option.font = list.font();
+    option.rect = list.visualRect(row);
+    const QPoint at = editor.lineOf(row).title.center();
+    QHelpEvent help(QEvent::ToolTip, at, list.viewport()->mapToGlobal(at));
+    EXPECT_TRUE(delegate->helpEvent(&help, &list, option, row));
+    EXPECT_EQ(QToolTip::text(), longTitle);
+    QToolTip::hideText();
 }
 
 TEST_F(SnippetsListViewTest, changeAbbreviationOpensTheRowsField)
@@ -189,9 +457,9 @@ TEST_F(SnippetsListViewTest, rowsDragTheirSnippetsAndExportedFiles)
         EXPECT_TRUE(url.toLocalFile().endsWith(QStringLiteral(".quillet"))) << url.toString().toStdString();
 }
 
-// The title field lies over the row's title; the row is still dragged by it, while a click
-// edits the title and a drag inside the focused field selects text.
-TEST_F(SnippetsListViewTest, theRowIsDraggedByItsTitleAndAClickEditsTheTitle)
+// The row is dragged by its title; a click on the title of the selected row edits the title,
+// and a drag inside the focused field selects text.
+TEST_F(SnippetsListViewTest, theRowIsDraggedByItsTitleAndAClickOnTheSelectedTitleEditsIt)
 {
     auto view = makeView(work);
     QWindow* window = view->window()->windowHandle();
@@ -218,9 +486,9 @@ TEST_F(SnippetsListViewTest, theRowIsDraggedByItsTitleAndAClickEditsTheTitle)
     ASSERT_TRUE(QTest::qWaitFor([&] {
         QTest::mouseMove(window, QPoint(1, 1));
         QTest::mouseMove(window, inWindow(view->listView().viewport(), centreOf(*view, signature)));
-        return title->isVisible();
+        return editor.model() && editor.model()->snippet() == signature;
     }));
-    ASSERT_EQ(editor.model()->snippet(), signature);
+    EXPECT_FALSE(title->isVisible()); // until the title is edited
     const QPoint titleStart = inWindow(title, QPoint(3, title->height() / 2));
 
     // Pressed on the title and moved past the drag distance: the row's drag, of that row.
@@ -230,9 +498,10 @@ TEST_F(SnippetsListViewTest, theRowIsDraggedByItsTitleAndAClickEditsTheTitle)
     EXPECT_FALSE(title->hasFocus());
     EXPECT_EQ(navigation->selectedSnippets(), QSet<JtSnippet*>{signature});
 
-    // A click: the field, for typing.
+    // A click on the title of the row, now selected: the field, for typing.
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, titleStart);
-    EXPECT_TRUE(title->hasFocus());
+    ASSERT_TRUE(title->hasFocus());
+    EXPECT_TRUE(title->isVisible());
     EXPECT_FALSE(title->hasSelectedText());
 
     // A drag inside the focused field selects its text and drags no row.
@@ -272,7 +541,7 @@ TEST_F(SnippetsListViewTest, keysTypedAfterAClickElsewhereGoThere)
     ASSERT_TRUE(QTest::qWaitFor([&] {
         QTest::mouseMove(window, QPoint(1, 1));
         QTest::mouseMove(window, inWindow(view->listView().viewport(), centreOf(*view, signature)));
-        return abbreviation->isVisible() && editor.model()->snippet() == signature;
+        return abbreviation->isVisible() && editor.model() && editor.model()->snippet() == signature;
     }));
     const int rowBefore = view->model().rowOf(signature);
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
