@@ -334,7 +334,9 @@ void JtSnippet::updateNumberOfImagesString()
 void JtSnippet::addImage(const QByteArray& data, const QString& fileType)
 {
     if (formatted() != SnippetType::image) {
-        Platform::Log::write(QStringLiteral("ERROR: #jsfgsfpP - ") + title() + QStringLiteral(" is not of format type image"));
+        // Named by its uuid: a title is often the snippet's first words, which stay out of the log.
+        Platform::Log::write(QStringLiteral("ERROR: #jsfgsfpP - ") + uuid() +
+                             QStringLiteral(" is not of format type image"));
         return;
     }
     SnippetImages images = m_images;

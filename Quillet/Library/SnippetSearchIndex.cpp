@@ -484,7 +484,8 @@ QList<JtSnippet*> SnippetSearchIndex::search(const std::optional<QString>& text,
     finishReading();
     refreshUnsaved();
     const qint64 raw = scopes.rawValue;
-    if (raw & ~qint64(7))
+    // The scopes are read only for a search text (an empty one too), and only then reported.
+    if (text && (raw & ~qint64(7)))
         Platform::Log::write(QStringLiteral("ERROR: #rhjgkj - ") + scopes.description());
     const bool searching = text && !text->isEmpty() && (raw & 7);
     const Needle needle = searching ? needleFor(*text) : Needle();

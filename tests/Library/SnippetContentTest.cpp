@@ -121,7 +121,10 @@ TEST_F(SnippetContentTest, addingAnImageToAnotherTypeIsLoggedAndIgnored)
     s->addImage(png('a'), QStringLiteral("public.png"));
     waitForBackgroundWork();
     EXPECT_TRUE(s->images().isEmpty());
-    EXPECT_TRUE(log.text().contains(QStringLiteral("ERROR: #jsfgsfpP - words is not of format type image")));
+    // Named by its uuid: the title is the snippet's own words.
+    EXPECT_TRUE(log.text().contains(QStringLiteral("ERROR: #jsfgsfpP - ") + s->uuid() +
+                                    QStringLiteral(" is not of format type image")));
+    EXPECT_FALSE(log.text().contains(QStringLiteral("words")));
 }
 
 } // namespace

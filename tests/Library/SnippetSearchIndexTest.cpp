@@ -199,6 +199,12 @@ TEST_F(SnippetSearchIndexTest, writesTheScopesErrorForAnUnknownBitAndStillSearch
 {
     add(QStringLiteral("Greeting"), QStringLiteral("hi"), QStringLiteral("hello"), nullptr);
     index = std::make_unique<Quillet::SnippetSearchIndex>(context);
+    {
+        // No search text: the scopes are not read, and not reported.
+        QuilletTest::StderrCapture capture;
+        EXPECT_EQ(index->search(std::nullopt, SearchScopes(1 | 8), nullptr).size(), 1);
+        EXPECT_FALSE(capture.text().contains(QStringLiteral("#rhjgkj")));
+    }
     QuilletTest::StderrCapture capture;
     EXPECT_EQ(index->search(QStringLiteral("GREET"), SearchScopes(1 | 8), nullptr).size(), 1);
     EXPECT_TRUE(capture.text().contains(QStringLiteral("ERROR: #rhjgkj - <SearchScopes: name = n/a>")));

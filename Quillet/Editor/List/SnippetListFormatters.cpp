@@ -16,16 +16,28 @@ QString tr(const char* text)
     return QCoreApplication::translate("SnippetsListView", text);
 }
 
+// ICU's name for the locale. The C locale has none: ICU would pair English words with the
+// plural rules of no language ("1 seconds ago"), so it speaks plain English.
+QByteArray icuLocaleName(const QLocale& locale)
+{
+    return locale.language() == QLocale::C ? QByteArrayLiteral("en_US_POSIX") : locale.name().toUtf8();
+}
+
+// Made once for the program's locale (again only should the locale change).
 icu::RelativeDateTimeFormatter* relativeFormatter()
 {
-    static std::unique_ptr<icu::RelativeDateTimeFormatter> formatter = [] {
+    static std::unique_ptr<icu::RelativeDateTimeFormatter> formatter;
+    static QByteArray madeFor;
+    const QByteArray name = icuLocaleName(QLocale());
+    if (name != madeFor || !formatter) {
+        madeFor = name;
         UErrorCode status = U_ZERO_ERROR;
-        const QByteArray name = QLocale().name().toUtf8();
-        auto made = std::make_unique<icu::RelativeDateTimeFormatter>(
+        formatter = std::make_unique<icu::RelativeDateTimeFormatter>(
             icu::Locale(name.constData()), nullptr, UDAT_STYLE_LONG,
             UDISPCTX_CAPITALIZATION_FOR_BEGINNING_OF_SENTENCE, status);
-        return U_SUCCESS(status) ? std::move(made) : nullptr;
-    }();
+        if (U_FAILURE(status))
+            formatter.reset();
+    }
     return formatter.get();
 }
 
@@ -65,10 +77,11 @@ QString relativeDateText(const QDateTime& date, const QDateTime& now)
     const Step* step = steps;
     while (distance >= step->limit)
         ++step;
-    // Whole days count by calendar day, so that last evening is "Yesterday" in the morning.
+    // Whole days count by the user's calendar day, so that last evening is "Yesterday" in the
+    // morning wherever the user lives.
     double offset = std::round(seconds / step->length);
     if (step->unit == UDAT_REL_UNIT_DAY)
-        offset = double(now.date().daysTo(date.date()));
+        offset = double(now.toLocalTime().date().daysTo(date.toLocalTime().date()));
     icu::RelativeDateTimeFormatter* formatter = relativeFormatter();
     if (!formatter)
         return QLocale().toString(date, QLocale::ShortFormat);

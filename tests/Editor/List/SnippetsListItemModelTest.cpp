@@ -4,6 +4,7 @@
 
 #include <QItemSelectionModel>
 #include <QLocale>
+#include <QTimeZone>
 #include <QSignalSpy>
 
 namespace {
@@ -256,6 +257,39 @@ TEST_F(SnippetsListItemModelTest, aRequestMadeBeforeTheListIsServedWhenItIsShown
     clock->advance(0.1);
     ASSERT_EQ(scrolled.size(), 1);
     EXPECT_EQ(scrolled.first().first().toInt(), 1);
+}
+
+// Counts in the right plural, and days by the calendar of the user's own time zone.
+TEST_F(SnippetsListItemModelTest, relativeDatesCountInTheLocalCalendar)
+{
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "EST5"); // five hours behind UTC, all year
+    const QDateTime now(QDate(2026, 3, 10), QTime(3, 0), QTimeZone::utc()); // 22:00 on the 9th there
+    struct Case {
+        QDateTime date;
+        QString text;
+    };
+    const Case cases[] = {
+        {now.addSecs(-1), QStringLiteral("1 second ago")},
+        {now.addSecs(-2), QStringLiteral("2 seconds ago")},
+        {now.addSecs(-60), QStringLiteral("1 minute ago")},
+        {now.addSecs(-3600), QStringLiteral("1 hour ago")},
+        // 18:00 on the 8th there: yesterday, though two days before in UTC.
+        {QDateTime(QDate(2026, 3, 8), QTime(23, 0), QTimeZone::utc()), QStringLiteral("Yesterday")},
+        {QDateTime(QDate(2026, 3, 7), QTime(23, 0), QTimeZone::utc()), QStringLiteral("2 days ago")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Quillet::SnippetListFormatters::relativeDateText(c.date, now), c.text)
+            << c.date.toString(Qt::ISODate).toStdString();
+    // The C locale of a bare session speaks English, plurals included.
+    QLocale::setDefault(QLocale::c());
+    EXPECT_EQ(Quillet::SnippetListFormatters::relativeDateText(now.addSecs(-1), now),
+              QStringLiteral("1 second ago"));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
 }
 
 } // namespace
