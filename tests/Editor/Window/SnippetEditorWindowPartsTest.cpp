@@ -10,7 +10,10 @@
 #include "Quillet/Library/JtCategory.h"
 #include "Quillet/Library/JtSnippet.h"
 #include "Quillet/Library/LibraryViewModels.h"
+#include "Quillet/Macros/JtSnippetMacroInterpreter.h"
+#include "Quillet/Macros/LibraryMacroSupport.h"
 #include "Quillet/Navigation/NavigationModel.h"
+#include "Quillet/Preferences/SettingsController.h"
 #include "tests/Editor/List/SnippetsListFixture.h"
 #include "tests/support/WidgetPictures.h"
 
@@ -239,3 +242,28 @@ TEST_F(WiredEditorWindow, closingTheWindowOverARefusedAbbreviationLeavesNoAlertB
 }
 
 } // namespace
+
+TEST_F(WiredEditorWindow, theInsertMacroShortcutsInsertIntoTheTextView)
+{
+    // The view reads this preference from the shared settings.
+    SettingsController::shared().setOpenMacroSettingsAfterInsert(false);
+    LibraryMacroSupport macros(*controller, JtSnippetMacroInterpreter::shared());
+    macros.install();
+    JtCategory* all = fixedEntry(CategoryType::AllSnippets);
+    JtSnippet* one = titled(QStringLiteral("One"), QStringLiteral("one"));
+    navigation->setSelectedCategory(all);
+    navigation->setSelectedSnippets({one});
+    showWindow();
+    JtSnippetEditorTextView& view = panel->view();
+    view.setFocus();
+    ASSERT_TRUE(view.hasFocus());
+    view.moveCursor(QTextCursor::End);
+    QTest::keyClick(&view, Qt::Key_2, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(one->plainText(), QStringLiteral("one%textfield:name=:default=:textfield%"));
+    QTest::keyClick(&view, Qt::Key_7, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(one->plainText(), QStringLiteral("one%textfield:name=:default=:textfield%%clipboard%"));
+    window.reset();
+    LibraryMacroSupport::uninstall();
+}
