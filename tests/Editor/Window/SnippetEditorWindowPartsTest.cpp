@@ -267,3 +267,35 @@ TEST_F(WiredEditorWindow, theInsertMacroShortcutsInsertIntoTheTextView)
     window.reset();
     LibraryMacroSupport::uninstall();
 }
+
+TEST_F(WiredEditorWindow, textTypedJustBeforeTheWindowGoesReachesTheSnippet)
+{
+    JtCategory* all = fixedEntry(CategoryType::AllSnippets);
+    JtSnippet* one = titled(QStringLiteral("One"), QStringLiteral("one"));
+    JtSnippet* two = titled(QStringLiteral("Two"), QStringLiteral("two"));
+    navigation->setSelectedCategory(all);
+    const struct {
+        const char* name;
+        std::function<void()> leave;
+    } cases[] = {
+        {"another snippet selected", [&] { navigation->setSelectedSnippets({two}); }},
+        {"two snippets selected", [&] { navigation->setSelectedSnippets({one, two}); }},
+        {"the quit commits", [&] { window->commitPendingEdits(); }},
+        {"the window hidden", [&] { window->hide(); }},
+        {"the window let go of", [&] { window.reset(); }},
+    };
+    QString expected = QStringLiteral("one");
+    for (const auto& c : cases) {
+        navigation->setSelectedSnippets({one});
+        showWindow();
+        JtSnippetEditorTextView& view = panel->view();
+        view.setFocus();
+        view.moveCursor(QTextCursor::End);
+        // No pause: the typing is still waiting to be stored.
+        QTest::keyClicks(&view, QStringLiteral("!"));
+        expected += QLatin1Char('!');
+        c.leave();
+        EXPECT_EQ(one->plainText(), expected) << c.name;
+        EXPECT_EQ(two->plainText(), QStringLiteral("two")) << c.name;
+    }
+}
