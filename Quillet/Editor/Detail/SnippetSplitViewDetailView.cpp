@@ -117,6 +117,8 @@ void SnippetSplitViewDetailView::watch(JtSnippet* snippet)
 
 void SnippetSplitViewDetailView::refresh()
 {
+    // What was typed goes into its snippet before the column shows anything else.
+    m_coordinator->commitPendingEdit();
     const QList<JtSnippet*> selected = m_selection ? m_selection() : QList<JtSnippet*>{};
     JtSnippet* snippet = selected.size() == 1 ? selected.front() : nullptr;
     watch(snippet);

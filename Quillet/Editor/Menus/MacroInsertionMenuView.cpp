@@ -12,7 +12,9 @@ QMenu* MacroInsertionMenuView::build(std::function<void(MacroType)> insert, QWid
     for (const MacroType type : EnumCases<MacroType>::all) {
         QAction* action = menu->addAction(title(type), menu, [insert, type] { insert(type); });
         action->setShortcut(keyboardShortcut(type));
-        action->setShortcutContext(Qt::WidgetShortcut);
+        // The menu is shut while one types; its keys act wherever the focus is in the window,
+        // the text view above all.
+        action->setShortcutContext(Qt::WindowShortcut);
         action->setToolTip(helpText(type));
     }
     return menu;

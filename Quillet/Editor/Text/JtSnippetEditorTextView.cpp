@@ -79,14 +79,15 @@ void JtSnippetEditorTextView::applyConfiguration(const JtSnippetEditorTextModel:
         cursor.select(QTextCursor::Document);
         replaceSelection(cursor, reduced);
         cursor.endEditBlock();
-        QTextCursor restored(document());
+        // The reduced text already has the base format. Setting a character format on a
+        // selection would replace the tokens' formats too and leave bare U+FFFC characters,
+        // so only the typing at the caret takes it, before the selection comes back.
         const int end = document()->characterCount() - 1;
-        restored.setPosition(std::min<int>(int(selection.location), end));
-        restored.setPosition(std::min<int>(int(selection.location + selection.length), end),
-                             QTextCursor::KeepAnchor);
-        restored.setCharFormat(base.charFormat());
+        QTextCursor restored(document());
+        restored.setPosition(std::min<int>(int(selection.location + selection.length), end));
         setTextCursor(restored);
         setCurrentCharFormat(base.charFormat());
+        setSelectedTextRange(selection);
         setAlignment(Qt::AlignLeading | Qt::AlignAbsolute);
     }
     emit formatBarVisibleChanged(false);

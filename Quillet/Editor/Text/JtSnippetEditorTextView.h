@@ -31,6 +31,7 @@ public:
     // Shows another text: the undo history and any drag record start afresh.
     void loadText(const Platform::AttributedString& text) override;
     Platform::AttributedString attributedText() const override;
+    qsizetype textLength() const override { return qMax(0, document()->characterCount() - 1); }
     std::optional<SnippetType> shownSnippetType() const override { return m_model.snippetType(); }
     Platform::TextRange selectedTextRange() const override { return selectionRange(); }
     void setSelectedTextRange(Platform::TextRange range) override;

@@ -13,7 +13,10 @@ SnippetEditorTextCoordinator::SnippetEditorTextCoordinator(SnippetEditorTextSurf
 {
 }
 
-SnippetEditorTextCoordinator::~SnippetEditorTextCoordinator() = default;
+SnippetEditorTextCoordinator::~SnippetEditorTextCoordinator()
+{
+    commitPendingEdit();
+}
 
 SnippetEditorTextCoordinator::Content SnippetEditorTextCoordinator::contentOf(JtSnippet& snippet)
 {
@@ -22,6 +25,8 @@ SnippetEditorTextCoordinator::Content SnippetEditorTextCoordinator::contentOf(Jt
 
 void SnippetEditorTextCoordinator::show(JtSnippet* snippet)
 {
+    // What was typed belongs to the snippet shown while it was typed, never to the next one.
+    commitPendingEdit();
     if (!snippet || !snippet->isAlive())
         return;
     if (snippet != m_snippet) {
@@ -34,6 +39,12 @@ void SnippetEditorTextCoordinator::show(JtSnippet* snippet)
                                &SnippetEditorTextCoordinator::snippetChanged));
         m_watch.append(connect(snippet, &Platform::ManagedObject::didChange, this,
                                &SnippetEditorTextCoordinator::snippetChanged));
+        // Whoever changes the snippet next (a change of type, a synced edit) finds what was
+        // typed already in it.
+        m_watch.append(connect(snippet, &Platform::ManagedObject::willChange, this, [this] {
+            if (!m_loading)
+                commitPendingEdit();
+        }));
     }
     const Content stored = contentOf(*snippet);
     if (m_loadedID != snippet->objectID() || stored != m_loadedContent) {
@@ -47,11 +58,13 @@ void SnippetEditorTextCoordinator::show(JtSnippet* snippet)
 void SnippetEditorTextCoordinator::load(JtSnippet& snippet)
 {
     m_loading = true;
-    m_surface.setupFor(snippet.formatted());
     const Platform::TextRange selection = m_surface.selectedTextRange();
+    // The set-up works on an empty view: done on the old text it would rework that in vain.
+    m_surface.loadText(Platform::AttributedString());
+    m_surface.setupFor(snippet.formatted());
     // Loading starts a new undo history, so an undo never reaches into another text.
     m_surface.loadText(snippet.attributedStringTextWithAttachmetns());
-    const qsizetype length = m_surface.attributedText().length();
+    const qsizetype length = m_surface.textLength();
     const qsizetype location = qMin(selection.location, length);
     m_surface.setSelectedTextRange({location, qMin(selection.length, length - location)});
     m_loading = false;
@@ -78,9 +91,24 @@ void SnippetEditorTextCoordinator::textDidChange()
 {
     if (m_loading || m_storing || !m_snippet || !m_snippet->isAlive() || !m_loadedID)
         return;
-    JtSnippet& snippet = *m_snippet;
-    if (snippet.objectID() != *m_loadedID || !isSoleSelection(snippet))
+    if (m_snippet->objectID() != *m_loadedID || !isSoleSelection(*m_snippet))
         return;
+    m_pendingFor = m_loadedID;
+    // Each key moves the store on, so that it runs once typing pauses.
+    m_pendingStore.cancel();
+    m_pendingStore = Platform::Dispatch::mainAfter(storeDelay, this, [this] { commitPendingEdit(); });
+}
+
+void SnippetEditorTextCoordinator::commitPendingEdit()
+{
+    if (!m_pendingFor || m_storing)
+        return;
+    const Platform::ObjectID typedFor = *std::exchange(m_pendingFor, std::nullopt);
+    m_pendingStore.cancel();
+    // The view still shows the text typed for that snippet: every load stores first.
+    if (!m_snippet || !m_snippet->isAlive() || m_snippet->objectID() != typedFor || m_loadedID != typedFor)
+        return;
+    JtSnippet& snippet = *m_snippet;
     m_storing = true;
     snippet.setAttributedStringTextWithAttachmetns(m_surface.attributedText());
     m_storing = false;

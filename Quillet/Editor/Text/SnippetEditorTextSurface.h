@@ -16,6 +16,8 @@ public:
 
     virtual void loadText(const Platform::AttributedString& text) = 0;
     virtual Platform::AttributedString attributedText() const = 0;
+    // The length of the text in UTF-16 code units, without copying it.
+    virtual qsizetype textLength() const = 0;
     virtual std::optional<SnippetType> shownSnippetType() const = 0;
     virtual void setupFor(SnippetType type) = 0;
     virtual Platform::TextRange selectedTextRange() const = 0;

@@ -5,6 +5,7 @@
 #include "Platform/Dispatch.h"
 #include "Platform/Store/ManagedObjectContext.h"
 #include "Quillet/Editor/Text/JtSnippetEditorTextPanel.h"
+#include "Quillet/Editor/Text/SnippetEditorTextCoordinator.h"
 #include "Quillet/Library/JtCategory.h"
 #include "Quillet/Library/JtSnippet.h"
 #include "Quillet/Library/PersistenceController.h"
@@ -296,6 +297,7 @@ void SnippetEditorMainView::showColumnsOf(JtCategory* category)
 
 void SnippetEditorMainView::commitPendingEdits()
 {
+    m_detail->coordinator().commitPendingEdit();
     if (m_commitPendingEdits)
         m_commitPendingEdits();
 }

@@ -53,7 +53,8 @@ public:
     void setPendingEditsCommitter(std::function<void()> commit) { m_commitPendingEdits = std::move(commit); }
     void setFolderChooser(FolderChooser chooser) { m_chooseFolder = std::move(chooser); }
 
-    // Inline edits of the list reach the library; before hiding and before the program quits.
+    // Inline edits of the list and the text not yet stored reach the library; before hiding
+    // and before the program quits.
     void commitPendingEdits();
 
     // The statistics sheet follows the application's state; closing it tells through the signal.

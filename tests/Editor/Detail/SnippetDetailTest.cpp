@@ -7,6 +7,7 @@
 #include "Quillet/FillIn/SnippetMacroReplacementAndPreviewWidget.h"
 #include "Quillet/Macros/JtSnippetMacroInterpreter.h"
 #include "Quillet/Macros/LibraryMacroSupport.h"
+#include "Quillet/Macros/MacroTextAttachment.h"
 #include "Quillet/Preferences/SettingsController.h"
 #include "tests/Editor/EditorSamples.h"
 #include "tests/Library/LibraryFixture.h"
@@ -166,4 +167,32 @@ TEST_F(Detail, savesPicturesOfAPlainAFormattedAndACodeSnippet)
     select({code});
     savePicture(QStringLiteral("detail-code"));
     EXPECT_EQ(panel->view().toPlainText(), code->plainText());
+}
+
+TEST_F(Detail, changingTheTypeWithTheTextSelectedKeepsItsMacros)
+{
+    const struct {
+        SnippetType from, to;
+    } cases[] = {
+        {SnippetType::code, SnippetType::plainText},     {SnippetType::plainText, SnippetType::code},
+        {SnippetType::plainText, SnippetType::formatted}, {SnippetType::code, SnippetType::formatted},
+        {SnippetType::formatted, SnippetType::plainText}, {SnippetType::formatted, SnippetType::code},
+    };
+    const QString text = QStringLiteral("ab %clipboard% cd");
+    for (const auto& c : cases) {
+        const std::string name = std::to_string(int(c.from)) + " to " + std::to_string(int(c.to));
+        JtSnippet* s = snippet(text, c.from);
+        select({s});
+        ASSERT_EQ(panel->view().toPlainText(), QStringLiteral("ab \uFFFC cd")) << name;
+        panel->view().selectAll();
+        s->setFormatted(c.to);
+        QApplication::processEvents();
+        clock->advance(0.5);
+        EXPECT_EQ(s->plainText(), text) << name;
+        EXPECT_EQ(s->attributedStringText().string(), text) << name;
+        ASSERT_TRUE(controller->save()) << name;
+        EXPECT_EQ(s->storedPlainText(), text) << name;
+        // The view still shows a token, which reads back as its macro string.
+        EXPECT_EQ(MacroTextAttachment::macroText(panel->view().attributedText()).string(), text) << name;
+    }
 }

@@ -50,7 +50,13 @@ protected:
         selection = {s};
         coordinator->show(s);
     }
+    // Types and then pauses, which stores what was typed.
     void typeAtEnd(const QString& text)
+    {
+        typeWithoutPause(text);
+        clock->advance(SnippetEditorTextCoordinator::storeDelay);
+    }
+    void typeWithoutPause(const QString& text)
     {
         view->moveCursor(QTextCursor::End);
         QTest::keyClicks(view.get(), text);
@@ -118,6 +124,7 @@ TEST_F(Bridge, ownKeystrokesDoNotReloadSoUndoWorks)
     ASSERT_TRUE(view->document()->isUndoAvailable());
     view->undo();
     EXPECT_EQ(view->toPlainText(), QStringLiteral("ab"));
+    clock->advance(SnippetEditorTextCoordinator::storeDelay);
     EXPECT_EQ(s->plainText(), QStringLiteral("ab")) << "an undo is stored like any edit";
 }
 
@@ -172,4 +179,43 @@ TEST_F(Bridge, writesOnlyWhileTheLoadedSnippetIsTheSoleSelection)
     selection = {a};
     typeAtEnd(QStringLiteral("y"));
     EXPECT_EQ(a->plainText(), QStringLiteral("axxxy"));
+}
+
+TEST_F(Bridge, typingIsStoredOnceItPausesAndAlwaysInTheSnippetItWasTypedFor)
+{
+    JtSnippet* a = snippet(QStringLiteral("a"));
+    JtSnippet* b = snippet(QStringLiteral("b"));
+    select(a);
+    int stores = 0;
+    QObject::connect(a, &JtSnippet::objectWillChange, [&stores] { ++stores; });
+    typeWithoutPause(QStringLiteral("123"));
+    EXPECT_EQ(a->plainText(), QStringLiteral("a")) << "stored on every keystroke";
+    EXPECT_TRUE(coordinator->hasPendingEdit());
+    clock->advance(SnippetEditorTextCoordinator::storeDelay);
+    EXPECT_EQ(a->plainText(), QStringLiteral("a123"));
+    EXPECT_EQ(stores, 1);
+
+    // Keys typed before a switch go to the snippet shown before it, even mid-pause.
+    typeWithoutPause(QStringLiteral("4"));
+    select(b);
+    EXPECT_EQ(a->plainText(), QStringLiteral("a1234"));
+    typeWithoutPause(QStringLiteral("5"));
+    clock->advance(SnippetEditorTextCoordinator::storeDelay);
+    EXPECT_EQ(a->plainText(), QStringLiteral("a1234"));
+    EXPECT_EQ(b->plainText(), QStringLiteral("b5"));
+}
+
+TEST_F(Bridge, aPendingEditLandsBeforeAnyOtherChangeAndWhenTheCoordinatorGoes)
+{
+    JtSnippet* s = snippet(QStringLiteral("abc"), SnippetType::plainText);
+    select(s);
+    typeWithoutPause(QStringLiteral("d"));
+    // A change of type converts the text typed so far.
+    s->setFormatted(SnippetType::formatted);
+    EXPECT_EQ(s->plainText(), QStringLiteral("abcd"));
+    EXPECT_EQ(view->shownSnippetType(), SnippetType::formatted);
+
+    typeWithoutPause(QStringLiteral("e"));
+    coordinator.reset();
+    EXPECT_EQ(s->plainText(), QStringLiteral("abcde"));
 }

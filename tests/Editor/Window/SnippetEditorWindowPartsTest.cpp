@@ -10,7 +10,10 @@
 #include "Quillet/Library/JtCategory.h"
 #include "Quillet/Library/JtSnippet.h"
 #include "Quillet/Library/LibraryViewModels.h"
+#include "Quillet/Macros/JtSnippetMacroInterpreter.h"
+#include "Quillet/Macros/LibraryMacroSupport.h"
 #include "Quillet/Navigation/NavigationModel.h"
+#include "Quillet/Preferences/SettingsController.h"
 #include "tests/Editor/List/SnippetsListFixture.h"
 #include "tests/support/WidgetPictures.h"
 
@@ -239,3 +242,60 @@ TEST_F(WiredEditorWindow, closingTheWindowOverARefusedAbbreviationLeavesNoAlertB
 }
 
 } // namespace
+
+TEST_F(WiredEditorWindow, theInsertMacroShortcutsInsertIntoTheTextView)
+{
+    // The view reads this preference from the shared settings.
+    SettingsController::shared().setOpenMacroSettingsAfterInsert(false);
+    LibraryMacroSupport macros(*controller, JtSnippetMacroInterpreter::shared());
+    macros.install();
+    JtCategory* all = fixedEntry(CategoryType::AllSnippets);
+    JtSnippet* one = titled(QStringLiteral("One"), QStringLiteral("one"));
+    navigation->setSelectedCategory(all);
+    navigation->setSelectedSnippets({one});
+    showWindow();
+    JtSnippetEditorTextView& view = panel->view();
+    view.setFocus();
+    ASSERT_TRUE(view.hasFocus());
+    view.moveCursor(QTextCursor::End);
+    QTest::keyClick(&view, Qt::Key_2, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(one->plainText(), QStringLiteral("one%textfield:name=:default=:textfield%"));
+    QTest::keyClick(&view, Qt::Key_7, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(one->plainText(), QStringLiteral("one%textfield:name=:default=:textfield%%clipboard%"));
+    window.reset();
+    LibraryMacroSupport::uninstall();
+}
+
+TEST_F(WiredEditorWindow, textTypedJustBeforeTheWindowGoesReachesTheSnippet)
+{
+    JtCategory* all = fixedEntry(CategoryType::AllSnippets);
+    JtSnippet* one = titled(QStringLiteral("One"), QStringLiteral("one"));
+    JtSnippet* two = titled(QStringLiteral("Two"), QStringLiteral("two"));
+    navigation->setSelectedCategory(all);
+    const struct {
+        const char* name;
+        std::function<void()> leave;
+    } cases[] = {
+        {"another snippet selected", [&] { navigation->setSelectedSnippets({two}); }},
+        {"two snippets selected", [&] { navigation->setSelectedSnippets({one, two}); }},
+        {"the quit commits", [&] { window->commitPendingEdits(); }},
+        {"the window hidden", [&] { window->hide(); }},
+        {"the window let go of", [&] { window.reset(); }},
+    };
+    QString expected = QStringLiteral("one");
+    for (const auto& c : cases) {
+        navigation->setSelectedSnippets({one});
+        showWindow();
+        JtSnippetEditorTextView& view = panel->view();
+        view.setFocus();
+        view.moveCursor(QTextCursor::End);
+        // No pause: the typing is still waiting to be stored.
+        QTest::keyClicks(&view, QStringLiteral("!"));
+        expected += QLatin1Char('!');
+        c.leave();
+        EXPECT_EQ(one->plainText(), expected) << c.name;
+        EXPECT_EQ(two->plainText(), QStringLiteral("two")) << c.name;
+    }
+}
