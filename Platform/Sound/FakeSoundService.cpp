@@ -8,12 +8,22 @@ namespace {
 
 class FakePlayer final : public SoundPlayer {
 public:
-    FakePlayer(QString path, QStringList& played) : m_path(std::move(path)), m_played(played) {}
-    void play() override { m_played.append(m_path); }
+    FakePlayer(QString path, QStringList& played, bool plays)
+        : m_path(std::move(path)), m_played(played), m_plays(plays)
+    {
+    }
+    void play() override
+    {
+        if (m_plays)
+            m_played.append(m_path);
+        else
+            reportFailure(QStringLiteral("The file does not decode."));
+    }
 
 private:
     QString m_path;
     QStringList& m_played;
+    bool m_plays;
 };
 
 } // namespace
@@ -32,7 +42,8 @@ Outcome<std::unique_ptr<SoundPlayer>> FakeSoundService::load(const QString& path
     ++m_loads;
     if (const QString error = check(path); !error.isEmpty())
         return Outcome<std::unique_ptr<SoundPlayer>>::failure(error);
-    return std::unique_ptr<SoundPlayer>(std::make_unique<FakePlayer>(path, m_played));
+    return std::unique_ptr<SoundPlayer>(
+        std::make_unique<FakePlayer>(path, m_played, !m_unplayable.contains(path)));
 }
 
 Outcome<double> FakeSoundService::measureDuration(const QString& path)

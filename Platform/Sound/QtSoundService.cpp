@@ -1,5 +1,7 @@
 #include "QtSoundService.h"
 
+#include "MemoryMedia.h"
+
 #include <QAudioDevice>
 #include <QAudioOutput>
 #include <QBuffer>
@@ -41,36 +43,34 @@ Outcome<QByteArray> readSoundFile(const QString& path)
     return contents;
 }
 
-// A media player reading from memory, so that the file may change or go while it plays and
-// program resources play like files.
-class MemoryMedia {
-public:
-    MemoryMedia(QByteArray contents, const QString& path)
-        : m_contents(std::move(contents)), m_buffer(&m_contents)
-    {
-        m_buffer.open(QIODevice::ReadOnly);
-        player.setSourceDevice(&m_buffer, QUrl::fromLocalFile(path));
-    }
-    QMediaPlayer player;
-
-private:
-    QByteArray m_contents;
-    QBuffer m_buffer;
-};
-
 class QtSoundPlayer final : public SoundPlayer {
 public:
     QtSoundPlayer(QByteArray contents, const QString& path) : m_media(std::move(contents), path)
     {
-        m_media.player.setAudioOutput(&m_output);
-        QObject::connect(&m_media.player, &QMediaPlayer::errorOccurred,
-                         [](QMediaPlayer::Error, const QString& error) {
+        m_media.player().setAudioOutput(&m_output);
+        QObject::connect(&m_media.player(), &QMediaPlayer::errorOccurred,
+                         [this](QMediaPlayer::Error, const QString& error) {
                              qCWarning(lcPlatformSound) << "a sound cannot be played:" << error;
+                             reportFailure(error);
                          });
+        // Some files are only found undecodable, without an error of their own.
+        QObject::connect(
+            &m_media.player(), &QMediaPlayer::mediaStatusChanged, [this](QMediaPlayer::MediaStatus status) {
+                if (status == QMediaPlayer::InvalidMedia && m_media.player().error() == QMediaPlayer::NoError)
+                    reportFailure(translated("The file is not a sound that can be played."));
+            });
     }
 
     void play() override
     {
+        // Found undecodable already, while it loaded.
+        QMediaPlayer& player = m_media.player();
+        if (player.error() != QMediaPlayer::NoError || player.mediaStatus() == QMediaPlayer::InvalidMedia) {
+            reportFailure(player.errorString().isEmpty()
+                              ? translated("The file is not a sound that can be played.")
+                              : player.errorString());
+            return;
+        }
         if (QMediaDevices::audioOutputs().isEmpty()) {
             static bool told = false;
             if (!told)
@@ -78,8 +78,8 @@ public:
             told = true;
             return;
         }
-        m_media.player.setPosition(0);
-        m_media.player.play();
+        player.setPosition(0);
+        player.play();
     }
 
 private:
@@ -112,7 +112,7 @@ Outcome<double> QtSoundService::measureDuration(const QString& path)
     if (!contents)
         return Outcome<double>::failure(contents.error());
     MemoryMedia media(std::move(contents).value(), path);
-    QMediaPlayer& player = media.player;
+    QMediaPlayer& player = media.player();
     // The length may become known only after the media has loaded.
     const auto settled = [&] {
         const QMediaPlayer::MediaStatus status = player.mediaStatus();

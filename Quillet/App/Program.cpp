@@ -20,12 +20,12 @@
 #include "Quillet/Editor/Window/SnippetEditorMainView.h"
 #include "Quillet/Editor/Window/SnippetEditorWindowParts.h"
 #include "Quillet/Expansion/ExpansionEngine.h"
-#include "Quillet/FillIn/FillInWindow.h"
 #include "Quillet/FillIn/FillInWindowPresenter.h"
 #include "Quillet/Library/AppSetup.h"
 #include "Quillet/Library/PersistenceController.h"
 #include "Quillet/Library/SnippetSearchIndex.h"
 #include "Quillet/Macros/LibraryMacroSupport.h"
+#include "Quillet/MenuBar/SnippetEditorRoute.h"
 #include "Quillet/MenuBar/SnippetStatusMenu.h"
 #include "Quillet/Navigation/GlobalSubstitutionPreviewModel.h"
 #include "Quillet/Navigation/NavigationModel.h"
@@ -104,14 +104,17 @@ int runProgram(int argc, char* argv[])
     MessageBoxAccessibilityAlert alert;
     auto fillIn = std::make_unique<FillInWindowPresenter>(settings, *pasteboard, *windowActivation);
     FillInWindowPresenter* fillInWindows = fillIn.get();
-    windows.setTextReplacementWindowCloser([fillInWindows] {
-        if (FillInWindow* window = fillInWindows->window(); window && window->isVisible())
-            window->close();
-    });
+    // The editor opening closes an unfinished form as a Cancel; the form's Edit opens it.
+    windows.setTextReplacementWindowCloser([fillInWindows] { fillInWindows->closeForAnotherWindow(); });
+    SnippetEditorRoute fillInEditorRoute({library, navigation, persistence, SnippetListModel::shared()});
+    QObject::connect(fillInWindows, &FillInWindowPresenter::showSourceSnippet, &fillInEditorRoute,
+                     [&fillInEditorRoute](const Platform::ObjectID& snippet) { fillInEditorRoute.show(snippet); });
     ExpansionEngine expansion(*keyboard, *pasteboard, notifier, settings, library, &alert,
                               primarySelection.get(), std::move(fillIn), persistence.persistentContainer());
 
-    Platform::AutostartLoginItem loginItem(QStringLiteral("org.quillet.Quillet"), QStringLiteral("quillet"));
+    Platform::AutostartLoginItem loginItem(QStringLiteral("org.quillet.Quillet"),
+                                           Platform::AutostartLoginItem::execCommandForRunningProgram(
+                                               QStringLiteral("quillet")));
     DataRepairs repairs(persistence, Platform::Defaults::standard(), &loginItem);
     // One search index for the snippet menu and the editor's lists, made at the first search.
     std::unique_ptr<SnippetSearchIndex> searchIndex;

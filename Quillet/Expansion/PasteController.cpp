@@ -239,13 +239,13 @@ void PasteController::continueWithFilledInText(const Platform::AttributedString&
     pasteParts();
 }
 
-void PasteController::cancelFillIn()
+void PasteController::cancelFillIn(TriggerKey triggerKey)
 {
     if (!m_busy)
         return;
     // Nothing was inserted, so the key that triggered the expansion goes where it was typed. The
     // typing buffer holds it already: the watcher is not to see it again.
-    if (m_current.consumedKey)
+    if (m_current.consumedKey && triggerKey == TriggerKey::typeAgain)
         press(*m_current.consumedKey, KeyPostTarget::PastWatcher);
     endExpansion();
 }

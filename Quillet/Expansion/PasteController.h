@@ -68,8 +68,11 @@ public:
 
     // The fill-in window's "Paste Now": the text with the user's input, inserted now.
     void continueWithFilledInText(const Platform::AttributedString& text);
-    // The fill-in window's "Cancel": the expansion ends with nothing done.
-    void cancelFillIn();
+    // The fill-in window's "Cancel": the expansion ends with nothing done. The consumed trigger
+    // key is typed again, unless another window takes the keyboard (the editor), where it
+    // would land.
+    enum class TriggerKey { typeAgain, drop };
+    void cancelFillIn(TriggerKey triggerKey = TriggerKey::typeAgain);
     // After the fill-in window's copy actions: the notice when due, then the end.
     void notifyAutoPasteDisabled();
 

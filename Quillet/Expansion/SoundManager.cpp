@@ -1,5 +1,6 @@
 #include "SoundManager.h"
 
+#include "Platform/Dispatch.h"
 #include "Platform/Log.h"
 #include "Platform/Paths.h"
 #include "Platform/Sound/SoundService.h"
@@ -99,13 +100,34 @@ Platform::SoundPlayer* SoundManager::player()
                                        tr("The custom sound is not a file name."))
                                  : m_sounds.load(file);
     if (!loaded) {
-        Platform::Log::write(QStringLiteral("ERROR: #dfgkjd - ") + loaded.error());
-        Platform::Log::write(QStringLiteral("WARNING: #srhURUFd - set back to default Tap sound"));
+        logFallBackToTap(loaded.error());
         loaded = m_sounds.load(tapSound);
     }
     if (loaded)
         m_player = std::move(loaded).value();
+    if (m_player && file != tapSound) {
+        // A file that reads but does not decode says so only once it plays (or tries to): Tap
+        // takes its place, after the failing player has returned from its own event.
+        Platform::SoundPlayer* failing = m_player.get();
+        m_player->setFailureHandler([this, failing](const QString& error) {
+            Platform::Dispatch::mainAsync(this, [this, failing, error] {
+                if (m_player.get() != failing)
+                    return;
+                logFallBackToTap(error);
+                auto tap = m_sounds.load(tapSound);
+                m_player = tap ? std::move(tap).value() : nullptr;
+                if (m_player)
+                    m_player->play();
+            });
+        });
+    }
     return m_player.get();
+}
+
+void SoundManager::logFallBackToTap(const QString& error)
+{
+    Platform::Log::write(QStringLiteral("ERROR: #dfgkjd - ") + error);
+    Platform::Log::write(QStringLiteral("WARNING: #srhURUFd - set back to default Tap sound"));
 }
 
 void SoundManager::forgetSound()

@@ -31,7 +31,8 @@ public:
     SoundManager(Platform::SoundService& sounds, SettingsController& settings, QObject* parent = nullptr);
     ~SoundManager() override;
 
-    // The player of the current sound; the Tap sound when the current one cannot be read.
+    // The player of the current sound; the Tap sound when the current one cannot be read, or
+    // from its first failure on when it reads but does not play.
     // Null only when not even the bundled Tap sound can be read.
     Platform::SoundPlayer* player();
     // The file of the current sound: a bundled resource or a file in the custom sounds folder;
@@ -56,6 +57,8 @@ public:
     static bool isPlainFileName(const QString& name);
 
 private:
+    static void logFallBackToTap(const QString& error);
+
     Platform::SoundService& m_sounds;
     SettingsController& m_settings;
     std::function<void()> m_flash;

@@ -3,6 +3,7 @@
 #include "FillInWindowPlacement.h"
 #include "SnippetMacroReplacementAndPreviewWidget.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
@@ -48,6 +49,12 @@ void FillInWindow::showEvent(QShowEvent* event)
     setMaximumHeight(std::max(available.height() - screenMargin, minimumSizeHint().height()));
     adjustSize();
     move(fillInWindowPosition(m_position, m_pointer, available, size()));
+}
+
+void FillInWindow::closeEvent(QCloseEvent* event)
+{
+    emit closing();
+    QWidget::closeEvent(event);
 }
 
 void FillInWindow::mousePressEvent(QMouseEvent* event)

@@ -21,7 +21,12 @@ public:
     // the pointer's screen.
     void setPlacement(QPoint pointer, PreviewWindowPosition position);
 
+signals:
+    // Any close: a button's, Escape's, Alt+F4, the window manager's.
+    void closing();
+
 protected:
+    void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 

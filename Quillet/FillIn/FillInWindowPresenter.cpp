@@ -10,6 +10,7 @@
 #include "SnippetMacroReplacementAndPreviewModel.h"
 
 #include <QCursor>
+#include <QScopedValueRollback>
 
 namespace Quillet {
 
@@ -61,8 +62,13 @@ void FillInWindowPresenter::showTextReplacementWindow(const Platform::Attributed
             paste->notifyAutoPasteDisabled();
     };
     // Nothing was inserted: the trigger key goes back where it was typed, and the next
-    // expansion may start.
+    // expansion may start. When the editor takes the keyboard, the key would land there.
     actions.cancel = [this, paste] {
+        if (m_anotherWindowOpens) {
+            if (paste)
+                paste->cancelFillIn(PasteController::TriggerKey::drop);
+            return;
+        }
         returnToTarget([paste] {
             if (paste)
                 paste->cancelFillIn();
@@ -71,7 +77,7 @@ void FillInWindowPresenter::showTextReplacementWindow(const Platform::Attributed
     if (!snippet.isNull()) {
         actions.showSourceSnippet = [this, paste, snippet] {
             if (paste)
-                paste->cancelFillIn();
+                paste->cancelFillIn(PasteController::TriggerKey::drop);
             emit showSourceSnippet(snippet);
         };
     }
@@ -87,6 +93,12 @@ void FillInWindowPresenter::showTextReplacementWindow(const Platform::Attributed
     });
     m_window = new FillInWindow(*m_model);
     m_window->setAttribute(Qt::WA_DeleteOnClose);
+    // A close by anything but the form's buttons (Alt+F4, the window manager) is a Cancel:
+    // otherwise the expansion would wait for ever and no abbreviation would expand again.
+    connect(m_window, &FillInWindow::closing, this, [this] {
+        if (m_model && !m_model->hasEnded())
+            m_model->press(Model::Button::cancel);
+    });
     m_window->setPlacement(QCursor::pos(), m_settings.previewWindowPosition());
     m_window->show();
     m_window->raise();
@@ -94,6 +106,14 @@ void FillInWindowPresenter::showTextReplacementWindow(const Platform::Attributed
     // As the user's own request: the program is in the background, and window managers that
     // prevent focus stealing would leave the keyboard with the target.
     m_windows.activate(m_window->winId());
+}
+
+void FillInWindowPresenter::closeForAnotherWindow()
+{
+    if (!m_window)
+        return;
+    const QScopedValueRollback<bool> handingOver(m_anotherWindowOpens, true);
+    m_window->close();
 }
 
 void FillInWindowPresenter::closeWindow()

@@ -21,8 +21,8 @@ class SettingsController;
 class SnippetMacroReplacementAndPreviewModel;
 
 // Shows the fill-in window for an expansion that waits for the user's answers, and ends the
-// wait by its buttons. The window in front is remembered first and gets the focus back before
-// anything is typed into it.
+// wait by its buttons or by any other close. The window in front is remembered first and gets
+// the focus back before anything is typed into it.
 class FillInWindowPresenter final : public QObject, public FillInPresenter {
     Q_OBJECT
 public:
@@ -36,6 +36,9 @@ public:
                                    PasteController& controller) override;
 
     FillInWindow* window() const { return m_window; }
+    // Another window takes the keyboard (the editor opens): the window closes, and an
+    // unfinished form ends as a Cancel whose trigger key is not typed again.
+    void closeForAnotherWindow();
 
 signals:
     // "Edit": the snippet editor should open the snippet.
@@ -54,6 +57,7 @@ private:
     QPointer<FillInWindow> m_window;
     std::unique_ptr<SnippetMacroReplacementAndPreviewModel> m_model;
     quint64 m_target = 0;
+    bool m_anotherWindowOpens = false;
 };
 
 } // namespace Quillet

@@ -16,6 +16,9 @@ struct SnippetMenuEntry {
     SnippetType type = SnippetType::plainText;
     QString abbreviation; // empty when none
     Platform::ObjectID objectID;
+    // The plain text with macros by their titles in brackets, for the tool tip; filled in by
+    // the menu. Empty: there is nothing to paste, and the entry cannot be chosen.
+    QString contentString;
 };
 
 // The matching snippets of one folder title, in the menu's order.

@@ -5,6 +5,7 @@
 #include "Quillet/Library/JtCategory.h"
 #include "Quillet/Library/JtSnippet.h"
 #include "Quillet/Library/SnippetSearchIndex.h"
+#include "Quillet/Macros/JtSnippetMacroInterpreter.h"
 #include "Quillet/Preferences/SettingsController.h"
 
 namespace Quillet {
@@ -13,6 +14,16 @@ namespace {
 constexpr double popUpDelay = 0.05;
 constexpr double guardAfterClose = 0.2;
 } // namespace
+
+QString SnippetMenuModel::contentString(JtSnippet& snippet)
+{
+    std::optional<QString>& kept = snippet.plainTextWithoutMacroStringsCache();
+    if (!kept) {
+        QString text = snippet.plainText();
+        kept = JtSnippetMacroInterpreter::shared().replacingMacrosWithTitles(text);
+    }
+    return *kept;
+}
 
 SnippetMenuModel::SnippetMenuModel(Services services, QObject* parent)
     : QObject(parent), m_services(std::move(services))
@@ -68,6 +79,7 @@ void SnippetMenuModel::update()
         const QList<JtSnippet*> found =
             m_services.index().search(m_search, m_services.settings.searchScopes(), m_folder.data());
         m_groups = SnippetMenuGroup::group(found, tr("All Snippets"));
+        addContentStrings();
         if (m_search)
             m_state = m_groups.isEmpty() ? State::noResults : State::results;
         else
@@ -76,12 +88,22 @@ void SnippetMenuModel::update()
     emit itemsChanged();
 }
 
+void SnippetMenuModel::addContentStrings()
+{
+    if (!m_services.library)
+        return;
+    for (SnippetMenuGroup& group : m_groups)
+        for (SnippetMenuEntry& entry : group.snippets)
+            if (auto* snippet = qobject_cast<JtSnippet*>(m_services.library->existingObject(entry.objectID)))
+                entry.contentString = contentString(*snippet);
+}
+
 SnippetMenuModel::Choice SnippetMenuModel::choose(const Platform::ObjectID& entry, bool openInEditor)
 {
     auto* snippet =
         m_services.library ? qobject_cast<JtSnippet*>(m_services.library->existingObject(entry)) : nullptr;
     // The library may have changed since the list was made.
-    if (!snippet || !snippet->isAlive() || snippet->deletionDate())
+    if (!snippet || !snippet->isAlive() || snippet->deletionDate() || contentString(*snippet).isEmpty())
         return Choice::ignored;
     const bool editorVisible = m_services.editorIsVisible && m_services.editorIsVisible();
     if (editorVisible || openInEditor) {

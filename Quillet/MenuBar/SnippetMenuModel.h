@@ -63,8 +63,13 @@ public:
     bool fixedItemsVisible() const { return m_state == State::browse; }
 
     // Pastes the entry's snippet, or shows it in the editor when the editor is open or
-    // `openInEditor` (Alt or Ctrl held). A snippet deleted or trashed meanwhile does nothing.
+    // `openInEditor` (Alt or Ctrl held). A snippet deleted or trashed meanwhile, or one
+    // without text, does nothing.
     Choice choose(const Platform::ObjectID& entry, bool openInEditor);
+
+    // The snippet's plain text with its macros by their titles in brackets, kept on the
+    // snippet until its text changes. Empty: nothing to paste.
+    static QString contentString(JtSnippet& snippet);
 
 signals:
     void popUpRequested();
@@ -74,6 +79,7 @@ signals:
 
 private:
     void update();
+    void addContentStrings();
 
     Services m_services;
     std::optional<QString> m_search;

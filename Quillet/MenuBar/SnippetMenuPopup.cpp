@@ -1,6 +1,7 @@
 #include "SnippetMenuPopup.h"
 
 #include "Platform/LoginItem/LoginItem.h"
+#include "Platform/Symbols/Symbols.h"
 #include "Quillet/Preferences/SettingsController.h"
 #include "SnippetMenuModel.h"
 
@@ -18,7 +19,7 @@ namespace Quillet {
 
 namespace {
 
-enum ItemKind { header = 1, entry, editorItem, settingsItem, quitItem };
+enum ItemKind { header = 1, separator, entry, editorItem, settingsItem, quitItem };
 constexpr int kindRole = Qt::UserRole;
 constexpr int objectRole = Qt::UserRole + 1;
 constexpr int abbreviationRole = Qt::UserRole + 2;
@@ -29,8 +30,18 @@ constexpr int visibleRows = 16;
 class PillDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (index.data(kindRole).toInt() == separator)
+            return {option.rect.width(), option.fontMetrics.height() / 2};
+        return QStyledItemDelegate::sizeHint(option, index);
+    }
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
+        if (index.data(kindRole).toInt() == separator) {
+            paintSeparator(painter, option);
+            return;
+        }
         const QString abbreviation = index.data(abbreviationRole).toString();
         if (abbreviation.isEmpty()) {
             QStyledItemDelegate::paint(painter, option, index);
@@ -64,6 +75,19 @@ public:
         painter->setFont(small);
         painter->setPen(palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
         painter->drawText(pill, Qt::AlignCenter, abbreviation);
+        painter->restore();
+    }
+
+private:
+    static void paintSeparator(QPainter* painter, const QStyleOptionViewItem& option)
+    {
+        // The row is disabled; its line is drawn in the active colours.
+        QColor line = option.palette.color(QPalette::Active, QPalette::Text);
+        line.setAlphaF(0.25f);
+        const int y = option.rect.center().y();
+        painter->save();
+        painter->setPen(QPen(line, 1));
+        painter->drawLine(option.rect.left() + 4, y, option.rect.right() - 4, y);
         painter->restore();
     }
 };
@@ -175,20 +199,32 @@ void SnippetMenuPopup::rebuild()
         addItem(m_list, tr("No results"), header, false);
     QFont bold = m_list->font();
     bold.setBold(true);
-    for (const SnippetMenuGroup& group : m_model.groups()) {
-        addItem(m_list, group.title, header, false)->setFont(bold);
-        for (const SnippetMenuEntry& snippet : group.snippets) {
-            QListWidgetItem* item = addItem(m_list, QStringLiteral("  ") + snippet.title, entry);
-            item->setData(objectRole, QVariant::fromValue(snippet.objectID));
-            item->setData(abbreviationRole, snippet.abbreviation);
-            item->setData(Qt::AccessibleDescriptionRole, snippet.abbreviation);
-        }
+    const QList<SnippetMenuGroup>& groups = m_model.groups();
+    for (qsizetype i = 0; i < groups.size(); ++i) {
+        if (i > 0)
+            addItem(m_list, QString(), separator, false)->setData(Qt::AccessibleTextRole, QString());
+        addItem(m_list, groups[i].title, header, false)->setFont(bold);
+        for (const SnippetMenuEntry& snippet : groups[i].snippets)
+            addEntry(snippet);
     }
     if (m_model.fixedItemsVisible()) {
         addItem(m_list, tr("Snippet Editor"), editorItem);
         addItem(m_list, tr("Settings"), settingsItem);
         addItem(m_list, tr("Quit Quillet"), quitItem);
     }
+}
+
+void SnippetMenuPopup::addEntry(const SnippetMenuEntry& snippet)
+{
+    // A snippet without text has nothing to paste: listed, but not to be chosen.
+    const bool choosable = !snippet.contentString.isEmpty();
+    QListWidgetItem* item = addItem(m_list, QStringLiteral("  ") + snippet.title, entry, choosable);
+    item->setIcon(Platform::Symbols::icon(symbolName(snippet.type)));
+    item->setData(objectRole, QVariant::fromValue(snippet.objectID));
+    item->setData(abbreviationRole, snippet.abbreviation);
+    item->setData(Qt::AccessibleDescriptionRole, snippet.abbreviation);
+    if (choosable)
+        item->setToolTip(snippet.contentString);
 }
 
 void SnippetMenuPopup::updateSwitches()
@@ -232,6 +268,15 @@ void SnippetMenuPopup::activate(QListWidgetItem* item)
     }
 }
 
+bool SnippetMenuPopup::hasSelectableRowAbove(int row) const
+{
+    // Headers and separators above the first entry cannot take the highlight.
+    for (int above = row - 1; above >= 0; --above)
+        if (m_list->item(above)->flags() & Qt::ItemIsSelectable)
+            return true;
+    return false;
+}
+
 void SnippetMenuPopup::moveIntoList()
 {
     for (int row = 0; row < m_list->count(); ++row)
@@ -265,7 +310,7 @@ bool SnippetMenuPopup::eventFilter(QObject* watched, QEvent* event)
             activate(m_list->currentItem());
             return true;
         }
-        if (key->key() == Qt::Key_Up && m_list->currentRow() <= 0) {
+        if (key->key() == Qt::Key_Up && !hasSelectableRowAbove(m_list->currentRow())) {
             m_search->setFocus(Qt::BacktabFocusReason);
             return true;
         }

@@ -18,6 +18,7 @@ namespace Quillet {
 
 class SettingsController;
 class SnippetMenuModel;
+struct SnippetMenuEntry;
 
 // The snippet menu on screen: a frameless popup at the pointer with the search field on top,
 // the matches grouped by folder below it and, while browsing, the fixed entries. It only
@@ -49,6 +50,8 @@ protected:
 
 private:
     void rebuild();
+    void addEntry(const SnippetMenuEntry& snippet);
+    bool hasSelectableRowAbove(int row) const;
     void activate(QListWidgetItem* item);
     void updateSwitches();
     void moveIntoList();

@@ -7,11 +7,11 @@
 #include "Quillet/Expansion/PasteController.h"
 #include "Quillet/Expansion/SoundManager.h"
 #include "Quillet/Library/JtSnippet.h"
-#include "Quillet/Library/PersistenceController.h"
 #include "Quillet/Library/SnippetSearchIndex.h"
 #include "Quillet/Navigation/NavigationModel.h"
 #include "Quillet/Navigation/SnippetListModel.h"
 #include "Quillet/Preferences/SettingsController.h"
+#include "SnippetEditorRoute.h"
 #include "SnippetMenuModel.h"
 #include "SnippetMenuPopup.h"
 #include "SnippetMenuShortcut.h"
@@ -22,10 +22,6 @@
 #include <QWidget>
 
 namespace Quillet {
-
-namespace {
-constexpr double editorSelectionDelay = 0.2;
-}
 
 SnippetStatusMenu::SnippetStatusMenu(Services services, QObject* parent)
     : QObject(parent), m_services(std::move(services))
@@ -54,7 +50,10 @@ SnippetStatusMenu::SnippetStatusMenu(Services services, QObject* parent)
 
     connect(m_model.get(), &SnippetMenuModel::popUpRequested, this,
             [this] { popup().popUpAt(QCursor::pos()); });
-    connect(m_model.get(), &SnippetMenuModel::openInEditorRequested, this, &SnippetStatusMenu::openInEditor);
+    m_editorRoute = std::make_unique<SnippetEditorRoute>(SnippetEditorRoute::Services{
+        m_services.library, m_services.navigation, m_services.persistence, SnippetListModel::shared()});
+    connect(m_model.get(), &SnippetMenuModel::openInEditorRequested, m_editorRoute.get(),
+            qOverload<JtSnippet*, bool>(&SnippetEditorRoute::show));
     connect(m_statusItem.get(), &SnippetStatusItem::clicked, m_model.get(),
             &SnippetMenuModel::requestShowFromStatusItem);
     connect(&expansion.folderShortcuts(), &FolderShortcuts::showSnippetMenuRequested, this,
@@ -88,25 +87,6 @@ void SnippetStatusMenu::showSnippetMenu(JtCategory* folder)
 {
     if (m_model->requestShow(folder))
         m_services.closeAllWindows();
-}
-
-void SnippetStatusMenu::openInEditor(JtSnippet* snippet, bool openWindow)
-{
-    if (openWindow)
-        m_services.navigation.setOpenEditorWindow(true);
-    QPointer<JtSnippet> chosen(snippet);
-    Platform::Dispatch::mainAfter(editorSelectionDelay, this, [this, chosen] {
-        if (!chosen || !chosen->isAlive())
-            return;
-        JtCategory* folder = chosen->category();
-        m_services.navigation.setSelectedCategory(
-            folder ? folder : m_services.persistence.fetchOrCreateCategory(CategoryType::AllSnippets));
-        SnippetListModel::shared().setScrollToNextSelection(chosen);
-        Platform::Dispatch::mainAfter(editorSelectionDelay, this, [this, chosen] {
-            if (chosen && chosen->isAlive())
-                m_services.navigation.setSelectedSnippets({chosen.data()});
-        });
-    });
 }
 
 } // namespace Quillet

@@ -20,6 +20,7 @@ class JtSnippet;
 class NavigationModel;
 class PersistenceController;
 class SettingsController;
+class SnippetEditorRoute;
 class SnippetMenuModel;
 class SnippetMenuPopup;
 class SnippetMenuShortcut;
@@ -56,10 +57,9 @@ public:
     SnippetStatusItem& statusItem() { return *m_statusItem; }
 
 private:
-    void openInEditor(JtSnippet* snippet, bool openWindow);
-
     Services m_services;
     std::unique_ptr<SnippetSearchIndex> m_index;
+    std::unique_ptr<SnippetEditorRoute> m_editorRoute;
     std::unique_ptr<SnippetMenuModel> m_model;
     std::unique_ptr<SnippetMenuPopup> m_popup;
     std::unique_ptr<SnippetStatusItem> m_statusItem;

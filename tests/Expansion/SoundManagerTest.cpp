@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -124,6 +125,26 @@ TEST_F(SoundManagerTest, playsTapWhenTheCustomSoundCannotBeReadAndSaysSoOnce)
         EXPECT_EQ(settings->snippetExpansionSound(), SnippetExpansionSound::custom); // not changed
     }
     EXPECT_TRUE(sounds.defaultSoundURL().isEmpty());
+}
+
+TEST_F(SoundManagerTest, aCustomSoundThatReadsButDoesNotPlayGivesWayToTap)
+{
+    Platform::ScopedManualClock clock;
+    settings->setSnippetExpansionSound(SnippetExpansionSound::custom);
+    const QString broken = customFile(QStringLiteral("garbled.wav"));
+    QDir().mkpath(QFileInfo(broken).absolutePath());
+    QFile(broken).open(QIODevice::WriteOnly);
+    fake.setUnplayable(broken);
+    settings->setCustomSnippetSound(QStringLiteral("garbled.wav"));
+    sounds.forgetSound();
+    QuilletTest::StderrCapture capture;
+    sounds.playExpansionSound();
+    clock->advance(0.01);
+    EXPECT_EQ(fake.played(), QStringList{tap}); // in its place at once
+    EXPECT_EQ(playOnce(), tap);
+    EXPECT_EQ(fake.played().size(), 2);
+    EXPECT_EQ(capture.text().count(QStringLiteral("ERROR: #dfgkjd - ")), 1);
+    EXPECT_EQ(capture.text().count(QStringLiteral("WARNING: #srhURUFd - set back to default Tap sound")), 1);
 }
 
 TEST_F(SoundManagerTest, importsSoundsOfAtMostFourSecondsReplacingOneOfTheSameName)

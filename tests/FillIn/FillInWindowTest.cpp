@@ -20,6 +20,8 @@
 #include <QScrollArea>
 #include <QStyleFactory>
 #include <QTest>
+#include <QWindow>
+#include <functional>
 
 using namespace Quillet;
 using QuilletTest::darkPalette;
@@ -153,14 +155,51 @@ TEST(FillInWindow, cancelAndEditEndTheExpansionWithNothingChanged)
         else
             window->findChild<QPushButton*>(QString::fromUtf8(how))->click();
         f.settle();
-        // The abbreviation and its trigger key stay; the clipboard is the user's.
-        EXPECT_EQ(f.document.text(), QStringLiteral("abc "));
+        // The abbreviation and its trigger key stay (but for the editor, which takes the
+        // keyboard); the clipboard is the user's.
+        const bool toEditor = QByteArray(how) == "Edit";
+        EXPECT_EQ(f.document.text(), toEditor ? QStringLiteral("abc") : QStringLiteral("abc "));
         EXPECT_EQ(f.pasteboard.contents().plainText(), QStringLiteral("mine"));
-        EXPECT_EQ(edited.has_value(), QByteArray(how) == "Edit");
+        EXPECT_EQ(edited.has_value(), toEditor);
         EXPECT_FALSE(f.fillIn.window());
-        f.document.typeText(QStringLiteral("def "));
+        f.document.typeText(QStringLiteral(" def "));
         f.settle();
-        EXPECT_EQ(f.document.text(), QStringLiteral("abc Next "));
+        EXPECT_EQ(f.document.text(), toEditor ? QStringLiteral("abc Next ") : QStringLiteral("abc  Next "));
+    }
+}
+
+// A form closed without its buttons ends as a Cancel; the expansion must not wait for ever.
+TEST(FillInWindow, anyOtherCloseIsACancel)
+{
+    struct Case {
+        const char* name;
+        std::function<void(FillInFixture&, FillInWindow&)> close;
+        QString left; // the document after the close
+    };
+    const QList<Case> cases{
+        {"the window manager", [](FillInFixture&, FillInWindow& w) { w.windowHandle()->close(); },
+         QStringLiteral("abc ")},
+        {"Alt+F4", [](FillInFixture&, FillInWindow& w) { w.close(); }, QStringLiteral("abc ")},
+        // The editor takes the keyboard: the trigger key would land there.
+        {"the editor opening", [](FillInFixture& f, FillInWindow&) { f.fillIn.closeForAnotherWindow(); },
+         QStringLiteral("abc")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FillInFixture f;
+        f.library.add(QStringLiteral("abc"), kForm);
+        f.library.add(QStringLiteral("def"), QStringLiteral("Next"));
+        FillInWindow* window = f.open(QStringLiteral("abc "));
+        ASSERT_TRUE(window);
+        c.close(f, *window);
+        f.settle();
+        EXPECT_FALSE(f.fillIn.window());
+        EXPECT_FALSE(f.paste.isBusy());
+        EXPECT_EQ(f.document.text(), c.left);
+        EXPECT_EQ(f.pasteboard.contents().plainText(), QStringLiteral("mine"));
+        f.document.typeText(QStringLiteral(" def "));
+        f.settle();
+        EXPECT_EQ(f.document.text(), c.left + QStringLiteral(" Next "));
     }
 }
 

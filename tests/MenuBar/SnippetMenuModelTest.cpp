@@ -8,6 +8,8 @@
 #include "tests/Library/LibraryFixture.h"
 #include "tests/Preferences/SettingsTestSupport.h"
 
+#include <QHash>
+
 using Quillet::JtCategory;
 using Quillet::JtSnippet;
 using Quillet::SnippetMenuModel;
@@ -185,6 +187,26 @@ TEST_F(SnippetMenuModelTest, aSnippetTrashedOrDeletedWhileTheMenuIsOpenIsNotPast
     for (const auto& entry : entries)
         EXPECT_EQ(menu.choose(entry.objectID, false), Choice::ignored);
     EXPECT_TRUE(pasted.empty());
+}
+
+TEST_F(SnippetMenuModelTest, entriesCarryTheirTextWithMacroTitlesAndOneWithoutTextCannotBeChosen)
+{
+    add(QStringLiteral("Greeting form"), QStringLiteral("Dear %textfield:name=Who:textfield%,%cursor%"));
+    // New snippets get a sample text; this one has none left.
+    add(QStringLiteral("Greeting empty"), QString())
+        ->setAttributedStringTextWithAttachmetns(Platform::AttributedString());
+    SnippetMenuModel& menu = make();
+    menu.setSearchText(QStringLiteral("greet"));
+    ASSERT_EQ(menu.groups().size(), 1);
+    QHash<QString, Quillet::SnippetMenuEntry> byTitle;
+    for (const Quillet::SnippetMenuEntry& entry : menu.groups()[0].snippets)
+        byTitle.insert(entry.title, entry);
+    ASSERT_EQ(byTitle.size(), 2);
+    EXPECT_EQ(byTitle[QStringLiteral("Greeting form")].contentString, QStringLiteral("Dear [Text],[Cursor]"));
+    EXPECT_TRUE(byTitle[QStringLiteral("Greeting empty")].contentString.isEmpty());
+    EXPECT_EQ(menu.choose(byTitle[QStringLiteral("Greeting empty")].objectID, false), Choice::ignored);
+    EXPECT_TRUE(pasted.empty()); // nothing to paste
+    EXPECT_EQ(menu.choose(byTitle[QStringLiteral("Greeting form")].objectID, false), Choice::pasted);
 }
 
 } // namespace

@@ -17,7 +17,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSystemTrayIcon>
+#include <QPainter>
 #include <QTest>
+#include <QToolTip>
 
 using Quillet::JtSnippet;
 using Quillet::SnippetMenuModel;
@@ -112,9 +114,9 @@ protected:
         LibraryFixture::TearDown();
     }
     JtSnippet* add(const QString& title, const QString& abbreviation, const QString& text,
-                   Quillet::JtCategory* in)
+                   Quillet::JtCategory* in, Quillet::SnippetType type = Quillet::SnippetType::plainText)
     {
-        JtSnippet* s = snippet(text);
+        JtSnippet* s = snippet(text, type);
         s->setTitle(title);
         if (!abbreviation.isEmpty())
             s->setAbbreviation(abbreviation);
@@ -164,7 +166,7 @@ TEST_F(SnippetMenuPopupTest, typingSearchesAndReturnPastesTheFirstMatch)
 
     QTest::keyClicks(popup->searchField(), QStringLiteral("REG"));
     EXPECT_EQ(rows(),
-              (QStringList{"Home", "  Regards to the family", "Work", "  Meeting regrets", "  Signature"}));
+              (QStringList{"Home", "  Regards to the family", "", "Work", "  Meeting regrets", "  Signature"}));
     QCoreApplication::processEvents(); // the list lays out its rows on the next turn
     const QDir pictures(QStringLiteral(QUILLET_PICTURES_DIR));
     QDir().mkpath(pictures.path());
@@ -178,7 +180,7 @@ TEST_F(SnippetMenuPopupTest, typingSearchesAndReturnPastesTheFirstMatch)
                                       {QPalette::ButtonText, QColor(0xee, 0xee, 0xee)}})
         dark.setColor(role, color);
     popup->setPalette(dark);
-    popup->list()->setCurrentRow(3);
+    popup->list()->setCurrentRow(4);
     QCoreApplication::processEvents();
     EXPECT_TRUE(popup->grab().save(pictures.filePath(QStringLiteral("snippet-menu-results-dark.png"))));
 
@@ -213,6 +215,67 @@ TEST_F(SnippetMenuPopupTest, downMovesFromTheSearchFieldToTheFirstEntryAndOpenin
     popup->popUpAt(QPoint(0, 0));
     EXPECT_TRUE(popup->searchField()->text().isEmpty());
     EXPECT_EQ(model->state(), SnippetMenuModel::State::browse);
+}
+
+TEST_F(SnippetMenuPopupTest, rowsShowTheTypeAndTheTextAndUpFromTheFirstEntryReturnsToTheSearch)
+{
+    Quillet::JtCategory* work = folder(QStringLiteral("Work"));
+    Quillet::JtCategory* home = folder(QStringLiteral("Home"));
+    add(QStringLiteral("Greeting card"), QStringLiteral("gc"), QStringLiteral("Dear %textfield:name=Who:textfield%"),
+        home, Quillet::SnippetType::formatted);
+    add(QStringLiteral("Greeting code"), QString(), QStringLiteral("print('hi')"), work,
+        Quillet::SnippetType::code);
+    // New snippets get a sample text; this one has none left.
+    add(QStringLiteral("Greeting empty"), QString(), QString(), work)
+        ->setAttributedStringTextWithAttachmetns(Platform::AttributedString());
+    make();
+    popup->popUpAt(QPoint(20, 20));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup.get()));
+    QTest::keyClicks(popup->searchField(), QStringLiteral("greet"));
+    QListWidget* list = popup->list();
+    ASSERT_EQ(list->count(), 6) << rows().join(u'|').toStdString(); // Home, card, separator, Work, code, empty
+    QListWidgetItem* card = list->item(1);
+    EXPECT_TRUE(list->item(0)->flags() == Qt::NoItemFlags); // the header
+    EXPECT_TRUE(list->item(2)->text().isEmpty() && list->item(2)->flags() == Qt::NoItemFlags);
+    EXPECT_EQ(card->toolTip(), QStringLiteral("Dear [Text]"));
+    EXPECT_EQ(list->item(4)->toolTip(), QStringLiteral("print('hi')"));
+    for (int row : {1, 4})
+        EXPECT_FALSE(list->item(row)->icon().isNull()) << row;
+    QListWidgetItem* empty = list->item(5);
+    EXPECT_FALSE(empty->flags() & Qt::ItemIsEnabled); // nothing to paste
+    EXPECT_TRUE(empty->toolTip().isEmpty());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(empty).center());
+    EXPECT_TRUE(pasted.empty());
+
+    // Down into the list, Up past the header back into the search field.
+    QTest::keyClick(popup->searchField(), Qt::Key_Down);
+    ASSERT_EQ(list->currentItem(), card);
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_TRUE(popup->searchField()->hasFocus());
+    QTest::keyClick(popup->searchField(), Qt::Key_Down);
+
+    // A picture of the rows with the tool tip of the first entry shown under it.
+    QCoreApplication::processEvents();
+    const QRect cardRect = list->visualItemRect(card);
+    const QPoint tipAt = list->viewport()->mapToGlobal(cardRect.bottomLeft() + QPoint(150, 2));
+    QToolTip::showText(tipAt, card->toolTip(), list->viewport());
+    QWidget* tip = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->inherits("QTipLabel") && widget->isVisible())
+            tip = widget;
+    ASSERT_TRUE(tip);
+    QPixmap picture = popup->grab();
+    {
+        QPainter painter(&picture);
+        painter.drawPixmap(tip->pos() - popup->pos(), tip->grab());
+    }
+    const QDir pictures(QStringLiteral(QUILLET_PICTURES_DIR));
+    QDir().mkpath(pictures.path());
+    EXPECT_TRUE(picture.save(pictures.filePath(QStringLiteral("snippet-menu-rows-with-tooltip.png"))));
+    QToolTip::hideText();
+
+    QTest::keyClick(list, Qt::Key_Down); // over the separator and the header
+    EXPECT_EQ(list->currentRow(), 4);
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 // second start opens the snippet menu, its "Snippet Editor" item opens the editor on that
 // snippet, and text typed into the editor's text view is in the library within the save delay
 // and after a restart. A new user makes a snippet there that then expands in another
-// application; a snippet dragged onto another folder stays there.
+// application; a snippet dragged onto another folder stays there. A fill-in form closed by the
+// editor opening leaves abbreviations expanding.
 #include "Platform/Defaults.h"
 #include "Platform/Input/VirtualKey.h"
 #include "Platform/Store/ManagedObjectContext.h"
@@ -596,6 +597,52 @@ TEST_F(EditorEndToEndTest, aNewUserMakesASnippetInTheEditorAndItExpandsInAnother
         [&] {
             widget->read();
             return widget->lastText() == QStringLiteral("Welcome aboard ");
+        },
+        std::chrono::seconds(20)))
+        << widget->lastText().toStdString();
+}
+
+// The editor opening closes a fill-in form that waits for its answers; the expansion ends with
+// it, and the next abbreviation expands.
+TEST_F(EditorEndToEndTest, aFillInFormClosedByOpeningTheEditorLeavesAbbreviationsExpanding)
+{
+    installLibrary([](Quillet::PersistenceController& controller) {
+        Quillet::JtCategory* work = folderIn(controller, QStringLiteral("Work"), 0);
+        snippetIn(work, QStringLiteral("Form"), QStringLiteral("Dear %textfield:name=Who:textfield%"))
+            ->setAbbreviation(QStringLiteral("xfrm"));
+        snippetIn(work, QStringLiteral("Plain"), QStringLiteral("Plain text"))
+            ->setAbbreviation(QStringLiteral("xpln"));
+    });
+    startQuillet();
+    ASSERT_TRUE(quillet->waitForLine("Adding eventTap"));
+    auto widget =
+        Follower::started(environment, QUILLET_TEXT_WIDGET_HELPER, QProcess::ForwardedErrorChannel, {});
+    ASSERT_TRUE(widget->waitForLine("ready"));
+    type(QStringLiteral("xfrm "));
+    const QByteArray form = "Complete your snippet";
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return windowOf(x, quillet->processId(), form).has_value(); },
+                                    std::chrono::seconds(20)))
+        << "no fill-in window";
+
+    const std::optional<ScreenRect> editor = openEditorFromTheSnippetMenu();
+    ASSERT_TRUE(editor) << "no editor window";
+    EXPECT_TRUE(XvfbServer::waitFor([&] { return !windowOf(x, quillet->processId(), form); }))
+        << "the fill-in window stayed";
+    closeTheEditor(*editor);
+
+    // Back in the text widget, as a person clicks into it, the next abbreviation expands.
+    std::optional<ScreenRect> text;
+    ASSERT_TRUE(XvfbServer::waitFor([&] {
+        text = windowOf(x, widget->processId(), "Text widget");
+        return text.has_value();
+    }));
+    clickAt(text->x + text->width / 2, text->y + text->height / 2);
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*text); })) << "no focus in the text widget";
+    type(QStringLiteral(" xpln "));
+    EXPECT_TRUE(XvfbServer::waitFor(
+        [&] {
+            widget->read();
+            return widget->lastText() == QStringLiteral("xfrm Plain text ");
         },
         std::chrono::seconds(20)))
         << widget->lastText().toStdString();

@@ -2,9 +2,13 @@
 // playing on a machine without audio output.
 #include "Platform/Sound/QtSoundService.h"
 
+#include "Platform/Sound/MemoryMedia.h"
+
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -12,6 +16,14 @@ namespace {
 QString bundled(const char* name)
 {
     return QDir(QStringLiteral(QUILLET_SOUNDS_DIR)).filePath(QString::fromLatin1(name));
+}
+
+QString written(const QString& path, const QByteArray& contents)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(contents);
+    return path;
 }
 
 TEST(QtSoundService, measuresTheBundledSounds)
@@ -29,11 +41,8 @@ TEST(QtSoundService, refusesWhatIsNoSoundAndPlaysSoftlyWithoutAudioOutput)
 {
     Platform::QtSoundService sounds;
     QTemporaryDir folder;
-    const QString text = folder.filePath(QStringLiteral("notes.wav"));
-    QFile file(text);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("this is not a sound at all, only words");
-    file.close();
+    const QString text =
+        written(folder.filePath(QStringLiteral("notes.wav")), "this is not a sound at all, only words");
     struct Case {
         const char* name;
         QString path;
@@ -50,6 +59,33 @@ TEST(QtSoundService, refusesWhatIsNoSoundAndPlaysSoftlyWithoutAudioOutput)
     ASSERT_TRUE(player) << player.error().toStdString();
     (*player)->play(); // there is no audio output here: nothing plays, nothing fails
     (*player)->play();
+}
+
+TEST(QtSoundService, theMediaPlayerGoesBeforeTheBytesItReads)
+{
+    QFile tap(bundled("Tap.wav"));
+    ASSERT_TRUE(tap.open(QIODevice::ReadOnly));
+    auto media = std::make_unique<Platform::MemoryMedia>(tap.readAll(), tap.fileName());
+    const QPointer<QIODevice> bytes(media->device());
+    bool bytesThereAtTheEnd = false;
+    // The player cuts its own connections as it goes; a child of it goes with it all the same.
+    auto* withThePlayer = new QObject(&media->player());
+    QObject::connect(withThePlayer, &QObject::destroyed, [&] { bytesThereAtTheEnd = !bytes.isNull(); });
+    media.reset();
+    EXPECT_TRUE(bytesThereAtTheEnd);
+}
+
+TEST(QtSoundService, aFileThatReadsButDoesNotDecodeTellsItsPlayer)
+{
+    Platform::QtSoundService sounds;
+    QTemporaryDir folder;
+    const QString garbled = written(folder.filePath(QStringLiteral("garbled.wav")), QByteArray(4096, 'x'));
+    auto player = sounds.load(garbled);
+    ASSERT_TRUE(player) << player.error().toStdString();
+    QString failure;
+    (*player)->setFailureHandler([&failure](const QString& error) { failure = error; });
+    (*player)->play();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !failure.isEmpty(); }));
 }
 
 } // namespace
