@@ -714,3 +714,63 @@ TEST_F(EditorEndToEndTest, aSnippetDraggedOntoAnotherFolderStaysThereAfterAResta
         << "the second folder lists nothing";
     closeTheEditorAndQuit(*reopened);
 }
+
+// A click on a row selects it and no more: Delete then moves the snippet to the trash, with its
+// title as it was.
+TEST_F(EditorEndToEndTest, aClickOnARowThenDeleteTrashesTheSnippetWithItsTitleUnchanged)
+{
+    QString greetingUuid;
+    installLibrary([&](Quillet::PersistenceController& controller) {
+        Quillet::JtCategory* work = folderIn(controller, QStringLiteral("Work"), 0);
+        greetingUuid = snippetIn(work, QStringLiteral("Greeting"), QStringLiteral("Hello"))->uuid();
+        Quillet::JtSnippet* signature = snippetIn(work, QStringLiteral("Signature"), QStringLiteral("Regards"));
+        // Last time the other snippet was selected.
+        lastSelectedFolder = work->uuid().value_or(QString());
+        lastSelectedSnippets = {signature->uuid()};
+    });
+    const char* titleOf = R"(SELECT "title" FROM "Snippet" WHERE "uuid" = ?)";
+    const char* trashedOf = R"(SELECT "deletionDate" IS NOT NULL FROM "Snippet" WHERE "uuid" = ?)";
+    ASSERT_EQ(storedValue(store, trashedOf, greetingUuid), QStringLiteral("0"));
+    startQuillet();
+    const std::optional<ScreenRect> editor = openEditorFromTheSnippetMenu();
+    ASSERT_TRUE(editor) << "no editor window";
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*editor); }));
+
+    // The selected row shows in the selection's colour; the other row's title is dark text.
+    const ScreenRect list = listOf(*editor);
+    QList<Band> greeting;
+    ASSERT_TRUE(XvfbServer::waitFor(
+        [&] {
+            const QList<Band> selected = selectedBands(list);
+            greeting.clear();
+            if (selected.size() == 1)
+                for (const Band& band : bands(list, isText))
+                    if (band.bottom < selected.first().top || band.top > selected.first().bottom)
+                        greeting.append(band);
+            return !greeting.isEmpty();
+        },
+        std::chrono::seconds(10)))
+        << "the rows are not shown";
+    // On the title, which a click on an unselected row only selects. The pointer over the row
+    // first lays the row's fields over it (the add button of the empty abbreviation shows); the
+    // click then shows on the row, and Delete is pressed only after that.
+    const int titleY = list.y + greeting.first().centre();
+    const ScreenRect row{list.x, titleY - 4, list.width, 8};
+    const QList<unsigned long> away = pixels(row);
+    moveTo(list.x + 60, titleY);
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return pixels(row) != away; }, std::chrono::seconds(5)))
+        << "no fields under the pointer";
+    const QList<unsigned long> hovered = pixels(row);
+    clickAt(list.x + 60, titleY);
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return pixels(row) != hovered; }, std::chrono::seconds(5)))
+        << "the click did not show";
+    constexpr unsigned kDelete = 119;
+    fixture->tap(kDelete);
+    EXPECT_TRUE(XvfbServer::waitFor([&] { return storedValue(store, trashedOf, greetingUuid) == QStringLiteral("1"); },
+                                    std::chrono::seconds(10)))
+        << "not in the trash";
+    EXPECT_EQ(storedValue(store, titleOf, greetingUuid), QStringLiteral("Greeting"));
+    closeTheEditorAndQuit(*editor);
+    EXPECT_EQ(storedValue(store, titleOf, greetingUuid), QStringLiteral("Greeting"));
+    EXPECT_EQ(storedValue(store, trashedOf, greetingUuid), QStringLiteral("1"));
+}
