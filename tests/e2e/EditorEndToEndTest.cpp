@@ -47,7 +47,8 @@ enum : unsigned {
     kF4 = 70,
     kTab = 23,
     kControl = 37,
-    kA = 38
+    kA = 38,
+    kTwo = 11
 };
 constexpr unsigned leftButton = 1;
 
@@ -509,6 +510,36 @@ TEST_F(EditorEndToEndTest, textTypedIntoTheEditorIsStoredWithinTheSaveDelayAndSu
     ASSERT_TRUE(reopened);
     EXPECT_EQ(storedText(store, snippetUuid), QStringLiteral("Hello world"));
     closeTheEditorAndQuit(*reopened);
+}
+
+TEST_F(EditorEndToEndTest, ctrl2InTheTextViewInsertsATextField)
+{
+    installGreetingLibrary();
+    {
+        // No macro editor sheet over the window after the insertion.
+        Platform::Defaults standard(folder.filePath(QStringLiteral("home/config/Quillet/Quillet.conf")));
+        Quillet::SettingsController(standard, nullptr).setOpenMacroSettingsAfterInsert(false);
+    }
+    startQuillet();
+    const std::optional<ScreenRect> editor = openEditorFromTheSnippetMenu();
+    ASSERT_TRUE(editor) << "no editor window";
+    constexpr int belowToolbar = 36;
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*editor); }));
+    const ScreenRect firstLine{editor->x + 560, editor->y + belowToolbar, 400, 40};
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return textIsDrawnIn(firstLine); }, std::chrono::seconds(10)));
+    // A click below the text puts the caret at its end; the keys wait for the caret.
+    const QList<unsigned long> before = pixels(firstLine);
+    clickAt(editor->x + editor->width - 120, editor->y + editor->height * 2 / 3);
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return pixels(firstLine) != before; }, std::chrono::seconds(5)))
+        << "no caret";
+    fixture->press(kControl);
+    fixture->tap(kTwo);
+    fixture->release(kControl);
+    // The token goes in at the caret; the library stores it as its macro string.
+    EXPECT_TRUE(storedTextBecomes(QStringLiteral("Hello %textfield:name=:default=:textfield%"),
+                                  std::chrono::seconds(10)))
+        << storedText(store, snippetUuid).value_or(QStringLiteral("<none>")).toStdString();
+    closeTheEditorAndQuit(*editor);
 }
 
 } // namespace

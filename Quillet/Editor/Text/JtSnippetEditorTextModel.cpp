@@ -1,5 +1,6 @@
 #include "JtSnippetEditorTextModel.h"
 
+#include "Platform/Images/ImageDecoding.h"
 #include "Platform/Log.h"
 #include "Platform/Text/HtmlConversion.h"
 #include "Platform/Text/RichTextFormat.h"
@@ -17,6 +18,9 @@ const QString kOldPlainText = QStringLiteral("NSStringPboardType");
 const QString kHtml = QStringLiteral("text/html");
 const QStringList kRichText{QStringLiteral("text/rtf"), QStringLiteral("application/rtf"),
                             QStringLiteral("NeXT RTFD pasteboard type")};
+// Pictures alone on the pasteboard, as programs copy them.
+const QStringList kImageFormats{QStringLiteral("image/png"), QStringLiteral("image/tiff"),
+                                QStringLiteral("image/jpeg"), QStringLiteral("image/gif")};
 const QStringList kFileFormats{QStringLiteral("text/uri-list"), QStringLiteral("NSFilenamesPboardType")};
 
 void warn(const char* text, const QString& format)
@@ -62,7 +66,7 @@ QStringList JtSnippetEditorTextModel::readableFormats(bool importsGraphics)
 {
     if (!importsGraphics)
         return {kPlainText};
-    return kRichText + QStringList{kHtml, kPlainText, kOldPlainText};
+    return kRichText + QStringList{kHtml, kPlainText, kOldPlainText} + kImageFormats;
 }
 
 std::optional<QString> JtSnippetEditorTextModel::preferredFormat(const QStringList& offered,
@@ -95,6 +99,8 @@ JtSnippetEditorTextModel::incomingText(const QMimeData& data, const QString& for
         return Platform::AttributedString(format == kPlainText ? data.text() : QString::fromUtf8(bytes),
                                           formatOnly(attributes));
     }
+    if (kImageFormats.contains(format))
+        return incomingImage(data.data(format), format);
     const bool rich = kRichText.contains(format);
     if (!rich && format != kHtml) {
         warn("WARNING: #efwwwwJUU -> ", format);
@@ -118,6 +124,24 @@ JtSnippetEditorTextModel::incomingText(const QMimeData& data, const QString& for
     Platform::AttributedString text = std::move(read).value();
     boundAttachments(text);
     return text;
+}
+
+std::optional<Platform::AttributedString> JtSnippetEditorTextModel::incomingImage(const QByteArray& bytes,
+                                                                                 const QString& format)
+{
+    if (bytes.isEmpty() || bytes.size() > MaximumAttachmentBytes) {
+        warn("WARNING: #rstgJJ43rfd -> ", format);
+        return std::nullopt;
+    }
+    const QImage image = Platform::Images::decode(bytes, 1);
+    if (image.isNull()) {
+        warn("WARNING: #rstgJJ43rfd -> ", format);
+        return std::nullopt;
+    }
+    const QString extension = format.mid(format.indexOf(QLatin1Char('/')) + 1);
+    const QString fileType = Platform::TextAttachment::fileTypeForExtension(extension);
+    return Platform::AttributedString::fromAttachment(Platform::TextAttachment::image(
+        QStringLiteral("image.") + Platform::TextAttachment::extensionForFileType(fileType), bytes, fileType));
 }
 
 void JtSnippetEditorTextModel::boundAttachments(Platform::AttributedString& text)

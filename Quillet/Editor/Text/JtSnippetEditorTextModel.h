@@ -47,6 +47,9 @@ public:
     // the data cannot be read. Plain text takes `attributes`; rich text keeps its own.
     static std::optional<Platform::AttributedString>
     incomingText(const QMimeData& data, const QString& format, const Platform::TextAttributes& attributes);
+    // A picture of the pasteboard's `format` (PNG, TIFF, JPEG, GIF) as an image attachment;
+    // nothing (and a log line) when it is too large or no picture.
+    static std::optional<Platform::AttributedString> incomingImage(const QByteArray& bytes, const QString& format);
     // Attachments other than images (and tokens) are left out, and images beyond the bounds.
     static void boundAttachments(Platform::AttributedString& text);
 

@@ -1,5 +1,7 @@
 #include "JtSnippetEditorTextView.h"
 
+#include "EditorImageTextObject.h"
+
 #include "Platform/Dispatch.h"
 #include "Platform/Text/HtmlConversion.h"
 #include "Platform/Text/RtfWriter.h"
@@ -39,6 +41,8 @@ JtSnippetEditorTextView::JtSnippetEditorTextView(QWidget* parent, JtSnippetMacro
     setUndoRedoEnabled(true);
     setTabChangesFocus(false);
     m_interaction = new MacroTokenInteraction(*this, &m_interpreter);
+    // Pictures take their room; the tokens stay with the interaction's drawing.
+    (new EditorImageTextObject(this))->install(*document());
     connect(m_interaction, &MacroTokenInteraction::tokenDragStarted, this,
             [this](const std::shared_ptr<MacroTextAttachment>& token) { m_model.recordDrag(token); });
     connect(m_interaction, &MacroTokenInteraction::editMacroRequested, this,

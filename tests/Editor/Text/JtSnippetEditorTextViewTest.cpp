@@ -10,6 +10,10 @@
 #include "Quillet/Preferences/SettingsController.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QTextDocumentFragment>
 #include <QClipboard>
 #include <QMimeData>
 #include <QTest>
@@ -99,7 +103,8 @@ TEST(TextModel, choosesPlainTextUnlessGraphicsAreImported)
     EXPECT_EQ(Model::preferredFormat(richOnly, false), std::nullopt);
     EXPECT_EQ(Model::preferredFormat(richAndPlain, true), QStringLiteral("text/rtf"));
     EXPECT_EQ(Model::preferredFormat(richOnly, true), QStringLiteral("application/rtf"));
-    EXPECT_EQ(Model::preferredFormat({QStringLiteral("image/png")}, true), std::nullopt);
+    EXPECT_EQ(Model::preferredFormat({QStringLiteral("image/png")}, true), QStringLiteral("image/png"));
+    EXPECT_EQ(Model::preferredFormat({QStringLiteral("image/png")}, false), std::nullopt);
 
     for (const char* format : {"text/uri-list", "NSFilenamesPboardType"}) {
         QMimeData files;
@@ -348,4 +353,66 @@ TEST_F(TextView, switchingToPlainTextDropsFormattingButKeepsTokens)
     ASSERT_EQ(tokens().size(), 1);
     EXPECT_EQ(tokens()[0]->attributes().charFormat().fontWeight(), QFont::Bold);
     EXPECT_FALSE(view.acceptRichText());
+}
+
+namespace {
+
+// A 40 by 30 picture in `format` ("png", "jpeg").
+QByteArray picture(const char* format)
+{
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+} // namespace
+
+TEST_F(TextView, pastedPicturesGoInAndTakeTheirRoom)
+{
+    const QByteArray png = picture("png");
+    const QString html = QStringLiteral("<p>a<img src=\"data:image/png;base64,%1\" width=\"40\" height=\"30\"></p>")
+                             .arg(QString::fromLatin1(png.toBase64()));
+    const struct {
+        const char* name;
+        QString format;
+        QByteArray bytes;
+        QString text;
+    } cases[] = {
+        {"a PNG alone", QStringLiteral("image/png"), png, QString(kToken)},
+        {"a JPEG alone", QStringLiteral("image/jpeg"), picture("jpeg"), QString(kToken)},
+        {"HTML with a picture", QStringLiteral("text/html"), html.toUtf8(), QStringLiteral("a") + kToken},
+    };
+    view.show(); // laid out only once shown
+    for (const auto& c : cases) {
+        show(SnippetType::formatted);
+        QMimeData data;
+        data.setData(c.format, c.bytes);
+        ASSERT_TRUE(view.readSelectionFromMimeData(data, {0, 0})) << c.name;
+        EXPECT_EQ(text(), c.text) << c.name;
+        const auto attachments = view.attributedText().attachments();
+        ASSERT_EQ(attachments.size(), 1) << c.name;
+        EXPECT_TRUE(attachments[0].attachment.hasContents()) << c.name;
+        // The caret after the picture stands at least its width to the right of its start.
+        caretAt(int(attachments[0].position));
+        const int before = view.cursorRect().left();
+        caretAt(int(attachments[0].position) + 1);
+        EXPECT_GE(view.cursorRect().left() - before, 40) << c.name;
+    }
+    QDir().mkpath(QStringLiteral(QUILLET_PICTURES_DIR));
+    EXPECT_TRUE(view.grab().save(QStringLiteral(QUILLET_PICTURES_DIR "/editor-pasted-picture.png")));
+
+    // Bytes that are no picture, and a picture in a plain snippet, change nothing.
+    show(SnippetType::formatted, QStringLiteral("x"));
+    QMimeData broken;
+    broken.setData(QStringLiteral("image/png"), "not a picture");
+    EXPECT_FALSE(view.readSelectionFromMimeData(broken, {0, 0}));
+    show(SnippetType::plainText, QStringLiteral("x"));
+    QMimeData image;
+    image.setData(QStringLiteral("image/png"), png);
+    EXPECT_FALSE(view.readSelectionFromMimeData(image, {0, 0}));
+    EXPECT_EQ(text(), QStringLiteral("x"));
 }

@@ -1,0 +1,106 @@
+#include "EditorImageTextObject.h"
+
+#include "Platform/Images/ImageDecoding.h"
+#include "Platform/Text/TextAttributes.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QTextDocument>
+#include <QTextFrame>
+
+namespace Quillet {
+
+namespace {
+
+// Pictures are decoded at most this large on their longest edge: the view shows them smaller.
+constexpr int kLongestEdge = 2048;
+// About this many decoded pictures of a text are kept (in kilobytes of pixels).
+constexpr int kCacheKilobytes = 64 * 1024;
+
+std::optional<Platform::TextAttachment> attachmentOf(const QTextFormat& format)
+{
+    const QVariant value = format.property(Platform::TextAttributes::AttachmentProperty);
+    if (!value.canConvert<Platform::TextAttachment>())
+        return std::nullopt;
+    return value.value<Platform::TextAttachment>();
+}
+
+bool isPicture(const Platform::TextAttachment& attachment)
+{
+    if (!attachment.hasContents())
+        return false;
+    return attachment.kind() == Platform::TextAttachment::Kind::Image ||
+           (attachment.kind() == Platform::TextAttachment::Kind::File &&
+            Platform::TextAttachment::isImageType(attachment.fileType()));
+}
+
+qreal dotsPerInch(const QTextDocument& document)
+{
+    if (const QPaintDevice* device = document.documentLayout()->paintDevice())
+        return device->logicalDpiY();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->logicalDotsPerInchY() : 96.0;
+}
+
+} // namespace
+
+EditorImageTextObject::EditorImageTextObject(QObject* parent) : QObject(parent), m_images(kCacheKilobytes) {}
+
+void EditorImageTextObject::install(QTextDocument& document)
+{
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    m_next = layout->handlerForObject(Platform::TextAttributes::AttachmentObjectType);
+    layout->registerHandler(Platform::TextAttributes::AttachmentObjectType, this);
+}
+
+const QImage* EditorImageTextObject::imageOf(const QTextFormat& format)
+{
+    const auto attachment = attachmentOf(format);
+    if (!attachment || !isPicture(*attachment))
+        return nullptr;
+    const QByteArray bytes = attachment->contents();
+    if (const QImage* known = m_images.object(bytes))
+        return known->isNull() ? nullptr : known;
+    auto* image = new QImage(Platform::Images::decode(bytes, kLongestEdge));
+    const bool null = image->isNull();
+    m_images.insert(bytes, image, qMax<qsizetype>(1, image->sizeInBytes() / 1024));
+    return null ? nullptr : m_images.object(bytes);
+}
+
+QSizeF EditorImageTextObject::intrinsicSize(QTextDocument* document, int positionInDocument,
+                                            const QTextFormat& format)
+{
+    const QImage* image = imageOf(format);
+    if (!image)
+        return m_next ? m_next->intrinsicSize(document, positionInDocument, format) : QSizeF();
+    const auto attachment = attachmentOf(format);
+    // A display size is in points; a picture without one shows pixel for pixel.
+    QSizeF size = attachment->displaySize() * (dotsPerInch(*document) / 72.0);
+    if (size.isEmpty())
+        size = image->deviceIndependentSize();
+    // A picture wider than the text is shown as wide as the text.
+    const QTextFrameFormat frame = document->rootFrame()->frameFormat();
+    const qreal width = document->textWidth() - frame.leftMargin() - frame.rightMargin() - 2 * frame.padding();
+    if (width > 0 && size.width() > width)
+        size *= width / size.width();
+    return size;
+}
+
+void EditorImageTextObject::drawObject(QPainter* painter, const QRectF& rect, QTextDocument* document,
+                                       int positionInDocument, const QTextFormat& format)
+{
+    const QImage* image = imageOf(format);
+    if (!image) {
+        if (m_next)
+            m_next->drawObject(painter, rect, document, positionInDocument, format);
+        return;
+    }
+    painter->save();
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->drawImage(rect, *image);
+    painter->restore();
+}
+
+} // namespace Quillet
