@@ -1,12 +1,20 @@
 #include "Dispatch.h"
 
+#include "Log.h"
+
 #include <QCoreApplication>
 #include <QThread>
 #include <QTimer>
 
 namespace Platform {
 
-Guard::Guard(const QObject* object) : m_tracksObject(object != nullptr), m_object(object) {}
+Guard::Guard(const QObject* object) : m_tracksObject(object != nullptr), m_object(object)
+{
+    // Made on another thread from a raw pointer, the guard races with the object's deletion
+    // on its own thread; it has to be made there before the work leaves.
+    if (object && object->thread() != QThread::currentThread())
+        qCWarning(lcPlatform, "A guard was made off its object's thread");
+}
 
 Guard::Guard(std::function<bool()> isAlive) : m_isAlive(std::move(isAlive)) {}
 

@@ -118,6 +118,10 @@ void QuitController::willTerminate()
         Platform::Log::write(QStringLiteral("Quitting without saving the library."));
         return;
     }
+    // The event loop may end without a quit request (the session, a signal): what the editors
+    // hold is handed over here too, since this is the last save. Nothing can be refused now.
+    for (const std::function<bool()>& commit : m_committers)
+        commit();
     if (m_services.reporter)
         m_services.reporter->setQuitting(true);
     if (!m_services.persistence.save())

@@ -348,7 +348,7 @@ qint64 JtCategory::numberOfSnippets()
         // The folder's own snippets, without a scan of the library.
         const QList<JtSnippet*> members = snippets();
         count = std::count_if(members.begin(), members.end(), [](JtSnippet* s) { return !s->deletionDate(); });
-    } else if (kind != CategoryType::Macros && kind != CategoryType::Popular && context) {
+    } else if (kind != CategoryType::Macros && context) {
         const auto counted = context->count(Platform::FetchRequest(QStringLiteral("Snippet"), snippetsPredicate()));
         if (counted)
             count = counted.value();

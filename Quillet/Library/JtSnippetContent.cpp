@@ -242,8 +242,9 @@ void JtSnippet::rebuildArchiveFromImages()
     updateNumberOfImagesString();
     m_rebuildRunning = true;
     const quint64 generation = m_contentGeneration;
-    QPointer<JtSnippet> self(this);
-    Platform::Dispatch::global([self, files, generation] {
+    // Made here, where the snippet may be deleted: the worker only carries it back.
+    const Platform::Guard alive = guard();
+    Platform::Dispatch::global([this, alive, files, generation] {
         AttributedString content;
         int index = 0;
         for (const auto& [type, data] : files) {
@@ -253,22 +254,20 @@ void JtSnippet::rebuildArchiveFromImages()
             content.append(AttributedString::fromAttachment(Platform::TextAttachment::image(name, data, type)));
         }
         auto archive = Platform::RtfdArchive::write(content);
-        Platform::Dispatch::mainAsync(self.data(), [self, archive = std::move(archive), generation] {
-            if (!self || !self->isAlive())
-                return;
-            self->m_rebuildRunning = false;
-            if (self->m_rebuildAgain) {
-                self->m_rebuildAgain = false;
-                self->rebuildArchiveFromImages();
+        Platform::Dispatch::mainAsync(alive, [this, archive = std::move(archive), generation] {
+            m_rebuildRunning = false;
+            if (m_rebuildAgain) {
+                m_rebuildAgain = false;
+                rebuildArchiveFromImages();
                 return;
             }
-            if (generation != self->m_contentGeneration)
+            if (generation != m_contentGeneration)
                 return; // the content changed meanwhile; this archive is out of date
             if (!archive) {
                 Platform::Log::write(QStringLiteral("ERROR: #imgArc1 - ") + archive.error());
                 return;
             }
-            self->setText(archive.value());
+            setText(archive.value());
         });
     });
 }
@@ -280,8 +279,8 @@ void JtSnippet::updateImagesIfNeeded()
     m_textDidChangeSinceLastImagesUpdate = false;
     const QByteArray archive = text().value_or(QByteArray());
     const quint64 generation = m_contentGeneration;
-    QPointer<JtSnippet> self(this);
-    Platform::Dispatch::global([self, archive, generation] {
+    const Platform::Guard alive = guard(); // made here, as above
+    Platform::Dispatch::global([this, alive, archive, generation] {
         QList<std::pair<QString, QByteArray>> found;
         const auto decoded = Platform::readRichText(archive);
         if (decoded) {
@@ -292,10 +291,7 @@ void JtSnippet::updateImagesIfNeeded()
                 found.append({type.isEmpty() ? QStringLiteral("public.heic") : type, each.attachment.contents()});
             }
         }
-        Platform::Dispatch::mainAsync(self.data(), [self, generation, found] {
-            if (self && self->isAlive())
-                self->adoptScannedImages(generation, found);
-        });
+        Platform::Dispatch::mainAsync(alive, [this, generation, found] { adoptScannedImages(generation, found); });
     });
 }
 

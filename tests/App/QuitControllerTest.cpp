@@ -128,6 +128,21 @@ TEST_F(QuitControllerTest, anEditorThatCannotCommitCancelsTheQuit)
     EXPECT_TRUE(log.text().contains(QStringLiteral(" unable to commit editing to terminate")));
 }
 
+TEST_F(QuitControllerTest, theEndOfTheEventLoopHandsOverWhatEditorsHoldBeforeTheLastSave)
+{
+    JtSnippet* s = snippet(QStringLiteral("stored"));
+    ASSERT_TRUE(controller->save());
+    // An inline field still holds the title the user typed.
+    quit->addEditingCommitter([s] {
+        s->setTitleIsCustom(true);
+        s->setTitle(QStringLiteral("typed"));
+        return true;
+    });
+    quit->willTerminate(); // the loop ended without a quit request
+    EXPECT_EQ(s->title(), QStringLiteral("typed"));
+    EXPECT_FALSE(context->hasChanges()) << "saved by the last save";
+}
+
 TEST_F(QuitControllerTest, openSheetsCloseFirstAndTheQuitFollowsHalfASecondLater)
 {
     quit->closeSheetsAndTerminate();

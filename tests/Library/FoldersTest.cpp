@@ -118,7 +118,7 @@ TEST_F(FoldersTest, eachEntrySelectsItsSnippets)
         EXPECT_EQ(titles(entry->snippetsPredicate()), c.titles) << int(c.type);
     }
     EXPECT_EQ(titles(work->snippetsPredicate()), QStringList{"plain"});
-    EXPECT_EQ(controller->fetchOrCreateCategory(CategoryType::Popular)->numberOfSnippets(), 0);
+    EXPECT_EQ(controller->fetchOrCreateCategory(CategoryType::Popular)->numberOfSnippets(), 1); // as listed
     EXPECT_EQ(controller->fetchOrCreateCategory(CategoryType::Trash)->numberOfSnippets(), 1);
 }
 

@@ -1,5 +1,6 @@
 #include "LibraryFixture.h"
 
+#include "tests/support/MessageCatcher.h"
 #include "tests/support/StderrCapture.h"
 
 #include <QFile>
@@ -11,6 +12,15 @@ namespace {
 
 class SnippetContentTest : public LibraryFixture {
 protected:
+    void TearDown() override
+    {
+        LibraryFixture::TearDown();
+        // Work handed to a worker carries a guard made where the snippet lives.
+        EXPECT_EQ(messages.containing(QuilletTest::offThreadGuard()), QStringList());
+    }
+
+    QuilletTest::MessageCatcher messages;
+
     static QByteArray png(char seed) { return QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(16, seed); }
 
     static QByteArray archiveOfImages(const QList<QByteArray>& images)

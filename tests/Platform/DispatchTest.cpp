@@ -1,10 +1,12 @@
 #include "Platform/Dispatch.h"
 #include "Platform/ManualClock.h"
+#include "tests/support/MessageCatcher.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 
 #include <atomic>
 #include <mutex>
@@ -103,4 +105,15 @@ TEST(SerialQueue, runsOneOperationAtATimeInOrder)
     EXPECT_EQ(mostAtOnce.load(), 1);
     ASSERT_EQ(order.size(), 20u);
     EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+}
+
+TEST(Dispatch, aGuardMadeOffItsObjectsThreadIsReported)
+{
+    QuilletTest::MessageCatcher messages;
+    QObject object;
+    const Guard here(&object);
+    std::unique_ptr<QThread> worker(QThread::create([&] { const Guard there(&object); }));
+    worker->start();
+    worker->wait();
+    EXPECT_EQ(messages.containing(QuilletTest::offThreadGuard()).size(), 1);
 }

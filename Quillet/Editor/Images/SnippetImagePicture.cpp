@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QMovie>
+#include <algorithm>
 
 namespace Quillet {
 
@@ -22,19 +23,21 @@ SnippetImagePicture::SnippetImagePicture(std::shared_ptr<SnippetImage> image, QO
 {
     const QByteArray data = m_image ? m_image->imageData() : QByteArray();
     const bool gif = m_image && m_image->fileType() == QLatin1String(Platform::Images::gifType);
-    QPointer<SnippetImagePicture> self(this);
-    Platform::Dispatch::global([self, data, gif] {
-        const QImage picture = Platform::Images::decode(data, displayEdge);
-        Platform::Dispatch::mainAsync(self.data(), [self, picture, gif] {
-            if (self)
-                self->adopt(picture, gif);
-        });
+    // Made here, where the picture may be deleted: the worker only carries it back.
+    const Platform::Guard guard(this);
+    Platform::Dispatch::global([this, guard, data, gif] {
+        QImage picture = Platform::Images::decode(data, displayEdge);
+        // A GIF's reader may not know its canvas before decoding, and so cannot scale it.
+        if (std::max(picture.width(), picture.height()) > displayEdge)
+            picture = picture.scaled(displayEdge, displayEdge, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        const auto playback = gif ? GifPlayback::modeOf(data) : GifPlayback::Mode::still;
+        Platform::Dispatch::mainAsync(guard, [this, picture, playback] { adopt(picture, playback); });
     });
 }
 
 SnippetImagePicture::~SnippetImagePicture() = default;
 
-void SnippetImagePicture::adopt(const QImage& picture, bool animated)
+void SnippetImagePicture::adopt(const QImage& picture, GifPlayback::Mode playback)
 {
     if (picture.isNull()) {
         m_state = State::undecodable;
@@ -42,14 +45,11 @@ void SnippetImagePicture::adopt(const QImage& picture, bool animated)
         return;
     }
     m_picture = picture;
-    if (animated) {
+    if (playback != GifPlayback::Mode::still) {
         m_movieBytes = new QBuffer(this);
         m_movieBytes->setData(m_image->imageData());
-        m_movie = new QMovie(m_movieBytes, QByteArray("gif"), this);
-        m_movie->setCacheMode(QMovie::CacheAll);
+        m_movie = GifPlayback::movie(m_movieBytes, playback, this);
         connect(m_movie, &QMovie::frameChanged, this, &SnippetImagePicture::frameChanged);
-        // Loops forever, whatever loop count the file asks for.
-        connect(m_movie, &QMovie::finished, m_movie, &QMovie::start);
         m_movie->start();
     }
     m_state = State::loaded;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GifPlayback.h"
+
 #include <QImage>
 #include <QObject>
 #include <memory>
@@ -12,7 +14,7 @@ namespace Quillet {
 class SnippetImage;
 
 // The picture of one image of an image snippet, decoded off the main thread: a still image,
-// and for a GIF also a movie that plays in a loop. Main thread.
+// and for a GIF also a movie that plays in a loop, unless it is too large to play. Main thread.
 class SnippetImagePicture : public QObject {
     Q_OBJECT
 public:
@@ -37,7 +39,7 @@ signals:
     void frameChanged();
 
 private:
-    void adopt(const QImage& picture, bool animated);
+    void adopt(const QImage& picture, GifPlayback::Mode playback);
 
     std::shared_ptr<SnippetImage> m_image;
     State m_state = State::loading;

@@ -1,7 +1,10 @@
 #include "SnippetImagePreviewDialog.h"
 
+#include "GifPlayback.h"
+
 #include "Platform/Images/ImageDecoding.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -23,13 +26,17 @@ SnippetImagePreviewDialog::SnippetImagePreviewDialog(const QString& path, QWidge
     QFile file(path);
     const QByteArray data = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     const QSize available = (screen() ? screen()->availableSize() : QSize(1200, 900)) * 0.8;
-    if (path.endsWith(QLatin1String(".gif"), Qt::CaseInsensitive)) {
-        m_movie = new QMovie(path, QByteArray(), this);
+    const auto playback = path.endsWith(QLatin1String(".gif"), Qt::CaseInsensitive) ? GifPlayback::modeOf(data)
+                                                                                   : GifPlayback::Mode::still;
+    if (playback != GifPlayback::Mode::still) {
+        auto* bytes = new QBuffer(this);
+        bytes->setData(data);
+        m_movie = GifPlayback::movie(bytes, playback, this);
         m_picture->setMovie(m_movie);
         m_movie->start();
         return;
     }
-    const QImage image = Platform::Images::decode(data);
+    const QImage image = Platform::Images::decode(data, std::max(available.width(), available.height()));
     if (image.isNull()) {
         m_picture->setText(tr("This image cannot be shown."));
         return;

@@ -182,15 +182,13 @@ void SnippetImagesModel::add(const QList<QUrl>& items, SnippetImageFileReader::O
         return;
     // The images go to the snippet that took the drop, also when the view moves on meanwhile.
     QPointer<JtSnippet> target = m_snippet;
-    QPointer<SnippetImagesModel> self(this);
+    // Made here, where the model may be deleted: the reader only carries it back.
+    const Platform::Guard guard(this);
     ++m_reading;
     emit stateChanged();
-    m_reader.add([self, target, items, origin] {
+    m_reader.add([this, guard, target, items, origin] {
         const auto outcomes = SnippetImageFileReader::read(items, origin);
-        Platform::Dispatch::mainAsync(self.data(), [self, target, outcomes] {
-            if (self)
-                self->adopt(target.data(), outcomes);
-        });
+        Platform::Dispatch::mainAsync(guard, [this, target, outcomes] { adopt(target.data(), outcomes); });
     });
 }
 

@@ -37,7 +37,7 @@ QList<JtSnippet*> MoveSnippetToFolderMenuModel::liveSnippets() const
 {
     QList<JtSnippet*> live;
     for (const QPointer<JtSnippet>& snippet : m_snippets)
-        if (snippet)
+        if (snippet && snippet->isAlive())
             live.append(snippet);
     return live;
 }
@@ -50,8 +50,13 @@ void MoveSnippetToFolderMenuModel::moveToAllSnippets()
 
 void MoveSnippetToFolderMenuModel::moveTo(JtCategory* folder)
 {
-    if (folder)
-        m_persistence.moveSnippetsToCategory(liveSnippets(), folder);
+    // The folder may have gone while the menu was open (deleted here or by another device):
+    // snippets filed into a deleted folder would be lost with it.
+    if (!folder || !folder->isAlive() || folder->type() != CategoryType::Folder) {
+        Platform::Log::write(QStringLiteral("WARNING: #mvgone - The folder is gone; nothing was moved."));
+        return;
+    }
+    m_persistence.moveSnippetsToCategory(liveSnippets(), folder);
 }
 
 } // namespace Quillet

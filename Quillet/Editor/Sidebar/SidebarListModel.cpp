@@ -26,6 +26,37 @@ bool touchesAny(const QSet<QString>& keys, std::initializer_list<const char*> wa
                        [&](const char* key) { return keys.contains(QLatin1String(key)); });
 }
 
+// The snippet attributes an entry's count is read from (its snippets predicate).
+const QSet<QString>& countKeys(CategoryType type)
+{
+    static const QSet<QString> none;
+    static const QSet<QString> filed{QStringLiteral("category"), QStringLiteral("deletionDate")};
+    static const QSet<QString> popular{QStringLiteral("useCount"), QStringLiteral("category"),
+                                       QStringLiteral("deletionDate")};
+    static const QSet<QString> ofType{QStringLiteral("formatted"), QStringLiteral("deletionDate")};
+    static const QSet<QString> trashed{QStringLiteral("deletionDate")};
+    switch (type) {
+    case CategoryType::AllSnippets:
+    case CategoryType::Folder: return filed;
+    case CategoryType::Popular: return popular;
+    case CategoryType::PlainText:
+    case CategoryType::Formatted:
+    case CategoryType::Image:
+    case CategoryType::Code: return ofType;
+    case CategoryType::Trash: return trashed;
+    case CategoryType::Macros:
+    case CategoryType::SharedFolder: return none;
+    }
+    return none;
+}
+
+// A snippet that comes or goes can change every count.
+const QSet<QString>& allCountKeys()
+{
+    static const QSet<QString> all = countKeys(CategoryType::Popular) + countKeys(CategoryType::Code);
+    return all;
+}
+
 QString defaultShortcutText(const KeyboardShortcut& shortcut)
 {
     using Platform::Modifier;
@@ -436,6 +467,8 @@ bool SidebarListModel::emptyTrash()
     if (!m_services.confirm || !m_services.confirm(question, tr("This cannot be undone.")))
         return false;
     m_services.persistence.emptyTrash();
+    // Gone for good, so in the store at once: a later deferred save could still fail or be lost.
+    m_services.persistence.save();
     return true;
 }
 
@@ -587,7 +620,9 @@ void SidebarListModel::rebuild()
 void SidebarListModel::libraryChanged(const Platform::ObjectsDidChange& changes)
 {
     bool restructure = false;
-    bool countsStale = false;
+    // What changed of the snippets: only entries whose count reads one of these are counted again,
+    // so an expansion (a use count) re-reads Most Popular alone.
+    QSet<QString> staleKeys;
     QList<JtCategory*> touched;
     const auto membership = [&](Platform::ManagedObject* object) {
         if (auto* entry = qobject_cast<JtCategory*>(object)) {
@@ -595,7 +630,7 @@ void SidebarListModel::libraryChanged(const Platform::ObjectsDidChange& changes)
             // Changes of an entry not saved yet come as its insertion.
             touched.append(entry);
         } else if (qobject_cast<JtSnippet*>(object)) {
-            countsStale = true;
+            staleKeys += allCountKeys();
         }
     };
     for (Platform::ManagedObject* object : changes.inserted)
@@ -607,25 +642,29 @@ void SidebarListModel::libraryChanged(const Platform::ObjectsDidChange& changes)
             restructure |= touchesAny(keys, {"sourceType", "sort", "type"});
             touched.append(entry);
         } else if (qobject_cast<JtSnippet*>(object)) {
-            // Edits of a snippet's text leave every count as it is.
-            countsStale |= touchesAny(keys, {"category", "deletionDate", "formatted", "useCount"});
+            staleKeys += keys & allCountKeys();
         }
     }
     if (restructure)
         rebuild();
-    if (countsStale) {
-        for (int s = 0; s < m_sections.size(); ++s) {
-            for (const QPointer<JtCategory>& entry : m_sections[s].rows)
-                if (JtCategory* live = liveObject(entry))
-                    live->setCachedNumberOfSnippets(std::nullopt);
-            if (!m_sections[s].rows.isEmpty())
-                emit dataChanged(index(0, 0, index(s, 0)),
-                                 index(int(m_sections[s].rows.size()) - 1, 0, index(s, 0)));
-        }
-        return;
-    }
+    if (!staleKeys.isEmpty())
+        countAgain(staleKeys);
     for (JtCategory* entry : touched)
         rowsChanged(indexOf(entry));
+}
+
+void SidebarListModel::countAgain(const QSet<QString>& staleKeys)
+{
+    for (int s = 0; s < m_sections.size(); ++s) {
+        const QList<QPointer<JtCategory>>& rows = m_sections[s].rows;
+        for (int r = 0; r < rows.size(); ++r) {
+            JtCategory* live = liveObject(rows[r]);
+            if (!live || !countKeys(live->type()).intersects(staleKeys))
+                continue;
+            live->setCachedNumberOfSnippets(std::nullopt);
+            rowsChanged(index(r, 0, index(s, 0)));
+        }
+    }
 }
 
 } // namespace Quillet

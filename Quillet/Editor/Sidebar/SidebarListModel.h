@@ -6,6 +6,7 @@
 #include <QAbstractItemModel>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <functional>
 
 namespace Platform {
@@ -111,6 +112,8 @@ private:
     int sectionRow(SourceType source) const;
     void rebuild();
     void libraryChanged(const Platform::ObjectsDidChange& changes);
+    // Forgets and redraws the counts that read any of these snippet attributes.
+    void countAgain(const QSet<QString>& staleKeys);
     void observe(JtCategory* category);
     void categoryAnnounced();
     void rowsChanged(const QModelIndex& index);

@@ -112,6 +112,14 @@ QString SnippetEditorMainModel::deletionAlertMessage(JtCategory* folder, const Q
     return tr("All snippets will be moved to %1.").arg(quoted(QStringLiteral("Trash"), quotes));
 }
 
+SnippetEditorMainModel::WindowSizes SnippetEditorMainModel::windowSizes(QSize available)
+{
+    if (available.isEmpty())
+        return {QSize(800, 400), QSize(1100, 640)};
+    const QSize minimum = QSize(800, 400).boundedTo(available);
+    return {minimum, QSize(1100, 640).boundedTo(available)};
+}
+
 QStringList SnippetEditorMainModel::exportFileNames(const QStringList& titles,
                                                     const std::function<bool(const QString&)>& taken)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLocale>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -28,6 +29,15 @@ public:
     using Redirect = std::function<bool(const QString& path)>;
 
     SnippetEditorMainModel(NavigationModel& navigation, PersistenceController& persistence);
+
+    struct WindowSizes {
+        QSize minimum;
+        QSize first;
+    };
+    // The window's least and first sizes on a screen with this free area (in its own points):
+    // 800 × 400 and 1100 × 640, each cut down to the area, so that a small or highly scaled
+    // screen shows the whole window.
+    static WindowSizes windowSizes(QSize available);
 
     // Only the selected sidebar entry decides: Labeled Macros has its own list and editor.
     static ContentColumn contentColumn(JtCategory* selected);

@@ -13,13 +13,18 @@
 #include "Quillet/Navigation/SheetsModel.h"
 #include "Quillet/Preferences/SettingsController.h"
 
+#include <QCursor>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <QWindow>
+#include <algorithm>
 
 namespace Quillet {
 
@@ -63,6 +68,13 @@ QList<QWidget*> tabStops(QWidget* root)
     return stops;
 }
 
+// The screen the user works on: where the pointer is, else the first one.
+QScreen* screenUnderPointer()
+{
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    return screen ? screen : QGuiApplication::primaryScreen();
+}
+
 void chooseFolderWithDialog(QWidget* parent, std::function<void(const QString&)> chosen)
 {
     auto* dialog = new QFileDialog(parent, QFileDialog::tr("Export"));
@@ -92,8 +104,11 @@ SnippetEditorMainView::SnippetEditorMainView(Services services, QWidget* parent)
     setObjectName(QStringLiteral("Snippet-Editor"));
     setWindowTitle(tr("Snippet Editor"));
     setAccessibleName(tr("Snippet Editor"));
-    setMinimumSize(800, 400);
-    resize(1100, 640);
+    QScreen* screen = screenUnderPointer();
+    const auto sizes = SnippetEditorMainModel::windowSizes(screen ? screen->availableGeometry().size() : QSize());
+    setMinimumSize(sizes.minimum);
+    resize(sizes.first);
+    m_firstSize = sizes.first;
 
     m_splitter = new QSplitter(Qt::Horizontal, this);
     m_splitter->setChildrenCollapsible(false);
@@ -314,6 +329,43 @@ void SnippetEditorMainView::showEvent(QShowEvent* event)
         list->reload();
     // Requests made while the window was closed are served now.
     Platform::Dispatch::mainAfter(0, this, [this] { presentPendingState(); });
+}
+
+void SnippetEditorMainView::setVisible(bool visible)
+{
+    if (visible && !isVisible())
+        placeBeforeShowing();
+    else if (!visible && isVisible())
+        m_keptGeometry = saveGeometry();
+    QMainWindow::setVisible(visible);
+}
+
+void SnippetEditorMainView::placeBeforeShowing()
+{
+    QScreen* target = m_placed ? screen() : screenUnderPointer();
+    if (!target)
+        return;
+    // The frame counts too, where the window system tells it before the window shows.
+    winId();
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QRect available = target->availableGeometry();
+    const auto sizes = SnippetEditorMainModel::windowSizes(available.marginsRemoved(frame).size());
+    setMinimumSize(sizes.minimum);
+    if (!m_keptGeometry.isEmpty()) {
+        // Also brings the window back onto a screen when the one it was on has gone.
+        restoreGeometry(m_keptGeometry);
+        return;
+    }
+    if (m_placed)
+        return;
+    m_placed = true;
+    if (size() == m_firstSize) // not sized otherwise meanwhile: now with the frame
+        resize(sizes.first);
+    // Centred on the screen the user works on; a window larger than its screen (sized so on
+    // purpose) keeps its top-left corner on it.
+    QRect outer(QPoint(), size().grownBy(frame));
+    outer.moveCenter(available.center());
+    move(std::max(outer.left(), available.left()), std::max(outer.top(), available.top()));
 }
 
 void SnippetEditorMainView::hideEvent(QHideEvent* event)

@@ -78,7 +78,12 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
+public:
+    // Fits the window to the screen it opens on, or puts it back where it was last closed.
+    void setVisible(bool visible) override;
+
 private:
+    void placeBeforeShowing();
     QWidget* makeSidebarStandIn();
     QWidget* makeSnippetListStandIn(JtCategory* category);
     void showColumnsOf(JtCategory* category);
@@ -107,6 +112,9 @@ private:
     QWidget* m_macroEditor;
     QPointer<JtCategory> m_shownCategory;
     SnippetEditorMainModel::ContentColumn m_contentColumn = SnippetEditorMainModel::ContentColumn::empty;
+    QByteArray m_keptGeometry; // where the window was when it last closed, for this run
+    QSize m_firstSize;
+    bool m_placed = false;
     bool m_statisticsShown = false;
     bool m_exporterOpen = false;
     QPointer<EditorSheetDialog> m_statistics;

@@ -1,5 +1,6 @@
 #include "Platform/Images/ImageDecoding.h"
 #include "Platform/Text/RichTextFormat.h"
+#include "Quillet/Editor/Images/GifPlayback.h"
 #include "Quillet/Editor/Images/GridItemView.h"
 #include "Quillet/Editor/Images/RightClickHandler.h"
 #include "Quillet/Editor/Images/SnippetImageFiles.h"
@@ -7,6 +8,7 @@
 #include "Quillet/Editor/Images/SnippetImagesModel.h"
 #include "Quillet/Editor/Images/SnippetImagesView.h"
 #include "tests/Library/LibraryFixture.h"
+#include "tests/support/MessageCatcher.h"
 #include "tests/support/StderrCapture.h"
 #include "tests/support/WidgetPictures.h"
 
@@ -61,6 +63,24 @@ QByteArray twoFrameGif()
     return QByteArray(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
+// A GIF of `frames` one-pixel frames, 0.1 s each, on a canvas of `canvas`: a few bytes a frame
+// on disk, however large the canvas it describes.
+QByteArray gifOf(QSize canvas, int frames)
+{
+    QByteArray gif("GIF89a");
+    const auto le16 = [&gif](int value) { gif.append(char(value & 0xff)).append(char(value >> 8 & 0xff)); };
+    le16(canvas.width());
+    le16(canvas.height());
+    gif.append(QByteArray("\x80\0\0\0\0\0\xff\xff\xff", 9)); // 2-colour table: black, white
+    gif.append(QByteArray("\x21\xff\x0bNETSCAPE2.0\x03\x01\0\0\0", 19));
+    for (int i = 0; i < frames; ++i) {
+        gif.append(QByteArray("\x21\xf9\x04\0\x0a\0\0\0", 8));
+        gif.append(QByteArray("\x2c\0\0\0\0\x01\0\x01\0\0", 10));
+        gif.append(QByteArray("\x02\x02", 2)).append(char(i % 2 ? 0x4c : 0x44)).append(QByteArray("\x01\0", 2));
+    }
+    return gif.append(';');
+}
+
 void writeFile(const QString& path, const QByteArray& data)
 {
     QFile file(path);
@@ -98,6 +118,8 @@ protected:
     {
         model.reset();
         LibraryFixture::TearDown();
+        // Decoding and reading carry guards made where the picture and the model live.
+        EXPECT_EQ(messages.containing(QuilletTest::offThreadGuard()), QStringList());
     }
     void add(const QList<QByteArray>& images, const QString& type = QStringLiteral("public.png"))
     {
@@ -122,6 +144,7 @@ protected:
         FAIL() << "pictures still loading";
     }
 
+    QuilletTest::MessageCatcher messages;
     JtSnippet* subject = nullptr;
     SnippetImageFiles files;
     std::unique_ptr<SnippetImagesModel> model;
@@ -305,6 +328,56 @@ TEST_F(ImageSnippet, aGifAnimatesAndOtherPicturesStandStill)
     QObject::connect(gif->movie(), &QMovie::frameChanged, [&seen](int frame) { seen.append(frame); });
     QTRY_VERIFY_WITH_TIMEOUT(seen.count(0) >= 1 && seen.count(1) >= 2, 5000);
     EXPECT_GE(frames.count(), 3);
+}
+
+TEST(GifPlayback, playsOnlyWhatMemoryAllows)
+{
+    using Mode = GifPlayback::Mode;
+    const struct {
+        const char* name;
+        QSize canvas;
+        int frames;
+        Mode mode;
+    } cases[] = {
+        {"small", {8, 8}, 2, Mode::cached},
+        {"frames together at the cache's bound", {2048, 2048}, 4, Mode::cached},
+        {"frames together past it", {2048, 2048}, 5, Mode::uncached},
+        {"canvas too large", {2049, 2048}, 1, Mode::still},
+        {"as many frames as allowed", {100, 100}, 1000, Mode::cached},
+        {"too many frames", {100, 100}, 1001, Mode::still},
+        {"unreadable", {8, 8}, 0, Mode::still},
+        {"no canvas", {}, 2, Mode::still},
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(GifPlayback::modeFor(row.canvas, row.frames), row.mode) << row.name;
+
+    // Read from the bytes: the canvas from the header, the frames counted without decoding.
+    const QByteArray bomb = gifOf({4000, 4000}, 2000);
+    EXPECT_LT(bomb.size(), 50 * 1024);
+    EXPECT_EQ(GifPlayback::modeOf(bomb), Mode::still);
+    EXPECT_EQ(GifPlayback::modeOf(gifOf({8, 8}, 1001)), Mode::still);
+    EXPECT_EQ(GifPlayback::modeOf(gifOf({8, 8}, 3)), Mode::cached);
+    EXPECT_EQ(GifPlayback::modeOf(QByteArray("GIF89a")), Mode::still);
+}
+
+TEST_F(ImageSnippet, aGifTooLargeToPlayShowsItsFirstFrameAndALargeOneDecodesFrameByFrame)
+{
+    const QString gifType = QString::fromLatin1(Platform::Images::gifType);
+    // 46 KB that describe 2,000 frames of 4000×4000 pixels: 128 GB if every frame were kept.
+    add({gifOf({4000, 4000}, 2000), gifOf({2048, 2048}, 5)}, gifType);
+    model->setSnippet(subject);
+    waitForPictures();
+    ASSERT_EQ(model->pictures().size(), 2);
+    SnippetImagePicture* bomb = model->pictures().at(0);
+    EXPECT_FALSE(bomb->isAnimated());
+    EXPECT_EQ(bomb->image().size(), QSize(1024, 1024));
+
+    SnippetImagePicture* large = model->pictures().at(1);
+    ASSERT_TRUE(large->isAnimated());
+    EXPECT_EQ(large->movie()->cacheMode(), QMovie::CacheNone);
+    QList<int> seen;
+    QObject::connect(large->movie(), &QMovie::frameChanged, [&seen](int frame) { seen.append(frame); });
+    QTRY_VERIFY_WITH_TIMEOUT(seen.count(4) >= 1 && seen.count(0) >= 1 && seen.lastIndexOf(0) > seen.indexOf(4), 10000);
 }
 
 TEST_F(ImageSnippet, handedOutFilesAreWrittenOncePrivatelyAndGoAway)

@@ -106,6 +106,13 @@ TEST_F(SnippetMenusTest, moveMenuTakesSnippetsOutOfFoldersAndRestoresTrashedOnes
     context->deleteObject(gone);
     controller->save();
     moving.moveTo(work); // a snippet deleted while the menu was open is skipped
+
+    // A folder deleted while the menu was open takes no snippets with it.
+    JtCategory* leaving = folder(QStringLiteral("Leaving"));
+    MoveSnippetToFolderMenuModel late(*controller, {filed});
+    context->deleteObject(leaving);
+    late.moveTo(leaving);
+    EXPECT_EQ(filed->category()->type(), CategoryType::AllSnippets);
 }
 
 TEST_F(SnippetMenusTest, deletePermanentlyAsksWithTheCountAndDeletesOnlyTrashedSnippets)

@@ -7,6 +7,8 @@
 #include <QLocale>
 #include <QSignalSpy>
 
+#include <functional>
+
 using namespace Quillet;
 
 class SidebarListModelTest : public QuilletTest::ShellModelsFixture {
@@ -250,6 +252,40 @@ TEST_F(SidebarListModelTest, emptyingTheTrashAsksFirstNamingTheCount)
     EXPECT_FALSE(first->isAlive());
     EXPECT_FALSE(second->isAlive());
     EXPECT_TRUE(kept->isAlive());
+    EXPECT_FALSE(context->hasChanges()) << "in the store at once";
+}
+
+TEST_F(SidebarListModelTest, countsAreReadAgainOnlyForTheEntriesAChangeCanTouch)
+{
+    JtCategory* work = folder(QStringLiteral("Work"));
+    JtCategory* popular = controller->fetchOrCreateCategory(CategoryType::Popular);
+    JtCategory* code = controller->fetchOrCreateCategory(CategoryType::Code);
+    JtSnippet* s = snippet(QStringLiteral("text"));
+    s->setCategory(work);
+    ASSERT_TRUE(controller->save());
+    makeModel();
+    const QList<JtCategory*> entries{all, popular, code, work, trash};
+    const auto countedAgainAfter = [&](const std::function<void()>& change) {
+        for (JtCategory* entry : entries)
+            entry->numberOfSnippets();
+        change();
+        context->processPendingChanges();
+        QStringList stale;
+        for (JtCategory* entry : entries)
+            if (!entry->cachedNumberOfSnippets())
+                stale.append(entry->title());
+        return stale;
+    };
+    using L = QStringList;
+    // An expansion counts the use: Most Popular alone is read again, and lists the snippet.
+    EXPECT_EQ(countedAgainAfter([&] { s->incrementUseCount(); }), L{"Most Popular"});
+    EXPECT_EQ(model->indexOf(popular).data(SidebarListModel::CountTextRole).toString(), QStringLiteral("1"));
+    EXPECT_EQ(countedAgainAfter([&] { s->setTitle(QStringLiteral("renamed")); }), L{});
+    EXPECT_EQ(countedAgainAfter([&] { s->setFormatted(SnippetType::code); }), L{"Code"});
+    EXPECT_EQ(countedAgainAfter([&] { s->setCategory(all); }), (L{"All Snippets", "Most Popular", "Work"}));
+    EXPECT_EQ(countedAgainAfter([&] { controller->moveSnippetsToTrash({s}); }),
+              (L{"All Snippets", "Most Popular", "Code", "Work", "Trash"}));
+    EXPECT_EQ(model->indexOf(trash).data(SidebarListModel::CountTextRole).toString(), QStringLiteral("1"));
 }
 
 TEST_F(SidebarListModelTest, rowMenusDependOnTheKindOfEntry)

@@ -11,8 +11,10 @@
 #include <QFileInfo>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <sys/stat.h>
 
 using namespace Quillet;
@@ -130,8 +132,10 @@ TEST_F(EditorWindow, isNeverSmallerThan800By400AndItsColumnsKeepTheirMinimumWidt
     showWindow();
     window->resize(300, 200);
     settle();
-    EXPECT_EQ(window->minimumSize(), QSize(800, 400));
-    EXPECT_GE(window->width(), 800);
+    // Less only where the screen has less room (the offscreen screen is 800 wide with the frame).
+    const QSize room = window->screen()->availableGeometry().marginsRemoved(window->windowHandle()->frameMargins()).size();
+    EXPECT_EQ(window->minimumSize(), QSize(800, 400).boundedTo(room));
+    EXPECT_GE(window->width(), std::min(800, room.width()));
     EXPECT_GE(window->height(), 400);
     QSplitter* columns = window->splitter();
     EXPECT_GE(columns->widget(0)->minimumWidth(), 180);
@@ -139,6 +143,43 @@ TEST_F(EditorWindow, isNeverSmallerThan800By400AndItsColumnsKeepTheirMinimumWidt
     EXPECT_GE(columns->widget(1)->minimumWidth(), 280);
     navigation->setSelectedCategory(folder(QString(), CategoryType::Macros));
     EXPECT_GE(columns->widget(2)->minimumWidth(), 400);
+}
+
+TEST(SnippetEditorMainModel, windowSizesFitTheScreensFreeArea)
+{
+    const struct {
+        const char* name;
+        QSize available, minimum, first;
+    } cases[] = {
+        {"a large screen", {1920, 1050}, {800, 400}, {1100, 640}},
+        {"1440 × 900 at a scale of 2", {720, 450}, {720, 400}, {720, 450}},
+        {"smaller than the minimum", {600, 300}, {600, 300}, {600, 300}},
+        {"no screen", {}, {800, 400}, {1100, 640}},
+    };
+    for (const auto& row : cases) {
+        const auto sizes = Model::windowSizes(row.available);
+        EXPECT_EQ(sizes.minimum, row.minimum) << row.name;
+        EXPECT_EQ(sizes.first, row.first) << row.name;
+    }
+}
+
+TEST_F(EditorWindow, opensWithinTheScreenAndKeepsItsPlaceAndSizeBetweenOpenings)
+{
+    showWindow();
+    const QRect available = window->screen()->availableGeometry();
+    const QMargins frame = window->windowHandle()->frameMargins();
+    EXPECT_TRUE(available.contains(window->frameGeometry())) << "the offscreen screen is 800 wide";
+    EXPECT_EQ(window->size(), Model::windowSizes(available.marginsRemoved(frame).size()).first);
+    EXPECT_LE(window->minimumWidth(), available.width() - frame.left() - frame.right());
+
+    const QRect chosen = available.marginsRemoved(frame).adjusted(0, 20, 0, -20);
+    window->setGeometry(chosen);
+    settle();
+    window->close();
+    settle();
+    window->move(available.topLeft());
+    showWindow();
+    EXPECT_EQ(window->geometry(), chosen);
 }
 
 TEST_F(EditorWindow, deletionAlertQuotesTheFolderAndTheTrash)
