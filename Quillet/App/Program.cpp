@@ -57,11 +57,18 @@ int runProgram(int argc, char* argv[])
     // The program lives in the tray: closing its last window never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // A second start gives its files (or a reopen) to the running program and ends.
+    // Before anything else: a second start gives its files (or a reopen) to the running
+    // program and ends, however close together the two starts are.
     const QStringList arguments = OpenedFiles::absolutePaths(app.arguments().mid(1), QDir::currentPath());
     SingleInstance instance(SingleInstance::defaultSocketPath());
-    if (instance.handOver(arguments))
+    switch (instance.claim(arguments)) {
+    case SingleInstance::Role::Running:
+        break;
+    case SingleInstance::Role::HandedOver:
         return EXIT_SUCCESS;
+    case SingleInstance::Role::Unanswered:
+        return EXIT_FAILURE;
+    }
 
     MessageBoxPresenter presenter;
     Platform::FreedesktopNotifier notifier;
@@ -75,7 +82,6 @@ int runProgram(int argc, char* argv[])
         persistence.setFailureReporter(nullptr);
         return EXIT_FAILURE;
     }
-    instance.listen();
     // Snippet content gets its tokens, titles and references from the macro language.
     LibraryMacroSupport::installShared();
 
@@ -193,6 +199,8 @@ int runProgram(int argc, char* argv[])
 
     QTimer::singleShot(0, &launch, [&] {
         launch.didFinishLaunching();
+        // A start that came while this one was launching is answered by the launched program.
+        instance.acceptLaterStarts();
         const QStringList opened = OpenedFiles::accepted(arguments);
         if (!opened.isEmpty())
             persistence.importSnippetFilesAtPaths(opened, false);

@@ -182,6 +182,37 @@ TEST_F(ShellEndToEndTest, startsWithoutAWindowHandsASecondStartOverAndSavesAtSig
 
 namespace {
 
+TEST_F(ShellEndToEndTest, twoStartsAtOnceLeaveOneProgramThatGetsTheOthersReopen)
+{
+    QProcess starts[2];
+    for (QProcess& process : starts) {
+        process.setProcessEnvironment(server.environment());
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QStringLiteral(QUILLET_BINARY), {});
+    }
+    for (QProcess& process : starts)
+        ASSERT_TRUE(process.waitForStarted(10000));
+    // One of them hands over and ends; the other runs on.
+    const auto hasEnded = [](QProcess& process) {
+        process.waitForFinished(10); // lets the process notice that it ended
+        return process.state() == QProcess::NotRunning;
+    };
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return hasEnded(starts[0]) || hasEnded(starts[1]); },
+                                    std::chrono::seconds(30)))
+        << "both stay up";
+    QProcess& ended = starts[0].state() == QProcess::NotRunning ? starts[0] : starts[1];
+    QProcess& running = &ended == &starts[0] ? starts[1] : starts[0];
+    EXPECT_EQ(ended.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(ended.exitCode(), 0);
+    ASSERT_TRUE(waitForLog(running, QStringLiteral("Running "), std::chrono::seconds(20))) << log.toStdString();
+    EXPECT_EQ(running.state(), QProcess::Running);
+    EXPECT_TRUE(XvfbServer::waitFor([&] { return popupsOf(server.display(), running.processId()) == 1; }))
+        << log.toStdString();
+    ::kill(pid_t(running.processId()), SIGTERM);
+    ASSERT_TRUE(running.waitForFinished(10000));
+    EXPECT_EQ(running.exitCode(), 0);
+}
+
 TEST_F(ShellEndToEndTest, aLibraryThatCannotBeOpenedIsShownLeftAsItIsAndTheProgramStops)
 {
     const QString store = Platform::Paths::storeFile();
