@@ -71,7 +71,7 @@ struct Lines : QuilletTest::HelperProcess {
     QList<QByteArray> seen;
 };
 
-class RealApplicationsTest : public testing::TestWithParam<Program> {
+class RealApplications : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -80,7 +80,6 @@ protected:
         keyboard = std::make_unique<X11Fixture>(server.display());
         ASSERT_TRUE(keyboard->isOpen());
         ASSERT_TRUE(home.isValid());
-        file = QDir(home.path()).filePath(QStringLiteral("document.txt"));
         display = XOpenDisplay(server.display().toLatin1().constData());
         ASSERT_TRUE(display);
         // A window that went away while we looked at it is no failure of the test.
@@ -89,6 +88,7 @@ protected:
     void TearDown() override
     {
         target.reset();
+        earlierTarget.reset();
         host.reset();
         if (display)
             XCloseDisplay(display);
@@ -156,7 +156,7 @@ protected:
         int polls = 0;
         return XvfbServer::waitFor(
             [&] {
-                if (!GetParam().terminal && polls++ % 50 == 0)
+                if (!program->terminal && polls++ % 50 == 0)
                     chord({kCtrl, kS});
                 return fileContents() == expected;
             },
@@ -183,19 +183,22 @@ protected:
         return pid;
     }
 
-    // Starts the program on its file and waits until what is typed into it arrives there.
-    void openTarget()
+    // Starts the program on a file of its own and waits until what is typed into it arrives
+    // there. A program opened before stays open behind it.
+    void openTarget(const Program& opened)
     {
-        const Program& program = GetParam();
-        if (!program.terminal) {
+        program = &opened;
+        file = QDir(home.path()).filePath(QString::fromLatin1(opened.name) + QStringLiteral(".txt"));
+        earlierTarget = std::move(target);
+        if (!opened.terminal) {
             QFile empty(file);
             ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
         }
-        QStringList arguments = program.arguments;
+        QStringList arguments = opened.arguments;
         arguments.replaceInStrings(QStringLiteral("FILE"), file);
-        target = start(QString::fromLatin1(program.command), arguments);
+        target = start(QString::fromLatin1(opened.command), arguments);
         ASSERT_TRUE(XvfbServer::waitFor([&] { return activePid() == target->processId(); }, 20s))
-            << "no window of " << program.name;
+            << "no window of " << opened.name;
         // A probe line through the core keyboard, read back. It ends in a line break, as every
         // run does: some editors add one when they save a text without.
         keyboard->tap(kPeriod);
@@ -211,12 +214,19 @@ protected:
 
     XvfbServer server;
     QTemporaryDir home;
+    const Program* program = nullptr; // the one in front, and the file it works on
     QString file;
     const QByteArray probe = ".\n"; // what the readiness probe leaves in the document
     Display* display = nullptr;
     std::unique_ptr<X11Fixture> keyboard;
     std::unique_ptr<Lines> target;
+    std::unique_ptr<Lines> earlierTarget;
     std::unique_ptr<Lines> host;
+};
+
+class RealApplicationsTest : public RealApplications, public testing::WithParamInterface<Program> {
+protected:
+    void openTarget() { RealApplications::openTarget(GetParam()); }
 };
 
 } // namespace
@@ -299,6 +309,30 @@ TEST_P(RealApplicationsTest, withAutoPasteOffTheSnippetWaitsToBePastedByHand)
     // Nothing was removed or pasted; the program's own paste key puts the snippet in.
     chord(GetParam().pasteKeys);
     EXPECT_TRUE(waitForDocument(probe + "qqsig" + snippet)) << shownContents();
+}
+
+// A second user types in one program, then in the next one that the window manager brought to
+// the front; giving that user's keyboard its focus there makes the window manager drop its
+// active window, while the keys go on arriving: they expand as in the first program.
+TEST_F(RealApplications, aSecondUserTypesOnInOneProgramAfterAnother)
+{
+    SecondUser user(server.display());
+    ASSERT_TRUE(user.isReady());
+    const QByteArray run = QByteArray(kSnippet) + " and then more words\n";
+    int expansions = 0;
+    for (const Program& next : {kPrograms[0], kPrograms[1]}) {
+        SCOPED_TRACE(next.name);
+        ASSERT_NO_FATAL_FAILURE(openTarget(next));
+        if (!host) {
+            ASSERT_NO_FATAL_FAILURE(startHost({}));
+        }
+        ASSERT_TRUE(user.focusWhereTheCoreKeyboardIs());
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(user.type(QStringLiteral("qqsig and then more words\n"), 30ms));
+        expansions += 3;
+        EXPECT_TRUE(host->waitForLine("expanded " + QByteArray::number(expansions)));
+        EXPECT_TRUE(waitForDocument(probe + run + run + run)) << shownContents();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, RealApplicationsTest, testing::ValuesIn(kPrograms),

@@ -284,7 +284,7 @@ void X11KeyboardWorker::Private::onRawKey(const xcb_input_raw_key_press_event_t*
     event.key.keyCode = *virtualKey;
     event.key.modifierFlags = keyboard.storedFlagsFor(mods);
     event.key.characters = hidden ? QString() : keyboard.typeKey(keycode);
-    event.key.applicationId = frontmost;
+    event.key.applicationId = applicationTypedInto(raw->deviceid);
     event.key.isRepeat = raw->flags & XCB_INPUT_KEY_EVENT_FLAGS_KEY_REPEAT;
     event.key.posted = isPosted;
     // A held-back key also arrives as a key press of the grab, right after this raw event;
@@ -310,14 +310,42 @@ void X11KeyboardWorker::Private::onRawButton(const xcb_input_raw_button_press_ev
     deliver(event, nullptr, nullptr);
 }
 
+// The window manager's active window, or the window with the focus when it names none: it
+// unsets the active window when a second master keyboard takes its focus elsewhere, while the
+// core keyboard's focus stays where it was.
 void X11KeyboardWorker::Private::updateFrontmost()
 {
     const QByteArray active = readProperty(c, root, netActiveWindow, XCB_ATOM_WINDOW);
-    const xcb_window_t window =
-        active.size() >= 4 ? *reinterpret_cast<const quint32*>(active.constData()) : 0;
+    xcb_window_t window = active.size() >= 4 ? *reinterpret_cast<const quint32*>(active.constData()) : 0;
+    if (window == XCB_WINDOW_NONE)
+        window = focusWindow(c, root, std::nullopt);
     if (window == activeWindow && !frontmost.isEmpty())
         return;
     activeWindow = window;
+    frontmost = applicationOfWindow(window);
+    shared->setFrontmost(frontmost);
+}
+
+// A key goes to the focus of the master keyboard it came through: the core keyboard's is the
+// application in front, another master's is where that one types.
+QString X11KeyboardWorker::Private::applicationTypedInto(quint16 master)
+{
+    if (master == quint16(keyboardId))
+        return frontmost;
+    const xcb_window_t window = focusWindow(c, root, master);
+    if (window == XCB_WINDOW_NONE)
+        return frontmost;
+    auto& [known, application] = focusOfMaster[master];
+    if (window != known) {
+        known = window;
+        application = applicationOfWindow(window);
+    }
+    return application;
+}
+
+QString X11KeyboardWorker::Private::applicationOfWindow(xcb_window_t focus)
+{
+    const xcb_window_t window = clientWindowOf(c, focus);
     WindowApplicationHints hints;
     if (window != XCB_WINDOW_NONE) {
         hints.gtkApplicationId =
@@ -328,11 +356,9 @@ void X11KeyboardWorker::Private::updateFrontmost()
         hints.wmClass = wmClass.size() > 1 ? QString::fromLocal8Bit(wmClass[1]) : QString();
         const QByteArray pid = readProperty(c, window, netWmPid, XCB_ATOM_CARDINAL);
         hints.pid = pid.size() >= 4 ? *reinterpret_cast<const quint32*>(pid.constData()) : 0;
-        frontmost = resolver.resolve(hints, ownId, ownPid);
-    } else {
-        frontmost.clear();
+        return resolver.resolve(hints, ownId, ownPid);
     }
-    shared->setFrontmost(frontmost);
+    return {};
 }
 
 void X11KeyboardWorker::setWatching(bool watching)

@@ -64,6 +64,11 @@ template <typename T> struct Freed {
 
 xcb_atom_t internAtom(xcb_connection_t* c, const char* name);
 QByteArray readProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
+// The focus window of a master keyboard (the core one without), or none when it is the root,
+// PointerRoot or nothing.
+xcb_window_t focusWindow(xcb_connection_t* c, xcb_window_t root, std::optional<quint16> master);
+// The top-level window of an application that holds `window` (the one that names its class).
+xcb_window_t clientWindowOf(xcb_connection_t* c, xcb_window_t window);
 bool selectXkbEvents(xcb_connection_t* c, qint32 deviceId);
 // The slave device through which XTest presses arrive, to tell our own presses from typed ones.
 quint16 xtestKeyboardId(xcb_connection_t* c);
@@ -101,6 +106,9 @@ struct X11KeyboardWorker::Private {
     DesktopApplicationResolver resolver;
     xcb_window_t activeWindow = XCB_WINDOW_NONE;
     QString frontmost;
+    // Another master keyboard has a focus of its own: the window it typed into last, and its
+    // application.
+    QHash<quint16, std::pair<xcb_window_t, QString>> focusOfMaster;
     bool watching = false;
     bool lost = false;
 
@@ -156,6 +164,8 @@ struct X11KeyboardWorker::Private {
     bool takeSwallowed(quint32 keycode);
     bool isTriggerGrab(quint32 keycode, quint16 mods) const;
     void updateFrontmost();
+    QString applicationOfWindow(xcb_window_t window);
+    QString applicationTypedInto(quint16 master);
 
     bool grab(const QList<Grab>& grabs, bool sync);
     void ungrab(const QList<Grab>& grabs);

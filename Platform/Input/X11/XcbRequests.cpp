@@ -22,6 +22,34 @@ QByteArray readProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t pro
     return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.value)), length);
 }
 
+xcb_window_t focusWindow(xcb_connection_t* c, xcb_window_t root, std::optional<quint16> master)
+{
+    xcb_window_t focus = XCB_WINDOW_NONE;
+    if (master) {
+        Freed reply(xcb_input_xi_get_focus_reply(c, xcb_input_xi_get_focus(c, *master), nullptr));
+        focus = reply ? reply->focus : xcb_window_t(XCB_WINDOW_NONE);
+    } else {
+        Freed reply(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        focus = reply ? reply->focus : xcb_window_t(XCB_WINDOW_NONE);
+    }
+    return focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus == root ? xcb_window_t(XCB_WINDOW_NONE) : focus;
+}
+
+xcb_window_t clientWindowOf(xcb_connection_t* c, xcb_window_t window)
+{
+    // Toolkits may give the focus to a child of their top-level window; a few levels up at most.
+    xcb_window_t level = window;
+    for (int depth = 0; depth < 8 && level != XCB_WINDOW_NONE; ++depth) {
+        if (!readProperty(c, level, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).isEmpty())
+            return level;
+        Freed tree(xcb_query_tree_reply(c, xcb_query_tree(c, level), nullptr));
+        if (!tree || tree->parent == XCB_WINDOW_NONE || tree->parent == tree->root)
+            break;
+        level = tree->parent;
+    }
+    return window;
+}
+
 bool selectXkbEvents(xcb_connection_t* c, qint32 deviceId)
 {
     const uint16_t events = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY |
