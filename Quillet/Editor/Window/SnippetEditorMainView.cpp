@@ -2,6 +2,7 @@
 
 #include "EditorSheetDialog.h"
 #include "EditorStandInList.h"
+#include "WindowCloseKeys.h"
 #include "Platform/Dispatch.h"
 #include "Platform/Store/ManagedObjectContext.h"
 #include "Quillet/Editor/Text/JtSnippetEditorTextPanel.h"
@@ -93,6 +94,7 @@ SnippetEditorMainView::SnippetEditorMainView(Services services, QWidget* parent)
     setAccessibleName(tr("Snippet Editor"));
     setMinimumSize(800, 400);
     resize(1100, 640);
+    installCloseKeys(*this);
 
     m_splitter = new QSplitter(Qt::Horizontal, this);
     m_splitter->setChildrenCollapsible(false);
