@@ -1,5 +1,6 @@
 #include "SnippetMenuPopup.h"
 
+#include "Platform/Accessibility/AccessibleNames.h"
 #include "Platform/LoginItem/LoginItem.h"
 #include "Platform/Symbols/Symbols.h"
 #include "Quillet/Preferences/SettingsController.h"
@@ -115,6 +116,7 @@ SnippetMenuPopup::SnippetMenuPopup(SnippetMenuModel& model, SettingsController& 
     m_search->setPlaceholderText(tr("Search"));
     m_search->setAccessibleName(tr("Search snippets"));
     m_search->setClearButtonEnabled(true);
+    Platform::Accessibility::nameClearButton(*m_search, tr("Clear search"));
     m_search->installEventFilter(this);
     layout->addWidget(m_search);
     m_list = new QListWidget(this);

@@ -61,6 +61,8 @@ SnippetListItemEditor::SnippetListItemEditor(SnippetListItemEditModel::Services 
     // Four spaces, as the field's placeholder: an empty capsule of the usual width.
     m_abbreviation->setPlaceholderText(QStringLiteral("    "));
     m_abbreviation->setAccessibleName(tr("Abbreviation"));
+    // Else the spaces of the placeholder would be read as its description.
+    m_abbreviation->setAccessibleDescription(tr("Typed in any application, it inserts the snippet"));
     m_abbreviation->setTextMargins(5, 0, 0, 1);
     m_add->setText(QStringLiteral("+"));
     m_add->setAutoRaise(true);

@@ -1,5 +1,6 @@
 #include "SnippetsListView.h"
 
+#include "Platform/Accessibility/AccessibleNames.h"
 #include "Quillet/Editor/Menus/SnippetDragPayload.h"
 #include "Quillet/ImportExport/SnippetExportFile.h"
 #include "Quillet/Library/JtSnippet.h"
@@ -173,6 +174,7 @@ SnippetsListView::SnippetsListView(Services services, JtCategory* category, QWid
     m_search->setPlaceholderText(tr("Search"));
     m_search->setAccessibleName(tr("Search snippets"));
     m_search->setClearButtonEnabled(true);
+    Platform::Accessibility::nameClearButton(*m_search, tr("Clear search"));
     m_search->setText(m_model->searchText());
     layout->addWidget(m_search);
 

@@ -30,6 +30,10 @@ SnippetListToolbar::SnippetListToolbar(SnippetActionServices& services,
     setObjectName(QStringLiteral("snippetListToolbar"));
     setAccessibleName(tr("Snippet list toolbar"));
     setMovable(false);
+    // New Snippet is nowhere else: nothing hides the bar, not the window's toolbar menu that
+    // the Menu key on a button opens either (an empty menu does not open).
+    toggleViewAction()->setEnabled(false);
+    toggleViewAction()->setVisible(false);
     setToolButtonStyle(Qt::ToolButtonFollowStyle);
 
     m_newSnippet = addAction(QIcon::fromTheme(QStringLiteral("document-new")), tr("New Snippet"), this,

@@ -225,6 +225,8 @@ QVariant SidebarListModel::data(const QModelIndex& index, int role) const
         return entry->title();
     case Qt::AccessibleTextRole: {
         const qint64 count = entry->numberOfSnippets();
+        if (count == 1)
+            return tr("%1, %2 snippet").arg(entry->title(), QLocale().toString(count));
         return count > 0 ? tr("%1, %2 snippets").arg(entry->title(), QLocale().toString(count))
                          : entry->title();
     }

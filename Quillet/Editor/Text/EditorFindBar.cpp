@@ -1,6 +1,7 @@
 #include "EditorFindBar.h"
 
 #include "EditorFindModel.h"
+#include "Platform/Accessibility/AccessibleNames.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -36,8 +37,10 @@ EditorFindBar::EditorFindBar(QTextEdit& editor, QWidget* parent)
     m_field->setAccessibleName(tr("Find in snippet"));
     m_field->setPlaceholderText(tr("Find"));
     m_field->setClearButtonEnabled(true);
+    Platform::Accessibility::nameClearButton(*m_field, tr("Clear search"));
     m_field->installEventFilter(this);
-    m_status->setAccessibleName(tr("Matches"));
+    // Its text ("1 of 3") is what it says; a name would hide it.
+    m_status->setAccessibleDescription(tr("Matches"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(6, 3, 6, 3);
     layout->addWidget(m_field, 1);

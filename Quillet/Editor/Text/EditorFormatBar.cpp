@@ -1,5 +1,7 @@
 #include "EditorFormatBar.h"
 
+#include "Platform/Accessibility/AccessibleNames.h"
+
 #include <QActionGroup>
 #include <QColorDialog>
 #include <QComboBox>
@@ -26,7 +28,7 @@ EditorFormatBar::EditorFormatBar(QTextEdit& editor, QWidget* parent)
     setIconSize(QSize(16, 16));
     setMovable(false);
 
-    m_font->setAccessibleName(tr("Font"));
+    Platform::Accessibility::nameChooser(*m_font, tr("Font"));
     m_font->setToolTip(tr("Font"));
     if (m_font->lineEdit())
         m_font->lineEdit()->setAccessibleName(tr("Font"));
@@ -79,7 +81,7 @@ EditorFormatBar::EditorFormatBar(QTextEdit& editor, QWidget* parent)
         });
     }
 
-    m_list->setAccessibleName(tr("List"));
+    Platform::Accessibility::nameChooser(*m_list, tr("List"));
     m_list->setToolTip(tr("List"));
     m_list->addItem(tr("No list"), int(List::none));
     m_list->addItem(tr("Bullets"), int(List::bullet));

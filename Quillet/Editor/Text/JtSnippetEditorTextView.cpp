@@ -14,6 +14,7 @@
 #include <QDrag>
 #include <QDragMoveEvent>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
@@ -40,6 +41,10 @@ JtSnippetEditorTextView::JtSnippetEditorTextView(QWidget* parent, JtSnippetMacro
     setAccessibleName(tr("Snippet text"));
     setUndoRedoEnabled(true);
     setTabChangesFocus(false);
+    const QString leave = QKeySequence(Qt::CTRL | Qt::Key_Tab).toString(QKeySequence::NativeText);
+    const QString hint = tr("Tab types a tab; %1 moves to the next control").arg(leave);
+    setAccessibleDescription(hint);
+    setToolTip(hint);
     m_interaction = new MacroTokenInteraction(*this, &m_interpreter);
     // Pictures take their room; the tokens stay with the interaction's drawing.
     (new EditorImageTextObject(this))->install(*document());

@@ -2,6 +2,7 @@
 
 #include "EditorSheetDialog.h"
 #include "EditorStandInList.h"
+#include "WindowCloseKeys.h"
 #include "Platform/Dispatch.h"
 #include "Platform/Store/ManagedObjectContext.h"
 #include "Quillet/Editor/Text/JtSnippetEditorTextPanel.h"
@@ -109,6 +110,7 @@ SnippetEditorMainView::SnippetEditorMainView(Services services, QWidget* parent)
     setMinimumSize(sizes.minimum);
     resize(sizes.first);
     m_firstSize = sizes.first;
+    installCloseKeys(*this);
 
     m_splitter = new QSplitter(Qt::Horizontal, this);
     m_splitter->setChildrenCollapsible(false);

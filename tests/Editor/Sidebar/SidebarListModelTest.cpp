@@ -333,3 +333,17 @@ TEST_F(SidebarListModelTest, foldersShowTheirShortcut)
               QStringLiteral("Ctrl+Alt+K"));
     EXPECT_EQ(model->indexOf(plain).data(SidebarListModel::ShortcutTextRole).toString(), QString());
 }
+
+TEST_F(SidebarListModelTest, screenReadersHearTheCountInWords)
+{
+    JtCategory* work = folder(QStringLiteral("Work"));
+    makeModel();
+    const auto spoken = [this](JtCategory* entry) {
+        return model->indexOf(entry).data(Qt::AccessibleTextRole).toString();
+    };
+    EXPECT_EQ(spoken(work), QStringLiteral("Work"));
+    work->setCachedNumberOfSnippets(1);
+    EXPECT_EQ(spoken(work), QStringLiteral("Work, 1 snippet"));
+    all->setCachedNumberOfSnippets(1234);
+    EXPECT_EQ(spoken(all), QStringLiteral("All Snippets, 1,234 snippets"));
+}

@@ -13,6 +13,8 @@
 #include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
 #include <QDir>
 #include <QLineEdit>
 #include <QStyleFactory>
@@ -207,6 +209,36 @@ TEST_F(Panel, tabIndentsTheTextAndCtrlTabLeavesIt)
     QTest::keyClick(&view, Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_FALSE(view.hasFocus());
     EXPECT_TRUE(panel.isAncestorOf(QApplication::focusWidget()));
+    // A keyboard user is told how to leave the text.
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(&view)
+                    ->text(QAccessible::Description)
+                    .contains(QStringLiteral("Ctrl+Tab")));
+    EXPECT_TRUE(view.toolTip().contains(QStringLiteral("Ctrl+Tab")));
+}
+
+TEST_F(Panel, choosersAreNamedForWhatTheyChooseAndTheMatchCountIsRead)
+{
+    show(SnippetType::formatted, AttributedString(QStringLiteral("an apple")));
+    const auto accessible = [](QWidget* widget) { return QAccessible::queryAccessibleInterface(widget); };
+    QStringList names, values;
+    for (auto* chooser : panel.formatBar().findChildren<QComboBox*>()) {
+        names.append(accessible(chooser)->text(QAccessible::Name));
+        values.append(accessible(chooser)->text(QAccessible::Value));
+    }
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Font"), QStringLiteral("List")}));
+    EXPECT_EQ(values.value(1), QStringLiteral("No list"));
+    EXPECT_FALSE(values.value(0).isEmpty()) << "the font chosen";
+
+    panel.findBar().open();
+    QTest::keyClicks(panel.findBar().field(), QStringLiteral("apple"));
+    const QString count = panel.findBar().status();
+    EXPECT_EQ(count, QStringLiteral("1 of 1"));
+    QLabel* label = nullptr;
+    for (auto* found : panel.findBar().findChildren<QLabel*>())
+        if (found->text() == count)
+            label = found;
+    ASSERT_TRUE(label);
+    EXPECT_EQ(accessible(label)->text(QAccessible::Name), count);
 }
 
 TEST_F(Panel, everyControlHasAnAccessibleName)

@@ -4,6 +4,8 @@
 #include "Platform/Pasteboard/FakePasteboard.h"
 #include "Quillet/Editor/List/SnippetListItemEditor.h"
 #include "Quillet/Editor/List/SnippetsListView.h"
+#include "Quillet/Editor/Menus/SnippetListToolbar.h"
+#include "Quillet/Editor/Text/EditorFindBar.h"
 #include "Quillet/Editor/Text/JtSnippetEditorTextPanel.h"
 #include "Quillet/Editor/Text/JtSnippetEditorTextView.h"
 #include "Quillet/Editor/Window/SnippetEditorMainView.h"
@@ -17,7 +19,9 @@
 #include "tests/Editor/List/SnippetsListFixture.h"
 #include "tests/support/WidgetPictures.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -239,6 +243,64 @@ TEST_F(WiredEditorWindow, closingTheWindowOverARefusedAbbreviationLeavesNoAlertB
     settle();
     EXPECT_EQ(alerts(), 1);
     EXPECT_EQ(one->abbreviation(), QStringLiteral("mine"));
+}
+
+TEST_F(WiredEditorWindow, theToolbarStaysWhatTheKeyboardDoesToIt)
+{
+    JtCategory* all = fixedEntry(CategoryType::AllSnippets);
+    navigation->setSelectedCategory(all);
+    showWindow();
+    SnippetListToolbar& toolbar = parts->toolbar();
+    QWidget* newSnippet = toolbar.widgetForAction(toolbar.newSnippetAction());
+    ASSERT_TRUE(newSnippet);
+    // The Menu key on a toolbar button asks for the toolbar's menu; Return would choose its item.
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, newSnippet->rect().center(),
+                              newSnippet->mapToGlobal(newSnippet->rect().center()));
+    QApplication::sendEvent(newSnippet, &menuKey);
+    settle();
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        ADD_FAILURE() << "a menu opened on the toolbar";
+        QTest::keyClick(popup, Qt::Key_Return);
+        settle();
+    }
+    toolbar.toggleViewAction()->trigger();
+    window->close();
+    settle();
+    showWindow();
+    EXPECT_TRUE(toolbar.isVisible()) << "New Snippet is only on the toolbar";
+}
+
+TEST_F(WiredEditorWindow, ctrlWAndEscapeCloseTheWindowUnlessAFieldTakesEscape)
+{
+    JtCategory* all = fixedEntry(CategoryType::AllSnippets);
+    JtSnippet* one = titled(QStringLiteral("One"), QStringLiteral("one"));
+    navigation->setSelectedCategory(all);
+    navigation->setSelectedSnippets({one});
+    JtSnippetEditorTextView& text = panel->view();
+    const auto pressIn = [this](QWidget& widget, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        showWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        widget.setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(&widget, key, modifiers);
+        settle();
+    };
+    pressIn(text, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(window->isVisible()) << "Ctrl+W in the text";
+    EXPECT_EQ(text.toPlainText(), QStringLiteral("one"));
+    pressIn(parts->list()->listView(), Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_FALSE(window->isVisible()) << "Escape in the list";
+
+    // The find bar and the row's inline field use Escape to close themselves first.
+    showWindow();
+    text.setFocus(Qt::OtherFocusReason);
+    panel->findBar().open();
+    pressIn(*panel->findBar().field(), Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(panel->findBar().isVisible());
+    parts->list()->editTitle(one);
+    pressIn(*parts->list()->inlineEditor().titleField(), Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(parts->list()->inlineEditor().titleField()->hasFocus());
 }
 
 } // namespace
