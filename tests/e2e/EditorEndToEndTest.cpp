@@ -659,7 +659,12 @@ TEST_F(EditorEndToEndTest, aFillInFormClosedByOpeningTheEditorLeavesAbbreviation
     ASSERT_TRUE(editor) << "no editor window";
     EXPECT_TRUE(XvfbServer::waitFor([&] { return !windowOf(x, quillet->processId(), form); }))
         << "the fill-in window stayed";
-    closeTheEditor(*editor);
+    // Alt+F4 closes the editor; the text widget lies within where it was.
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*editor); }));
+    fixture->press(kAlt);
+    fixture->tap(kF4);
+    fixture->release(kAlt);
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return !windowOf(x, quillet->processId(), "Snippet Editor"); }));
 
     // Back in the text widget, as a person clicks into it, the next abbreviation expands.
     std::optional<ScreenRect> text;
