@@ -24,6 +24,8 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <cstdlib>
+#include <tuple>
 #include <sqlite3.h>
 
 // Xlib last: its macros clash with the headers above.
@@ -540,6 +542,38 @@ TEST_F(EditorEndToEndTest, ctrl2InTheTextViewInsertsATextField)
                                   std::chrono::seconds(10)))
         << storedText(store, snippetUuid).value_or(QStringLiteral("<none>")).toStdString();
     closeTheEditorAndQuit(*editor);
+}
+
+TEST_F(EditorEndToEndTest, onAScaledSmallScreenTheEditorOpensWithinItAndReopensWhereItWas)
+{
+    installGreetingLibrary();
+    // The server's 1280 × 800 pixels at a scale of 2 leave 640 × 400 points: less than the
+    // editor's usual 1100 × 640, and less than its usual least width of 800.
+    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+    startQuillet();
+    const std::optional<ScreenRect> editor = openEditorFromTheSnippetMenu();
+    ASSERT_TRUE(editor) << "no editor window";
+    const int screenWidth = DisplayWidth(x, DefaultScreen(x));
+    const int screenHeight = DisplayHeight(x, DefaultScreen(x));
+    // The frame is fitted once the window manager has framed the window.
+    const auto within = [&](const ScreenRect& r) {
+        return r.x >= 0 && r.y > 0 && r.x + r.width <= screenWidth && r.y + r.height <= screenHeight;
+    };
+    std::optional<ScreenRect> shown = editor;
+    EXPECT_TRUE(XvfbServer::waitFor([&] {
+        shown = windowOf(x, quillet->processId(), "Snippet Editor");
+        return shown && within(*shown);
+    })) << shown->x << "," << shown->y << " " << shown->width << "×" << shown->height;
+
+    closeTheEditor(*shown);
+    const std::optional<ScreenRect> reopened = openEditorFromTheSnippetMenu();
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(std::tuple(reopened->width, reopened->height), std::tuple(shown->width, shown->height));
+    // Within a point: the frame's border of one pixel is half a point at this scale, which
+    // positions in whole points round.
+    EXPECT_LE(std::abs(reopened->x - shown->x), 2) << reopened->x << " after " << shown->x;
+    EXPECT_LE(std::abs(reopened->y - shown->y), 2) << reopened->y << " after " << shown->y;
+    closeTheEditorAndQuit(*reopened);
 }
 
 } // namespace

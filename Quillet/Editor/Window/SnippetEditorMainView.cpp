@@ -15,6 +15,7 @@
 #include "Quillet/Preferences/SettingsController.h"
 
 #include <QCursor>
+#include <QEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
@@ -337,8 +338,6 @@ void SnippetEditorMainView::setVisible(bool visible)
 {
     if (visible && !isVisible())
         placeBeforeShowing();
-    else if (!visible && isVisible())
-        m_keptGeometry = saveGeometry();
     QMainWindow::setVisible(visible);
 }
 
@@ -347,22 +346,30 @@ void SnippetEditorMainView::placeBeforeShowing()
     QScreen* target = m_placed ? screen() : screenUnderPointer();
     if (!target)
         return;
-    // The frame counts too, where the window system tells it before the window shows.
+    // The frame counts too, where the window system tells it before the window shows (or
+    // told it when the window last showed).
     winId();
-    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QMargins frame = knownFrameMargins();
     const QRect available = target->availableGeometry();
     const auto sizes = SnippetEditorMainModel::windowSizes(available.marginsRemoved(frame).size());
     setMinimumSize(sizes.minimum);
-    if (!m_keptGeometry.isEmpty()) {
-        // Also brings the window back onto a screen when the one it was on has gone.
-        restoreGeometry(m_keptGeometry);
+    if (m_kept.isValid()) {
+        resize(m_kept.size());
+        move(m_kept.topLeft());
+        // Back onto the screen, should the one it was on have gone or shrunk.
+        keepFrameWithin(available, frame);
         return;
     }
     if (m_placed)
         return;
     m_placed = true;
-    if (size() == m_firstSize) // not sized otherwise meanwhile: now with the frame
+    if (size() == m_firstSize) { // not sized otherwise meanwhile: now with the frame
         resize(sizes.first);
+        // Some window systems tell the frame only once the window shows.
+        m_fitWhenFramed = frame.isNull() && windowHandle();
+        if (m_fitWhenFramed)
+            windowHandle()->installEventFilter(this);
+    }
     // Centred on the screen the user works on; a window larger than its screen (sized so on
     // purpose) keeps its top-left corner on it.
     QRect outer(QPoint(), size().grownBy(frame));
@@ -370,8 +377,49 @@ void SnippetEditorMainView::placeBeforeShowing()
     move(std::max(outer.left(), available.left()), std::max(outer.top(), available.top()));
 }
 
+bool SnippetEditorMainView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_fitWhenFramed && watched == windowHandle() && event->type() == QEvent::Expose &&
+        windowHandle()->isExposed()) {
+        m_fitWhenFramed = false;
+        fitFrameToScreen();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void SnippetEditorMainView::fitFrameToScreen()
+{
+    QScreen* shownOn = screen();
+    if (!shownOn || !windowHandle())
+        return;
+    const QMargins frame = knownFrameMargins();
+    if (!frame.isNull())
+        keepFrameWithin(shownOn->availableGeometry(), frame);
+}
+
+void SnippetEditorMainView::keepFrameWithin(const QRect& available, const QMargins& frame)
+{
+    const QSize room = available.marginsRemoved(frame).size();
+    setMinimumSize(SnippetEditorMainModel::windowSizes(room).minimum);
+    resize(size().boundedTo(room));
+    const QSize outer = size().grownBy(frame);
+    const QPoint at = pos(); // the frame's corner
+    move(std::clamp(at.x(), available.left(), std::max(available.left(), available.right() + 1 - outer.width())),
+         std::clamp(at.y(), available.top(), std::max(available.top(), available.bottom() + 1 - outer.height())));
+}
+
+QMargins SnippetEditorMainView::knownFrameMargins()
+{
+    const QMargins now = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (!now.isNull())
+        m_frameMargins = now;
+    return m_frameMargins;
+}
+
 void SnippetEditorMainView::hideEvent(QHideEvent* event)
 {
+    knownFrameMargins();
+    m_kept = QRect(pos(), size());
     commitPendingEdits();
     QMainWindow::hideEvent(event);
 }

@@ -82,8 +82,16 @@ public:
     // Fits the window to the screen it opens on, or puts it back where it was last closed.
     void setVisible(bool visible) override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void placeBeforeShowing();
+    // Once the window system has framed the window: frame and all within the screen's free area.
+    void fitFrameToScreen();
+    void keepFrameWithin(const QRect& available, const QMargins& frame);
+    // The frame's margins as the window system last told them (none before it has).
+    QMargins knownFrameMargins();
     QWidget* makeSidebarStandIn();
     QWidget* makeSnippetListStandIn(JtCategory* category);
     void showColumnsOf(JtCategory* category);
@@ -112,9 +120,11 @@ private:
     QWidget* m_macroEditor;
     QPointer<JtCategory> m_shownCategory;
     SnippetEditorMainModel::ContentColumn m_contentColumn = SnippetEditorMainModel::ContentColumn::empty;
-    QByteArray m_keptGeometry; // where the window was when it last closed, for this run
+    QRect m_kept; // the frame's corner and the size when the window last closed, for this run
     QSize m_firstSize;
+    QMargins m_frameMargins;
     bool m_placed = false;
+    bool m_fitWhenFramed = false;
     bool m_statisticsShown = false;
     bool m_exporterOpen = false;
     QPointer<EditorSheetDialog> m_statistics;

@@ -107,12 +107,14 @@ TEST_F(SnippetMenusTest, moveMenuTakesSnippetsOutOfFoldersAndRestoresTrashedOnes
     controller->save();
     moving.moveTo(work); // a snippet deleted while the menu was open is skipped
 
-    // A folder deleted while the menu was open takes no snippets with it.
+    // A folder deleted while the menu was open takes no snippets, nor any out of the Trash.
     JtCategory* leaving = folder(QStringLiteral("Leaving"));
-    MoveSnippetToFolderMenuModel late(*controller, {filed});
+    JtSnippet* stillBinned = trashed(QStringLiteral("still binned"));
+    MoveSnippetToFolderMenuModel late(*controller, {filed, stillBinned});
     context->deleteObject(leaving);
     late.moveTo(leaving);
     EXPECT_EQ(filed->category()->type(), CategoryType::AllSnippets);
+    EXPECT_TRUE(stillBinned->deletionDate()) << "stays in the Trash";
 }
 
 TEST_F(SnippetMenusTest, deletePermanentlyAsksWithTheCountAndDeletesOnlyTrashedSnippets)
