@@ -12,8 +12,21 @@
 
 namespace Platform {
 
+namespace {
+
+// The preferences hold the user's own words (abbreviations, searches). QSettings saves through
+// a new file that takes the mode of the one it replaces, so a file made 0600 stays so.
+const QString& privateFile(const QString& path)
+{
+    if (!path.isEmpty())
+        Paths::ensurePrivateFile(path);
+    return path;
+}
+
+} // namespace
+
 Defaults::Defaults(const QString& filePath, QObject* parent)
-    : QObject(parent), m_settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
+    : QObject(parent), m_settings(std::make_unique<QSettings>(privateFile(filePath), QSettings::IniFormat))
 {
 }
 

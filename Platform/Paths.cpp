@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +52,35 @@ bool ensurePrivateFolder(const QString& path)
     }
     if ((info.st_mode & 0777) != 0700 && ::chmod(native.constData(), 0700) != 0)
         return false;
+    return true;
+}
+
+bool ensurePrivateFile(const QString& path, bool create)
+{
+    // No descriptor is opened on a file that exists: closing one would drop the POSIX locks
+    // that SQLite holds on its files in this process.
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info {};
+    if (::lstat(native.constData(), &info) != 0) {
+        if (errno != ENOENT || !create)
+            return false;
+        const int descriptor =
+            ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (descriptor >= 0)
+            ::close(descriptor);
+        if (::lstat(native.constData(), &info) != 0) {
+            qCWarning(lcPlatform) << "cannot make a private file:" << path << ::strerror(errno);
+            return false;
+        }
+    }
+    if (!S_ISREG(info.st_mode) || info.st_uid != ::getuid()) {
+        qCWarning(lcPlatform) << "refusing a file that is not a private file of this user:" << path;
+        return false;
+    }
+    if ((info.st_mode & 0777) != 0600 && ::chmod(native.constData(), 0600) != 0) {
+        qCWarning(lcPlatform) << "cannot make a file private:" << path << ::strerror(errno);
+        return false;
+    }
     return true;
 }
 

@@ -29,4 +29,10 @@ QString groupDefaultsFile();    // "group.conf"
 // parents) when absent; refuses a symbolic link, a non-folder or a folder of another user.
 bool ensurePrivateFolder(const QString& path);
 
+// Makes `path` a file that only this user can read and write: creates it empty with mode 0600
+// when it is absent and `create` is set, and tightens the mode of a file left by an older
+// version. A symbolic link, a non-file or a file of another user is left alone and answers
+// false; so does a missing file that is not to be created.
+bool ensurePrivateFile(const QString& path, bool create = true);
+
 } // namespace Platform::Paths

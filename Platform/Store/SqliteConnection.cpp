@@ -1,5 +1,6 @@
 #include "SqliteConnection.h"
 
+#include "Platform/Paths.h"
 #include "SqlPredicate.h"
 #include "ValueComparison.h"
 
@@ -54,11 +55,24 @@ QVariant columnValue(sqlite3_stmt* statement, int column)
     }
 }
 
+// The store holds the user's own texts. SQLite gives its journal files the mode of the store,
+// so a store made 0600 before SQLite first opens it keeps all of them private; files of an
+// older version, made 0644, are tightened.
+void makeStoreFilesPrivate(const QString& path, bool create)
+{
+    if (path.isEmpty() || path.startsWith(QLatin1Char(':')) || path.startsWith(QLatin1String("file:")))
+        return;
+    Paths::ensurePrivateFile(path, create);
+    for (const char* suffix : {"-wal", "-shm", "-journal"})
+        Paths::ensurePrivateFile(path + QLatin1String(suffix), false);
+}
+
 } // namespace
 
 StoreResult<std::shared_ptr<SqliteConnection>> SqliteConnection::open(const QString& path, bool create,
                                                                       int busyTimeoutMs)
 {
+    makeStoreFilesPrivate(path, create);
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);

@@ -14,7 +14,6 @@
 #include <QLocalSocket>
 #include <QSocketNotifier>
 #include <QThread>
-
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
-// A start of the program reduced to its claim and a launch that takes a while: prints its role ("running", "handed over",
-// "unanswered"), then, while running, "reopen" for every later start. Closing its input ends it.
-// Arguments: the socket path, and optionally a limit of open descriptors.
+// A start of the program reduced to its claim and a launch that takes a while: prints its role ("running",
+// "handed over", "unanswered"), then, while running, "reopen" for every later start. Closing its input ends
+// it. Arguments: the socket path, and optionally a limit of open descriptors.
 #include "Quillet/App/SingleInstance.h"
 
 #include <QCoreApplication>

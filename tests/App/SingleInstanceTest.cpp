@@ -6,8 +6,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QSignalSpy>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstring>
@@ -111,7 +111,8 @@ TEST(SingleInstance, startsCloseTogetherLeaveExactlyOneProgram)
     enum class Existing { None, Stale, Live };
     for (const Existing existing : {Existing::None, Existing::Stale, Existing::Live}) {
         for (const int delayMs : {0, 5, 20}) {
-            SCOPED_TRACE(testing::Message() << "existing socket " << int(existing) << ", " << delayMs << " ms");
+            SCOPED_TRACE(testing::Message()
+                         << "existing socket " << int(existing) << ", " << delayMs << " ms");
             QTemporaryDir folder;
             const QString socket = QDir(folder.path()).filePath(QStringLiteral("quillet.socket"));
             std::vector<std::unique_ptr<Start>> starts;

@@ -438,20 +438,29 @@ TEST(PasteController, pastesWithTheKeyOfTheApplicationInFront)
         // No desktop entry matched: the window class stands in for the id.
         {"URxvt", {VK::Help, Shift}, "Press Shift+Insert to insert snippet."},
     };
+    const SnippetType types[] = {SnippetType::plainText, SnippetType::code, SnippetType::formatted,
+                                 SnippetType::image};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.application);
-        for (const bool autoPaste : {true, false}) {
-            ExpansionFixture f;
-            f.settings->setAutoPasteIsEnabled(autoPaste);
-            f.document.fake.setFrontmostApplicationId(QString::fromUtf8(c.application));
-            f.paste.paste(request(QStringLiteral("Alpha")));
-            f.clock->advance(0.5); // the notice is still shown
-            if (autoPaste) {
-                ASSERT_EQ(f.document.fake.postedKeys().size(), 1);
-                EXPECT_EQ(f.document.fake.postedKeys().first().chord, c.chord);
-            } else {
-                ASSERT_EQ(f.notifier.shown().size(), 1);
-                EXPECT_EQ(f.notifier.shown().first().body, QString::fromUtf8(c.notice));
+        for (const SnippetType type : types) {
+            for (const bool autoPaste : {true, false}) {
+                SCOPED_TRACE(testing::Message()
+                             << c.application << ", type " << int(type) << ", auto-paste " << autoPaste);
+                ExpansionFixture f;
+                f.settings->setAutoPasteIsEnabled(autoPaste);
+                f.document.fake.setFrontmostApplicationId(QString::fromUtf8(c.application));
+                PasteController::Request r = request(QStringLiteral("Alpha"));
+                r.type = type;
+                f.paste.paste(std::move(r));
+                f.clock->advance(0.5); // the notice is still shown
+                // Whatever the snippet's type, the text is there for a program that reads only text.
+                EXPECT_EQ(f.pasteboard.contents().plainText(), QStringLiteral("Alpha"));
+                if (autoPaste) {
+                    ASSERT_EQ(f.document.fake.postedKeys().size(), 1);
+                    EXPECT_EQ(f.document.fake.postedKeys().first().chord, c.chord);
+                } else {
+                    ASSERT_EQ(f.notifier.shown().size(), 1);
+                    EXPECT_EQ(f.notifier.shown().first().body, QString::fromUtf8(c.notice));
+                }
             }
         }
     }

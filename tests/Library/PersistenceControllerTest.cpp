@@ -15,6 +15,7 @@
 #include <QFile>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 using namespace Quillet;
 using Platform::FetchRequest;
@@ -81,6 +82,33 @@ TEST_F(PersistenceControllerTest, aFirstStartWithoutAnyStoreLogsAndOpensAnEmptyS
                                     + QStringLiteral(". Starting with new empty data for Qi 3.")));
     EXPECT_TRUE(reporter.unavailable.isEmpty());
     EXPECT_EQ(controller->applicationDocumentsDirectory(), Platform::Paths::dataFolder());
+}
+
+int modeOf(const QString& path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
+}
+
+TEST_F(PersistenceControllerTest, theLibraryFilesAreTheUsersAloneAndOlderOnesAreTightened)
+{
+    const QStringList files{locations.storeFile, locations.storeFile + QStringLiteral("-wal"),
+                            locations.storeFile + QStringLiteral("-shm")};
+    auto first = makeController();
+    first->managedObjectContext()
+        ->insertNew<JtSnippet>(QStringLiteral("Snippet"))
+        ->setTitle(QStringLiteral("mine"));
+    ASSERT_TRUE(first->save());
+    for (const QString& file : files)
+        EXPECT_EQ(modeOf(file), 0600) << file.toStdString();
+
+    // As an older version left them.
+    for (const QString& file : files)
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+    auto next = makeController();
+    ASSERT_TRUE(next->managedObjectContext());
+    for (const QString& file : files)
+        EXPECT_EQ(modeOf(file), 0600) << file.toStdString();
 }
 
 TEST_F(PersistenceControllerTest, theOlderStoreIsCopiedOnceAndLeftAsItWas)

@@ -1,4 +1,5 @@
 #include "Platform/Defaults.h"
+#include "Platform/Paths.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 using namespace Platform;
 
@@ -50,6 +52,34 @@ TEST_F(DefaultsTest, valuesKeepTheirStoredForm)
     EXPECT_EQ(reread.stringValue(QStringLiteral("List")), QStringLiteral(R"(["a","b, c"])"));
     EXPECT_EQ(reread.stringListValue(QStringLiteral("List")), QStringList({QStringLiteral("a"), QStringLiteral("b, c")}));
     EXPECT_EQ(reread.dateValue(QStringLiteral("Date")), QDateTime(QDate(2026, 12, 21), QTime(19, 7, 55), Qt::UTC));
+}
+
+int modeOf(const QString& path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
+}
+
+TEST_F(DefaultsTest, theFilesAreTheUsersAloneAfterEverySaveAndOlderOnesAreTightened)
+{
+    {
+        // As an older version left it.
+        QFile older(path());
+        ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+        older.write("[General]\nKept=1\n");
+        older.close();
+        ASSERT_TRUE(
+            older.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    }
+    const QString fresh = QDir(m_dir.path()).filePath(QStringLiteral("fresh.conf"));
+    for (const QString& file : {path(), fresh, Paths::standardDefaultsFile(), Paths::groupDefaultsFile()}) {
+        SCOPED_TRACE(file.toStdString());
+        Defaults defaults(file);
+        EXPECT_EQ(modeOf(file), 0600);
+        defaults.setBool(QStringLiteral("Flag"), true); // saved through a file that replaces it
+        EXPECT_EQ(modeOf(file), 0600);
+    }
+    EXPECT_EQ(Defaults(path()).integerValue(QStringLiteral("Kept")), 1);
 }
 
 TEST_F(DefaultsTest, undecodableValuesReadAsNothingAndAreNotRewritten)

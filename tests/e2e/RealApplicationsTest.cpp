@@ -205,9 +205,10 @@ protected:
         keyboard->tap(kReturn);
         ASSERT_TRUE(waitForDocument(probe, 20s)) << shownContents();
     }
-    void startHost(QStringList arguments, const QByteArray& snippet = kSnippet)
+    // `kind` is "--snippet" for a plain snippet, "--formatted" for one written in HTML.
+    void startHost(QStringList arguments, const QByteArray& snippet = kSnippet, const char* kind = "--snippet")
     {
-        arguments << QStringLiteral("--snippet") << QStringLiteral("qqsig=") + QString::fromUtf8(snippet);
+        arguments << QString::fromLatin1(kind) << QStringLiteral("qqsig=") + QString::fromUtf8(snippet);
         host = start(QStringLiteral(QUILLET_EXPANSION_HOST), arguments);
         ASSERT_TRUE(host->waitForLine("ready"));
     }
@@ -333,6 +334,18 @@ TEST_F(RealApplications, aSecondUserTypesOnInOneProgramAfterAnother)
         EXPECT_TRUE(host->waitForLine("expanded " + QByteArray::number(expansions)));
         EXPECT_TRUE(waitForDocument(probe + run + run + run)) << shownContents();
     }
+}
+
+TEST_P(RealApplicationsTest, aFormattedSnippetGoesInWithTheProgramsPasteKey)
+{
+    ASSERT_NO_FATAL_FAILURE(openTarget());
+    SecondUser user(server.display());
+    ASSERT_TRUE(user.isReady() && user.focusWhereTheCoreKeyboardIs());
+    ASSERT_NO_FATAL_FAILURE(startHost({}, "<b>Best</b> regards, <i>Quillet</i> Tester", "--formatted"));
+    ASSERT_TRUE(user.type(QStringLiteral("qqsig \n"), 30ms));
+    ASSERT_TRUE(host->waitForLine("expanded 1"));
+    // A terminal takes the plain text; a literal ^V or nothing at all would show here.
+    EXPECT_TRUE(waitForDocument(probe + "Best regards, Quillet Tester \n")) << shownContents();
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, RealApplicationsTest, testing::ValuesIn(kPrograms),
