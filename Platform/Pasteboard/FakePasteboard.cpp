@@ -7,6 +7,7 @@ void FakePasteboard::copyFromOtherApplication(const PasteboardItem& item)
     m_contents = item;
     m_ownWrite = false;
     ++m_changeCount;
+    emit changed();
 }
 
 PasteboardItem FakePasteboard::readAsClipboardManager() const
@@ -41,6 +42,7 @@ Status FakePasteboard::write(const PasteboardItem& item, Marker marker, int* wri
     ++m_changeCount;
     if (writtenAt)
         *writtenAt = m_changeCount;
+    emit changed();
     return Status::success();
 }
 
@@ -50,6 +52,7 @@ Status FakePasteboard::clear()
     m_lastMarker = Marker::None;
     m_ownWrite = false;
     ++m_changeCount;
+    emit changed();
     return Status::success();
 }
 

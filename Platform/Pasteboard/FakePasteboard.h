@@ -32,6 +32,7 @@ public:
     PasteboardItem contents() const override { return m_contents; }
     Status write(const PasteboardItem& item, Marker marker, int* writtenAt) override;
     bool holdsOwnWrite(int writtenAt) const override { return m_ownWrite && writtenAt == m_changeCount; }
+    bool holdsTransientWrite() const override { return m_ownWrite && m_lastMarker == Marker::Transient; }
     Status clear() override;
 
 private:

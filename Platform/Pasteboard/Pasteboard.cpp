@@ -4,15 +4,18 @@
 
 namespace Platform {
 
-Status Pasteboard::restore(const PasteboardItem& saved, int writtenAt)
+Status Pasteboard::restore(const PasteboardItem& saved, int writtenAt, int* restoredAt, Marker marker)
 {
     if (!holdsOwnWrite(writtenAt))
         return Status::failure(
             QCoreApplication::translate("Platform", "The clipboard changed since; its new contents stay."));
-    if (saved.isEmpty())
-        return clear();
-    int restoredAt = 0;
-    return write(saved, Marker::None, &restoredAt);
+    if (saved.isEmpty()) {
+        const Status status = clear();
+        if (restoredAt)
+            *restoredAt = changeCount();
+        return status;
+    }
+    return write(saved, marker, restoredAt);
 }
 
 bool Pasteboard::isProtocolType(const QString& type)

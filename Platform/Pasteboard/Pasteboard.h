@@ -35,18 +35,25 @@ public:
     virtual Status write(const PasteboardItem& item, Marker marker, int* writtenAt) = 0;
     // Whether the clipboard still holds what the write that answered `writtenAt` put there.
     virtual bool holdsOwnWrite(int writtenAt) const = 0;
+    // Whether it holds contents that this program wrote with the transient marker.
+    virtual bool holdsTransientWrite() const = 0;
     // Leaves the clipboard empty, as it was before this program wrote to it.
     virtual Status clear() = 0;
 
     // Puts saved contents back exactly as they were (an empty clipboard stays empty), unless
     // someone copied something since the write that answered `writtenAt`: the user's new copy is
-    // never overwritten.
-    Status restore(const PasteboardItem& saved, int writtenAt);
+    // never overwritten. `restoredAt` gets the change count of the contents put back; a saved
+    // snippet of ours goes back with its marker.
+    Status restore(const PasteboardItem& saved, int writtenAt, int* restoredAt = nullptr,
+                   Marker marker = Marker::None);
 
     // Types that only the clipboard's protocol (or a toolkit) invents, never data of the user.
     static bool isProtocolType(const QString& type);
 
 signals:
+    // The contents changed: someone copied something, or the selection was taken from us.
+    // Back ends that cannot tell may leave out changes of this program's own.
+    void changed();
     // The application that the contents were written for (the client of the window in front
     // when they were written) read data of them. Reads by others, such as a clipboard manager
     // that reads every change, do not count. Back ends that cannot tell never report it.

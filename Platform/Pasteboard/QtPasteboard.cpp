@@ -21,8 +21,10 @@ QtPasteboard::QtPasteboard(QClipboard* clipboard, PasteboardSelection selection,
       m_mode(selection == PasteboardSelection::Primary ? QClipboard::Selection : QClipboard::Clipboard)
 {
     connect(m_clipboard, &QClipboard::changed, this, [this](QClipboard::Mode mode) {
-        if (mode == m_mode)
-            ++m_changeCount;
+        if (mode != m_mode)
+            return;
+        ++m_changeCount;
+        emit changed();
     });
 }
 
@@ -69,6 +71,12 @@ bool QtPasteboard::holdsOwnWrite(int writtenAt) const
     // Once another application copies, Qt drops the data we wrote.
     return writtenAt == m_writtenAt && writtenAt == m_changeCount && m_written &&
            m_clipboard->mimeData(m_mode) == m_written.data();
+}
+
+bool QtPasteboard::holdsTransientWrite() const
+{
+    return m_written && m_clipboard->mimeData(m_mode) == m_written.data() &&
+           m_written->hasFormat(PasteboardType::Transient);
 }
 
 Status QtPasteboard::clear()

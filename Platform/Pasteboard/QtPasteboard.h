@@ -22,6 +22,7 @@ public:
     PasteboardItem contents() const override;
     Status write(const PasteboardItem& item, Marker marker, int* writtenAt) override;
     bool holdsOwnWrite(int writtenAt) const override;
+    bool holdsTransientWrite() const override;
     Status clear() override;
 
 private:

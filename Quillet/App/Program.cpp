@@ -20,6 +20,7 @@
 #include "Quillet/Editor/Window/SnippetEditorMainView.h"
 #include "Quillet/Editor/Window/SnippetEditorWindowParts.h"
 #include "Quillet/Expansion/ExpansionEngine.h"
+#include "Quillet/Expansion/PasteController.h"
 #include "Quillet/FillIn/FillInWindowPresenter.h"
 #include "Quillet/Library/AppSetup.h"
 #include "Quillet/Library/PersistenceController.h"
@@ -117,6 +118,10 @@ int runProgram(int argc, char* argv[])
                      [&fillInEditorRoute](const Platform::ObjectID& snippet) { fillInEditorRoute.show(snippet); });
     ExpansionEngine expansion(*keyboard, *pasteboard, notifier, settings, library, &alert,
                               primarySelection.get(), std::move(fillIn), persistence.persistentContainer());
+    // An X11 clipboard dies with the program that serves it: a crash would take the user's
+    // contents along while an expansion holds them.
+    if (const QString runtime = Platform::Paths::runtimeFolder(); !runtime.isEmpty())
+        expansion.pasteController().keepClipboardCopyIn(QDir(runtime).filePath(QStringLiteral("clipboard")));
 
     Platform::AutostartLoginItem loginItem(QStringLiteral("org.quillet.Quillet"),
                                            Platform::AutostartLoginItem::execCommandForRunningProgram(

@@ -8,6 +8,7 @@
 #include "Platform/Log.h"
 #include "Platform/Notifications/Notifier.h"
 #include "Platform/Pasteboard/Pasteboard.h"
+#include "Platform/Pasteboard/PasteboardCopyFile.h"
 #include "Platform/Text/HtmlConversion.h"
 #include "Platform/Text/RtfWriter.h"
 #include "Quillet/Library/DebugLog.h"
@@ -103,6 +104,10 @@ PasteController::PasteController(Platform::KeyboardService& keyboard, Platform::
             [this] { onReadByTarget(&m_pasteboard); });
     if (m_primary)
         connect(m_primary, &Platform::Pasteboard::readByTarget, this, [this] { onReadByTarget(m_primary); });
+    connect(&m_pasteboard, &Platform::Pasteboard::changed, this, [this] {
+        if (!m_busy)
+            dropClipboardCopyUnlessHeld();
+    });
     connect(&m_notifier, &Platform::Notifier::actionInvoked, this,
             [this](const QString&, const QString& action) {
                 if (action == doNotShowAgain)
@@ -110,7 +115,55 @@ PasteController::PasteController(Platform::KeyboardService& keyboard, Platform::
             });
 }
 
-PasteController::~PasteController() = default;
+PasteController::~PasteController()
+{
+    // A clean end: the user's contents go back on the clipboard, for a clipboard manager to
+    // take over, and no copy is left for the next start.
+    if (m_busy)
+        putBackSavedContents();
+    if (m_copyFile)
+        m_copyFile->remove();
+}
+
+void PasteController::keepClipboardCopyIn(const QString& path)
+{
+    m_copyFile = std::make_unique<Platform::PasteboardCopyFile>(path);
+    const std::optional<Platform::PasteboardItem> left = m_copyFile->load();
+    m_copyFile->remove();
+    // The contents died with the program that served them; a clipboard that holds anything
+    // now holds something newer.
+    if (!left || left->isEmpty() || !m_pasteboard.contents().isEmpty())
+        return;
+    int writtenAt = -1;
+    if (!m_pasteboard.write(*left, Platform::Pasteboard::Marker::None, &writtenAt))
+        return;
+    debugLog(QStringLiteral("The clipboard of the last run is back."));
+    m_heldUserContentsAt = writtenAt;
+    if (m_copyFile->save(*left))
+        m_copied = *left;
+}
+
+void PasteController::keepClipboardCopy()
+{
+    m_heldUserContentsAt = -1;
+    m_savedSnippet = m_pasteboard.holdsTransientWrite();
+    if (!m_copyFile)
+        return;
+    // A snippet left on the clipboard is no contents of the user's.
+    const Platform::PasteboardItem& item = m_savedSnippet ? Platform::PasteboardItem() : pasteboardItems;
+    if (item == m_copied && (item.isEmpty() || m_copyFile->exists()))
+        return;
+    m_copied = m_copyFile->save(item) ? item : Platform::PasteboardItem();
+}
+
+void PasteController::dropClipboardCopyUnlessHeld()
+{
+    if (!m_copyFile || (m_heldUserContentsAt >= 0 && m_pasteboard.holdsOwnWrite(m_heldUserContentsAt)))
+        return;
+    m_heldUserContentsAt = -1;
+    m_copyFile->remove();
+    m_copied = {};
+}
 
 void PasteController::after(double seconds, void (PasteController::*step)())
 {
@@ -191,6 +244,7 @@ void PasteController::releaseUserInput()
 
 void PasteController::endExpansion()
 {
+    dropClipboardCopyUnlessHeld();
     releaseUserInput();
     m_busy = false;
     m_waitingForRestore = false;
@@ -210,6 +264,7 @@ void PasteController::preparePaste()
     snippetText = m_current.text;
     m_pasteKeystroke = pasteKeystrokeFor(m_keyboard.frontmostApplicationId());
     pasteboardItems = m_pasteboard.contents();
+    keepClipboardCopy();
     m_savedPrimary = usesPrimarySelection() ? m_primary->contents() : Platform::PasteboardItem();
 
     m_interpreter.expandSnippetMacros(snippetText, {}, 2, false);
@@ -344,9 +399,17 @@ bool PasteController::writeToPasteboard(const Platform::PasteboardItem& item)
 
 void PasteController::putBackSavedContents()
 {
-    if (m_lastWrittenAt >= 0)
-        if (const Platform::Status status = m_pasteboard.restore(pasteboardItems, m_lastWrittenAt); !status)
+    if (m_lastWrittenAt >= 0) {
+        int restoredAt = -1;
+        const auto marker =
+            m_savedSnippet ? Platform::Pasteboard::Marker::Transient : Platform::Pasteboard::Marker::None;
+        if (const Platform::Status status =
+                m_pasteboard.restore(pasteboardItems, m_lastWrittenAt, &restoredAt, marker);
+            !status)
             debugLog(QStringLiteral("The clipboard was not restored: ") + status.error);
+        else if (!pasteboardItems.isEmpty() && !m_savedSnippet)
+            m_heldUserContentsAt = restoredAt;
+    }
     if (usesPrimarySelection() && m_lastPrimaryWrittenAt >= 0)
         if (const Platform::Status status = m_primary->restore(m_savedPrimary, m_lastPrimaryWrittenAt);
             !status)

@@ -16,12 +16,14 @@
 #include <QStringList>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace Platform {
 class KeyboardService;
 class Notifier;
 class Pasteboard;
+class PasteboardCopyFile;
 } // namespace Platform
 
 namespace Quillet {
@@ -82,6 +84,11 @@ public:
     // What plays at the start of every expansion while "PlaySound" is on; may be null.
     void setExpansionSound(ExpansionSound* sound) { m_sound = sound; }
 
+    // From now on, while an expansion or the user's contents put back after it hold the
+    // clipboard, a private copy of the user's contents is kept in this file; a copy left there
+    // by a run that did not end cleanly is put back now, when the clipboard is empty.
+    void keepClipboardCopyIn(const QString& path);
+
     bool isBusy() const { return m_busy; }
     qsizetype queuedExpansions() const { return qsizetype(m_queue.size()); }
 
@@ -111,6 +118,10 @@ private:
     bool writeToPasteboard(const Platform::PasteboardItem& item);
     // The user's clipboard (and primary selection) as saved, unless someone copied since.
     void putBackSavedContents();
+    // The private copy of the user's clipboard: written when an expansion saves it, dropped
+    // when the clipboard no longer holds it through this program.
+    void keepClipboardCopy();
+    void dropClipboardCopyUnlessHeld();
     void countCursorCharacters(Platform::AttributedString& part);
     Platform::KeyChord pasteChord() const;
     QString pasteChordName() const;
@@ -150,6 +161,11 @@ private:
     int m_lastWrittenAt = -1;
     bool m_lastWriteRead = false;
     bool m_waitingForRestore = false;
+
+    std::unique_ptr<Platform::PasteboardCopyFile> m_copyFile;
+    Platform::PasteboardItem m_copied; // what the file holds
+    int m_heldUserContentsAt = -1;     // the write that put the user's contents back
+    bool m_savedSnippet = false;       // the saved clipboard held a snippet of ours
 };
 
 // The clipboard contents for a text: rich text (RTF, HTML) and plain text for formatted and

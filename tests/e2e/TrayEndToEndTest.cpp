@@ -1,7 +1,7 @@
 // The program itself beside a tray host on a private X server: its icon docks in the tray, the
 // snippet menu's global shortcut opens the menu over another application's text widget, a search
 // and Return paste the first result there and the user's clipboard comes back, and a folder's
-// shortcut opens the menu on that folder alone.
+// shortcut opens the menu on that folder alone. The user's clipboard also outlives a kill.
 #include "Platform/Defaults.h"
 #include "Platform/Input/ModifierFlags.h"
 #include "Platform/Input/VirtualKey.h"
@@ -198,6 +198,25 @@ protected:
     {
         return QuilletTest::dumpClipboard(server, QStringLiteral(QUILLET_CLIPBOARD_HELPER));
     }
+    testing::AssertionResult clipboardBecomes(const QMap<QString, QByteArray>& expected)
+    {
+        QMap<QString, QByteArray> now;
+        if (XvfbServer::waitFor(
+                [&] {
+                    now = clipboard();
+                    return now == expected;
+                },
+                std::chrono::seconds(20)))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "the clipboard holds " << now.keys().join(u' ').toStdString();
+    }
+    // The snippet menu through a shortcut, and a search whose first result is chosen.
+    void chooseGreeting(unsigned shortcutKey)
+    {
+        ctrlAltTap(shortcutKey);
+        ASSERT_TRUE(XvfbServer::waitFor([&] { return menuIsOpen(); }));
+        type(QStringLiteral("greeting\n"));
+    }
 
     QTemporaryDir folder;
     XvfbServer server;
@@ -230,25 +249,40 @@ TEST_F(TrayEndToEndTest, theTrayIconTheMenuShortcutsAndAPickPastedIntoAnotherApp
     ASSERT_TRUE(widget->waitForLine("ready"));
 
     // Both folders answer the search; the first result is the first folder's.
-    ctrlAltTap(kK);
-    ASSERT_TRUE(XvfbServer::waitFor([&] { return menuIsOpen(); }));
-    type(QStringLiteral("greeting\n"));
+    ASSERT_NO_FATAL_FAILURE(chooseGreeting(kK));
     EXPECT_TRUE(waitForWidgetText(QStringLiteral("Hello from Alpha"))) << widget->lastText().toStdString();
     EXPECT_TRUE(XvfbServer::waitFor([&] { return menuIsClosed(); }));
-    QMap<QString, QByteArray> after;
-    EXPECT_TRUE(XvfbServer::waitFor(
-        [&] {
-            after = clipboard();
-            return after == before;
-        },
-        std::chrono::seconds(20)))
-        << after.keys().join(u' ').toStdString();
+    EXPECT_TRUE(clipboardBecomes(before));
 
     // The folder's shortcut lists that folder alone: the same search now picks its snippet.
-    ctrlAltTap(kJ);
-    ASSERT_TRUE(XvfbServer::waitFor([&] { return menuIsOpen(); }));
-    type(QStringLiteral("greeting\n"));
+    ASSERT_NO_FATAL_FAILURE(chooseGreeting(kJ));
     EXPECT_TRUE(waitForWidgetText(QStringLiteral("Hello from AlphaHello from Beta")))
         << widget->lastText().toStdString();
-    EXPECT_TRUE(XvfbServer::waitFor([&] { return clipboard() == before; }, std::chrono::seconds(20)));
+    EXPECT_TRUE(clipboardBecomes(before));
+}
+
+// The program serves the user's contents after an expansion, and the first owner is gone by
+// then: a kill takes them along, and the next start puts them back.
+TEST_F(TrayEndToEndTest, theClipboardComesBackAtTheNextStartAfterTheProgramWasKilled)
+{
+    owner = start(QUILLET_CLIPBOARD_HELPER, QProcess::ForwardedErrorChannel, {QStringLiteral("own")});
+    ASSERT_TRUE(owner->waitForLine("ready"));
+    const QMap<QString, QByteArray> before = clipboard();
+    ASSERT_FALSE(before.isEmpty());
+    quillet = start(QUILLET_BINARY, QProcess::MergedChannels);
+    ASSERT_TRUE(quillet->waitForLine("Running "));
+    widget = start(QUILLET_TEXT_WIDGET_HELPER, QProcess::ForwardedErrorChannel);
+    ASSERT_TRUE(widget->waitForLine("ready"));
+
+    ASSERT_NO_FATAL_FAILURE(chooseGreeting(kK));
+    ASSERT_TRUE(waitForWidgetText(QStringLiteral("Hello from Alpha"))) << widget->lastText().toStdString();
+    ASSERT_TRUE(clipboardBecomes(before));
+    owner.reset();
+
+    quillet->kill();
+    ASSERT_TRUE(quillet->waitForFinished(10000));
+    EXPECT_TRUE(XvfbServer::waitFor([&] { return clipboard().isEmpty(); }));
+    quillet = start(QUILLET_BINARY, QProcess::MergedChannels);
+    ASSERT_TRUE(quillet->waitForLine("Running "));
+    EXPECT_TRUE(clipboardBecomes(before));
 }

@@ -502,6 +502,9 @@ void X11Pasteboard::Private::handle(const xcb_generic_event_t* event)
              clear.time >= offer->since)) {
             offer.reset();
             ++changes;
+            X11Pasteboard* pasteboard = q;
+            QMetaObject::invokeMethod(
+                pasteboard, [pasteboard] { emit pasteboard->changed(); }, Qt::QueuedConnection);
         }
         break;
     }
@@ -728,6 +731,17 @@ bool X11Pasteboard::holdsOwnWrite(int writtenAt) const
     {
         const std::lock_guard lock(d->mutex);
         if (!d->offer || writtenAt != d->writtenAt || writtenAt != d->changes)
+            return false;
+    }
+    return d->currentOwner() == d->ownerWindow;
+}
+
+bool X11Pasteboard::holdsTransientWrite() const
+{
+    {
+        const std::lock_guard lock(d->mutex);
+        if (!d->offer || std::none_of(d->offer->targets.cbegin(), d->offer->targets.cend(),
+                                      [](const OfferedTarget& target) { return target.isMarker; }))
             return false;
     }
     return d->currentOwner() == d->ownerWindow;

@@ -23,6 +23,7 @@ public:
     PasteboardItem contents() const override;
     Status write(const PasteboardItem& item, Marker marker, int* writtenAt) override;
     bool holdsOwnWrite(int writtenAt) const override;
+    bool holdsTransientWrite() const override;
     Status clear() override;
 
     struct Private; // holds the X11 state, which stays out of this header
