@@ -150,7 +150,7 @@ StoreStatus ContextState::writeHistory(HistoryTransaction& transaction)
     return {};
 }
 
-StoreStatus ContextState::save()
+StoreStatus ContextState::save(std::optional<int> writerWaitMs)
 {
     if (!hasChanges())
         return {};
@@ -181,9 +181,9 @@ StoreStatus ContextState::save()
             if (auto failure = writeObject(object, ChangeType::Delete))
                 return failure;
         return writeHistory(transaction);
-    });
+    }, true, writerWaitMs);
     if (status)
-        return StoreError{QStringLiteral("The changes could not be saved: %1").arg(status->message)};
+        return StoreError{QStringLiteral("The changes could not be saved: %1").arg(status->message), status->busy};
     commitSucceeded();
     emit m_owner->didSave(transaction);
     m_coordinator->broadcastSave(m_owner, transaction);

@@ -41,7 +41,7 @@ public:
 
     StoreResult<QList<ManagedObject*>> fetch(const FetchRequest& request, bool countOnly, qsizetype* count);
     StoreResult<QList<FetchedValues>> fetchValues(const FetchRequest& request, const QStringList& attributes);
-    StoreStatus save();
+    StoreStatus save(std::optional<int> writerWaitMs = std::nullopt);
     void rollback();
     StoreStatus merge(const HistoryTransaction& transaction);
     StoreResult<QList<HistoryTransaction>> history(const HistoryRequest& request);

@@ -146,6 +146,12 @@ StoreStatus ManagedObjectContext::save()
     return m_state->save();
 }
 
+StoreStatus ManagedObjectContext::saveUnlessBusy()
+{
+    processPendingChanges();
+    return m_state->save(0);
+}
+
 void ManagedObjectContext::rollback()
 {
     m_state->rollback();

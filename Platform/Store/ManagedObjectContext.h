@@ -93,6 +93,10 @@ public:
     // Writes every pending change and one history transaction in one SQLite transaction. On
     // failure nothing is written and the pending changes stay as they were.
     StoreStatus save();
+    // The same, but while another connection (another program) is writing it answers at once
+    // with a busy error rather than waiting for it: for saves on the main thread that can be
+    // made again a moment later.
+    StoreStatus saveUnlessBusy();
     // Drops every pending change.
     void rollback();
     // Sends the objects-did-change notification for what changed so far (it is otherwise sent

@@ -89,7 +89,7 @@ StoreResult<std::shared_ptr<SqliteConnection>> SqliteConnection::open(const QStr
         sqlite3_close_v2(db);
         return StoreError{QStringLiteral("The store at %1 could not be opened: %2").arg(path, message)};
     }
-    return std::shared_ptr<SqliteConnection>(new SqliteConnection(db));
+    return std::shared_ptr<SqliteConnection>(new SqliteConnection(db, busyTimeoutMs));
 }
 
 SqliteConnection::~SqliteConnection()
@@ -101,9 +101,9 @@ SqliteConnection::~SqliteConnection()
 
 StoreError SqliteConnection::error(const QString& what) const
 {
-    return StoreError{QStringLiteral("%1: %2 (code %3)")
-                          .arg(what, QString::fromUtf8(sqlite3_errmsg(m_db)))
-                          .arg(sqlite3_extended_errcode(m_db))};
+    const int code = sqlite3_extended_errcode(m_db);
+    return StoreError{QStringLiteral("%1: %2 (code %3)").arg(what, QString::fromUtf8(sqlite3_errmsg(m_db))).arg(code),
+                      (code & 0xff) == SQLITE_BUSY};
 }
 
 StoreResult<sqlite3_stmt*> SqliteConnection::prepared(const QString& sql)
@@ -163,10 +163,16 @@ StoreResult<QVariant> SqliteConnection::scalar(const QString& sql, const QVarian
     return value;
 }
 
-StoreStatus SqliteConnection::transaction(const std::function<StoreStatus()>& work, bool write)
+StoreStatus SqliteConnection::transaction(const std::function<StoreStatus()>& work, bool write,
+                                          std::optional<int> writerWaitMs)
 {
-    if (auto failure = run(write ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN")))
-        return failure;
+    if (writerWaitMs)
+        sqlite3_busy_timeout(m_db, *writerWaitMs);
+    StoreStatus begun = run(write ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+    if (writerWaitMs)
+        sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
+    if (begun)
+        return begun;
     StoreStatus status = work();
     if (!status)
         status = run(QStringLiteral("COMMIT"));

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -32,15 +33,19 @@ public:
     StoreStatus query(const QString& sql, const QVariantList& bindings, const RowHandler& handler);
     StoreResult<QVariant> scalar(const QString& sql, const QVariantList& bindings = {});
 
-    // BEGIN IMMEDIATE … COMMIT; a failed step rolls the transaction back.
-    StoreStatus transaction(const std::function<StoreStatus()>& work, bool write = true);
+    // BEGIN IMMEDIATE … COMMIT; a failed step rolls the transaction back. A write waits for
+    // another connection's write up to the connection's busy timeout, or up to
+    // `writerWaitMs` when given.
+    StoreStatus transaction(const std::function<StoreStatus()>& work, bool write = true,
+                            std::optional<int> writerWaitMs = std::nullopt);
 
 private:
-    explicit SqliteConnection(sqlite3* db) : m_db(db) {}
+    SqliteConnection(sqlite3* db, int busyTimeoutMs) : m_db(db), m_busyTimeoutMs(busyTimeoutMs) {}
     StoreResult<sqlite3_stmt*> prepared(const QString& sql);
     StoreError error(const QString& what) const;
 
     sqlite3* m_db = nullptr;
+    int m_busyTimeoutMs = 0;
     QHash<QString, sqlite3_stmt*> m_statements;
 };
 

@@ -10,6 +10,8 @@ namespace Platform {
 // A failure of the store, as a value with a message.
 struct StoreError {
     QString message;
+    // Another connection was writing to the store: the same work may succeed a moment later.
+    bool busy = false;
 };
 
 // A value or the error that kept it from being made.

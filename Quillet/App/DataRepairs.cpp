@@ -5,6 +5,7 @@
 #include "Platform/Log.h"
 #include "Platform/LoginItem/LoginItem.h"
 #include "Platform/Store/ManagedObjectContext.h"
+#include "Platform/Store/PersistentContainer.h"
 #include "Quillet/Library/JtCategory.h"
 #include "Quillet/Library/JtSnippet.h"
 #include "Quillet/Library/PersistenceController.h"
@@ -36,7 +37,46 @@ template <typename T> QList<T*> objectsOf(const QList<Platform::ManagedObject*>&
     return typed;
 }
 
+const QString snippetEntity = QStringLiteral("Snippet");
+
+Platform::Predicate emptyAbbreviations()
+{
+    return Platform::Predicate::format(u"abbreviation == %@", {QString()});
+}
+
+// Snippets in the trash have no folder either; they stay in the trash.
+Platform::Predicate snippetsWithoutFolder()
+{
+    return Platform::Predicate::format(u"category == nil AND deletionDate == nil");
+}
+
+Platform::StoreResult<QList<Platform::ObjectID>> snippetsWhere(Platform::ManagedObjectContext* context,
+                                                               const Platform::Predicate& predicate)
+{
+    const auto found = context->fetchValues(Platform::FetchRequest(snippetEntity, predicate), {});
+    if (!found)
+        return Platform::StoreError{found.error()};
+    QList<Platform::ObjectID> ids;
+    for (const Platform::FetchedValues& row : *found)
+        ids.append(row.objectID);
+    return ids;
+}
+
+QList<JtSnippet*> snippetsNamed(Platform::ManagedObjectContext* context, const QList<Platform::ObjectID>& ids)
+{
+    QList<JtSnippet*> snippets;
+    for (const Platform::ObjectID& id : ids)
+        if (auto* snippet = qobject_cast<JtSnippet*>(context->existingObject(id)))
+            snippets.append(snippet);
+    return snippets;
+}
+
 } // namespace
+
+DataRepairs::~DataRepairs()
+{
+    *m_alive = false;
+}
 
 DataRepairs::DataRepairs(PersistenceController& persistence, Platform::Defaults& userDefaults,
                          Platform::LoginItem* loginItem)
@@ -44,10 +84,41 @@ DataRepairs::DataRepairs(PersistenceController& persistence, Platform::Defaults&
 {
 }
 
+// The searches pass over every snippet: on a large library they would hold the main thread
+// for a few hundred milliseconds right after the start, while the user may already type an
+// abbreviation. So they run on a worker with a context of its own.
 void DataRepairs::runDataMigrations()
 {
-    migrateToVersion23();
-    migrateToVersion300();
+    Platform::PersistentContainer* container = m_persistence.persistentContainer();
+    const bool pending = !m_userDefaults.boolValue(emptyAbbreviationsFlag).value_or(false) ||
+                         !m_userDefaults.boolValue(foldersFlag).value_or(false);
+    Platform::ManagedObjectContext* view = m_persistence.managedObjectContext();
+    if (!pending || !container || !view) {
+        migrateToVersion23();
+        migrateToVersion300();
+        m_persistence.save();
+        return;
+    }
+    const Platform::Guard guard([alive = m_alive] { return *alive; });
+    Platform::Dispatch::global([this, guard, container] {
+        Found empty = QList<Platform::ObjectID>();
+        Found orphans = QList<Platform::ObjectID>();
+        if (std::unique_ptr<Platform::ManagedObjectContext> context = container->newBackgroundContext()) {
+            context->performAndWait([&] {
+                empty = snippetsWhere(context.get(), emptyAbbreviations());
+                orphans = snippetsWhere(context.get(), snippetsWithoutFolder());
+            });
+        } else {
+            empty = orphans = Platform::StoreError{QStringLiteral("The store could not be read")};
+        }
+        Platform::Dispatch::mainAsync(guard, [this, empty, orphans] { runDataMigrations(empty, orphans); });
+    });
+}
+
+void DataRepairs::runDataMigrations(const Found& emptyAbbreviations, const Found& orphans)
+{
+    migrateToVersion23(emptyAbbreviations);
+    migrateToVersion300(orphans);
     // A failed save keeps the repaired objects in memory and is reported by the controller;
     // the next save tries again.
     m_persistence.save();
@@ -55,19 +126,23 @@ void DataRepairs::runDataMigrations()
 
 void DataRepairs::migrateToVersion23()
 {
+    if (Platform::ManagedObjectContext* context = m_persistence.managedObjectContext())
+        migrateToVersion23(snippetsWhere(context, emptyAbbreviations()));
+}
+
+void DataRepairs::migrateToVersion23(const Found& found)
+{
     if (m_userDefaults.boolValue(emptyAbbreviationsFlag).value_or(false))
         return;
     Platform::ManagedObjectContext* context = m_persistence.managedObjectContext();
     if (!context)
         return;
-    const auto found = context->fetch(Platform::FetchRequest(
-        QStringLiteral("Snippet"), Platform::Predicate::format(u"abbreviation == %@", {QString()})));
     if (!found) {
         // The flag stays off, so the repair runs again at the next launch.
         write(QStringLiteral("ERROR: #rwg8gnm - ") + found.error());
         return;
     }
-    const QList<JtSnippet*> snippets = objectsOf<JtSnippet>(*found);
+    const QList<JtSnippet*> snippets = snippetsNamed(context, *found);
     write(QStringLiteral("Found %1 snippets with wrong empty abbreviation").arg(snippets.size()));
     for (JtSnippet* snippet : snippets) {
         // Snippets are named by their uuid: titles come from the snippet's text.
@@ -78,6 +153,12 @@ void DataRepairs::migrateToVersion23()
 }
 
 void DataRepairs::migrateToVersion300()
+{
+    if (Platform::ManagedObjectContext* context = m_persistence.managedObjectContext())
+        migrateToVersion300(snippetsWhere(context, snippetsWithoutFolder()));
+}
+
+void DataRepairs::migrateToVersion300(const Found& orphans)
 {
     if (m_userDefaults.boolValue(foldersFlag).value_or(false))
         return;
@@ -111,14 +192,11 @@ void DataRepairs::migrateToVersion300()
         for (JtSnippet* snippet : category->snippets())
             snippet->setCategory(allSnippets);
     }
-    // Snippets in the trash have no folder either; they stay in the trash.
-    const auto orphans = context->fetch(Platform::FetchRequest(
-        QStringLiteral("Snippet"), Platform::Predicate::format(u"category == nil AND deletionDate == nil")));
     if (!orphans) {
         write(QStringLiteral("ERROR: #rwg8gnm - ") + orphans.error());
         return;
     }
-    const QList<JtSnippet*> snippets = objectsOf<JtSnippet>(*orphans);
+    const QList<JtSnippet*> snippets = snippetsNamed(context, *orphans);
     write(QStringLiteral("Found %1 snippets without category").arg(snippets.size()));
     JtCategory* allSnippets = m_persistence.fetchOrCreateCategory(CategoryType::AllSnippets);
     for (JtSnippet* snippet : snippets) {

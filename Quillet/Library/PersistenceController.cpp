@@ -178,8 +178,8 @@ void PersistenceController::requestSave()
         return;
     m_isWaitingForSave = true;
     Platform::Dispatch::mainAfter(saveDelay, this, [this] {
-        save();
         m_isWaitingForSave = false;
+        saveOrTryAgainSoon();
     });
 }
 
@@ -187,7 +187,7 @@ void PersistenceController::saveWhenIdle()
 {
     const QDateTime now = Platform::Dispatch::now();
     if (m_lastSaveRequestDate.msecsTo(now) > quietPeriodMs) {
-        save();
+        saveOrTryAgainSoon();
     } else if (!m_saveTimerIsRunning) {
         m_saveTimerIsRunning = true;
         Platform::Dispatch::mainAfter(saveDelay, this, [this] {
@@ -203,7 +203,23 @@ bool PersistenceController::save()
     Platform::ManagedObjectContext* context = managedObjectContext();
     if (!context || !context->hasChanges())
         return true;
-    const Platform::StoreStatus failure = context->save();
+    return reportSaveResult(context->save());
+}
+
+void PersistenceController::saveOrTryAgainSoon()
+{
+    Platform::ManagedObjectContext* context = managedObjectContext();
+    if (!context || !context->hasChanges())
+        return;
+    const Platform::StoreStatus failure = context->saveUnlessBusy();
+    if (failure && failure->busy)
+        requestSave(); // the changes stay in memory until then
+    else
+        reportSaveResult(failure);
+}
+
+bool PersistenceController::reportSaveResult(const Platform::StoreStatus& failure)
+{
     if (!failure) {
         m_saveFailureReported = false;
         return true;

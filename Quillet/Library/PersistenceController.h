@@ -3,6 +3,7 @@
 #include "CategoryType.h"
 
 #include "Platform/Dispatch.h"
+#include "Platform/Store/StoreResult.h"
 
 #include <QDateTime>
 #include <QList>
@@ -127,6 +128,10 @@ public:
     QDateTime lastSaveRequestDate() const { return m_lastSaveRequestDate; }
 
 private:
+    // The deferred saves: while another program writes to the library they do not wait for it
+    // on the main thread, where typing would freeze, and are made again a moment later.
+    void saveOrTryAgainSoon();
+    bool reportSaveResult(const Platform::StoreStatus& failure);
     std::unique_ptr<Platform::PersistentContainer> makePersistentContainer();
     void copyOlderStore();
 

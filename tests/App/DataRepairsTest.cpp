@@ -31,6 +31,13 @@ protected:
         defaults = std::make_unique<Platform::Defaults>(Platform::Paths::standardDefaultsFile());
         repairs = std::make_unique<DataRepairs>(*controller, *defaults, &login);
     }
+    // The launch's repairs: found on a worker, made on the main thread.
+    void runDataMigrations()
+    {
+        repairs->runDataMigrations();
+        QThreadPool::globalInstance()->waitForDone();
+        clock->runDueSteps();
+    }
     JtSnippet* trashed(const QString& text, const QDateTime& when)
     {
         JtSnippet* s = snippet(text);
@@ -61,7 +68,7 @@ TEST_F(DataRepairsTest, anOlderLibraryIsRepairedOnceAndTheTrashStaysTheTrash)
     ASSERT_TRUE(controller->save());
 
     QuilletTest::StderrCapture log;
-    repairs->runDataMigrations();
+    runDataMigrations();
     EXPECT_FALSE(empty->primitiveValue(u"abbreviation").isValid());
     EXPECT_FALSE(none->primitiveValue(u"abbreviation").isValid());
     EXPECT_EQ(work->sourceType(), SourceType::Folders);
@@ -86,7 +93,7 @@ TEST_F(DataRepairsTest, anOlderLibraryIsRepairedOnceAndTheTrashStaysTheTrash)
     JtSnippet* later = snippet(QStringLiteral("later"));
     later->setPrimitiveValue(u"abbreviation", QString());
     QuilletTest::StderrCapture second;
-    repairs->runDataMigrations();
+    runDataMigrations();
     EXPECT_TRUE(later->primitiveValue(u"abbreviation").isValid());
     EXPECT_FALSE(second.text().contains(QStringLiteral("Found ")));
 }
@@ -122,7 +129,7 @@ TEST_F(DataRepairsTest, aFailingFetchIsLoggedAndSkippedAndTheRepairRunsAgainNext
               SQLITE_OK);
     sqlite3_close(db);
     QuilletTest::StderrCapture log;
-    repairs->runDataMigrations();
+    runDataMigrations();
     repairs->purgeTrash();
     EXPECT_EQ(log.text().count(QStringLiteral("ERROR: #")), 3) << log.text().toStdString();
     EXPECT_FALSE(defaults->boolValue(DataRepairs::emptyAbbreviationsFlag).value_or(false));

@@ -308,6 +308,27 @@ TEST_F(SaveTimingTest, aFailedSaveKeepsTheChangesIsReportedOnceAndTheNextSaveSuc
     EXPECT_TRUE(titles(*reopened).contains(QStringLiteral("what the user typed")));
 }
 
+TEST_F(SaveTimingTest, whileAnotherProgramWritesTheDeferredSaveWaitsForNoLockAndIsMadeAgainLater)
+{
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(locations.storeFile.toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    QuilletTest::StderrCapture log;
+    change();
+    clock->advance(3.5); // the other program is still writing: tried, not reported
+    EXPECT_TRUE(saveTimes.isEmpty());
+    EXPECT_TRUE(context->hasChanges());
+    EXPECT_TRUE(reporter.saveFailures.isEmpty());
+    EXPECT_FALSE(log.text().contains(QStringLiteral("Unresolved error ")));
+
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    clock->advance(3.5);
+    EXPECT_EQ(saveTimes, QList<double>{7.0});
+    EXPECT_FALSE(context->hasChanges());
+    EXPECT_TRUE(reporter.saveFailures.isEmpty());
+}
+
 TEST_F(SaveTimingTest, refreshCategoriesForgetsTheCachedCounts)
 {
     controller->refreshCategories(); // no categories: nothing happens

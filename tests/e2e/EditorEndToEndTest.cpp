@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -251,16 +252,37 @@ protected:
             open = XvfbServer::waitFor([&] { return QuilletTest::popupsOf(x, quillet->processId()) == 1; },
                                        std::chrono::seconds(2));
         }
-        if (!open)
+        if (!open || !markTheMenusFirstItem())
             return false;
         for (const unsigned key : keys)
             fixture->tap(key);
         return true;
     }
+    // The menu takes the keyboard a moment after it shows, and keys typed before that reach no
+    // window: like a person, the test types Down until the menu marks an item. More Downs only
+    // mark a later item, and the keys that follow start from the last one.
+    bool markTheMenusFirstItem()
+    {
+        // A marked row, not the thin frame of the focused search field.
+        const auto marked = [&] {
+            const std::optional<QuilletTest::PopupArea> menu = QuilletTest::popupAreaOf(x, quillet->processId());
+            if (!menu)
+                return false;
+            const QList<Band> found = selectedBands({menu->x, menu->y, menu->width, menu->height});
+            return std::any_of(found.cbegin(), found.cend(),
+                               [](const Band& band) { return band.bottom - band.top >= 8; });
+        };
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            fixture->tap(kDown);
+            if (XvfbServer::waitFor(marked, std::chrono::milliseconds(500)))
+                return true;
+        }
+        return false;
+    }
     std::optional<ScreenRect> openEditorFromTheSnippetMenu()
     {
         std::optional<ScreenRect> editor;
-        if (!chooseFromTheSnippetMenu({kDown, kEnd, kUp, kUp, kReturn}))
+        if (!chooseFromTheSnippetMenu({kEnd, kUp, kUp, kReturn}))
             return editor;
         XvfbServer::waitFor(
             [&] {
@@ -274,7 +296,7 @@ protected:
     void closeTheEditorAndQuit(const ScreenRect& editor)
     {
         closeTheEditor(editor);
-        ASSERT_TRUE(chooseFromTheSnippetMenu({kDown, kEnd, kReturn}));
+        ASSERT_TRUE(chooseFromTheSnippetMenu({kEnd, kReturn}));
         ASSERT_TRUE(quillet->waitForFinished(15000));
         EXPECT_EQ(quillet->exitCode(), 0);
     }
@@ -436,6 +458,17 @@ protected:
         pause(200);
         XTestFakeButtonEvent(x, leftButton, False, CurrentTime);
         XSync(x, False);
+    }
+    // The one entry of the sidebar below its one selected entry, if so.
+    std::optional<Band> entryBelowTheSelectedOne(const ScreenRect& sidebar)
+    {
+        const QList<Band> selected = selectedBands(sidebar);
+        QList<Band> below;
+        if (selected.size() == 1)
+            for (const Band& band : bands(sidebar, isText))
+                if (band.top > selected.first().bottom)
+                    below.append(band);
+        return below.size() == 1 ? std::optional<Band>(below.first()) : std::nullopt;
     }
     // The columns of the window: the sidebar and the snippet list at their usual widths, below
     // the toolbar (and, for the list, its search field) and above the sidebar's bottom bar.
@@ -748,13 +781,7 @@ TEST_F(EditorEndToEndTest, aSnippetDraggedOntoAnotherFolderStaysThereAfterAResta
     ASSERT_TRUE(XvfbServer::waitFor(
         [&] {
             row = selectedBands(list);
-            const QList<Band> selectedFolder = selectedBands(sidebar);
-            QList<Band> below;
-            if (selectedFolder.size() == 1)
-                for (const Band& band : bands(sidebar, isText))
-                    if (band.top > selectedFolder.first().bottom)
-                        below.append(band);
-            second = below.size() == 1 ? std::optional<Band>(below.first()) : std::nullopt;
+            second = entryBelowTheSelectedOne(sidebar);
             return row.size() == 1 && second;
         },
         std::chrono::seconds(10)))
@@ -773,10 +800,30 @@ TEST_F(EditorEndToEndTest, aSnippetDraggedOntoAnotherFolderStaysThereAfterAResta
     EXPECT_EQ(storedValue(store, folderOf, snippetUuid), QStringLiteral("Second"));
     const std::optional<ScreenRect> reopened = openEditorFromTheSnippetMenu();
     ASSERT_TRUE(reopened);
-    ASSERT_TRUE(XvfbServer::waitFor([&] { return textIsDrawnIn(sidebarOf(*reopened)); }));
+    // The first folder comes selected again a moment after the window shows: a click before
+    // that would be undone by it.
+    const ScreenRect reopenedSidebar = sidebarOf(*reopened);
+    std::optional<Band> secondAgain;
+    ASSERT_TRUE(XvfbServer::waitFor(
+        [&] {
+            secondAgain = entryBelowTheSelectedOne(reopenedSidebar);
+            return secondAgain.has_value();
+        },
+        std::chrono::seconds(10)))
+        << "the first folder is not selected again";
+    // A click on a folder within a moment of the last change of folder is taken for its echo
+    // and dropped; like a person, the test then clicks once more.
+    const int secondAgainY = reopenedSidebar.y + secondAgain->centre();
+    const auto secondIsSelected = [&] {
+        return !selectedBands({reopenedSidebar.x, secondAgainY - 2, reopenedSidebar.width, 4}).isEmpty();
+    };
+    for (int attempt = 0; attempt < 5 && !secondIsSelected(); ++attempt) {
+        clickAt(reopenedSidebar.x + 60, secondAgainY);
+        XvfbServer::waitFor(secondIsSelected, std::chrono::seconds(2));
+    }
+    ASSERT_TRUE(secondIsSelected()) << "the second folder is not selected";
     // The second folder lists it.
-    clickAt(sidebar.x + 60, secondY);
-    EXPECT_FALSE(waitForBands(listOf(*reopened),
+    ASSERT_FALSE(waitForBands(listOf(*reopened),
                               [](int red, int green, int blue) {
                                   return isText(red, green, blue) || isHighlight(red, green, blue);
                               })

@@ -24,22 +24,43 @@ qint64 pidOfWindow(Display* x, unsigned long window)
     return pid;
 }
 
-int popupsOf(Display* x, qint64 pid)
+namespace {
+
+// The mapped windows of the process that the window manager does not manage, with their
+// attributes.
+template <typename Visit> void visitPopups(Display* x, qint64 pid, Visit visit)
 {
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
-    int found = 0;
-    if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) {
-        for (unsigned int i = 0; i < count; ++i) {
-            XWindowAttributes attributes;
-            if (XGetWindowAttributes(x, children[i], &attributes) && attributes.override_redirect &&
-                attributes.map_state == IsViewable && pidOfWindow(x, children[i]) == pid)
-                ++found;
-        }
-        XFree(children);
+    if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count))
+        return;
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(x, children[i], &attributes) && attributes.override_redirect &&
+            attributes.map_state == IsViewable && pidOfWindow(x, children[i]) == pid)
+            visit(attributes);
     }
+    XFree(children);
+}
+
+} // namespace
+
+int popupsOf(Display* x, qint64 pid)
+{
+    int found = 0;
+    visitPopups(x, pid, [&](const XWindowAttributes&) { ++found; });
     return found;
+}
+
+std::optional<PopupArea> popupAreaOf(Display* x, qint64 pid)
+{
+    std::optional<PopupArea> area;
+    visitPopups(x, pid, [&](const XWindowAttributes& attributes) {
+        if (!area)
+            area = PopupArea{attributes.x, attributes.y, attributes.width, attributes.height};
+    });
+    return area;
 }
 
 } // namespace QuilletTest

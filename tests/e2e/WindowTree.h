@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtGlobal>
+#include <optional>
 
 struct _XDisplay;
 
@@ -10,5 +11,11 @@ namespace QuilletTest {
 qint64 pidOfWindow(::_XDisplay* display, unsigned long window);
 // The mapped windows of a process that the window manager does not manage (popups).
 int popupsOf(::_XDisplay* display, qint64 pid);
+
+struct PopupArea {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+// Where the first mapped popup of a process is on the screen.
+std::optional<PopupArea> popupAreaOf(::_XDisplay* display, qint64 pid);
 
 } // namespace QuilletTest
