@@ -51,7 +51,10 @@ EditorImageTextObject::EditorImageTextObject(QObject* parent) : QObject(parent),
 void EditorImageTextObject::install(QTextDocument& document)
 {
     QAbstractTextDocumentLayout* layout = document.documentLayout();
-    m_next = layout->handlerForObject(Platform::TextAttributes::AttachmentObjectType);
+    // A later document of the same view keeps the handler found on the first.
+    if (QTextObjectInterface* found = layout->handlerForObject(Platform::TextAttributes::AttachmentObjectType);
+        found && found != this)
+        m_next = found;
     layout->registerHandler(Platform::TextAttributes::AttachmentObjectType, this);
 }
 

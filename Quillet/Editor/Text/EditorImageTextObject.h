@@ -17,7 +17,8 @@ class EditorImageTextObject : public QObject, public QTextObjectInterface {
 public:
     explicit EditorImageTextObject(QObject* parent = nullptr);
 
-    // Takes over the attachments of `document`, handing the ones that are no picture on.
+    // Takes over the attachments of `document`, handing the ones that are no picture on to the
+    // handler it found there (or on an earlier document).
     void install(QTextDocument& document);
 
     QSizeF intrinsicSize(QTextDocument* document, int positionInDocument, const QTextFormat& format) override;

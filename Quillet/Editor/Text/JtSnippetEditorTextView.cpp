@@ -47,7 +47,8 @@ JtSnippetEditorTextView::JtSnippetEditorTextView(QWidget* parent, JtSnippetMacro
     setToolTip(hint);
     m_interaction = new MacroTokenInteraction(*this, &m_interpreter);
     // Pictures take their room; the tokens stay with the interaction's drawing.
-    (new EditorImageTextObject(this))->install(*document());
+    m_images = new EditorImageTextObject(this);
+    m_images->install(*document());
     connect(m_interaction, &MacroTokenInteraction::tokenDragStarted, this,
             [this](const std::shared_ptr<MacroTextAttachment>& token) { m_model.recordDrag(token); });
     connect(m_interaction, &MacroTokenInteraction::editMacroRequested, this,
@@ -60,13 +61,25 @@ void JtSnippetEditorTextView::loadText(const Platform::AttributedString& text)
 {
     m_model.takeDrag();
     m_draggedText.reset();
-    QTextCursor cursor(document());
-    cursor.select(QTextCursor::Document);
-    replaceSelection(cursor, text);
-    document()->clearUndoRedoStacks();
-    document()->setModified(false);
-    QTextCursor start(document());
-    setTextCursor(start);
+    // The text comes in a document of its own: inserted into the shown one, a large text would
+    // be laid out to its end at once; a new one is laid out from the top as it is shown.
+    QTextDocument* previous = document();
+    QTextDocument* next = text.document().clone(this);
+    next->setDefaultFont(previous->defaultFont());
+    next->setDocumentMargin(previous->documentMargin());
+    next->setDefaultTextOption(previous->defaultTextOption());
+    next->setUndoRedoEnabled(true);
+    next->clearUndoRedoStacks();
+    next->setModified(false);
+    // The first document belongs to the text control, which deletes it on the swap.
+    const bool ours = previous->parent() == this;
+    // Tokens and pictures must have their size before the first layout.
+    m_images->install(*next);
+    setDocument(next);
+    // The caret at the start, which also tells the format bar the format there.
+    setTextCursor(QTextCursor(next));
+    if (ours)
+        delete previous;
 }
 
 Platform::AttributedString JtSnippetEditorTextView::attributedText() const

@@ -10,6 +10,7 @@
 
 namespace Quillet {
 
+class EditorImageTextObject;
 class JtSnippetMacroInterpreter;
 class MacroTokenInteraction;
 
@@ -84,6 +85,7 @@ private:
     JtSnippetEditorTextModel m_model;
     JtSnippetEditorTextModel::Configuration m_configuration;
     MacroTokenInteraction* m_interaction;
+    EditorImageTextObject* m_images;
     // A drag of selected text that may start (pressed inside the selection).
     std::optional<QPoint> m_selectionPress;
     std::optional<Platform::TextRange> m_draggedText;
