@@ -412,6 +412,64 @@ protected:
         XDestroyImage(image);
         return found;
     }
+    // The program and the text widget run, the window manager has made the widget active, and
+    // the abbreviation of a fill-in snippet typed into it brought up the form: its frame.
+    std::optional<ScreenRect> startAndOpenAFillInForm(std::unique_ptr<Follower>& widget, const QString& typed)
+    {
+        std::optional<ScreenRect> form;
+        startQuillet();
+        widget =
+            Follower::started(environment, QUILLET_TEXT_WIDGET_HELPER, QProcess::ForwardedErrorChannel, {});
+        if (!quillet->waitForLine("Adding eventTap") || !widget->waitForLine("ready") ||
+            !XvfbServer::waitFor([&] { return activeWindowPid() == widget->processId(); }) ||
+            !fixture->typeText(typed))
+            return form;
+        XvfbServer::waitFor(
+            [&] {
+                form = windowOf(x, quillet->processId(), "Complete your snippet");
+                return form.has_value();
+            },
+            std::chrono::seconds(20));
+        return form;
+    }
+    // The process of the window that the window manager says is active.
+    qint64 activeWindowPid()
+    {
+        const Atom active = XInternAtom(x, "_NET_ACTIVE_WINDOW", False);
+        Atom type;
+        int format;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(x, DefaultRootWindow(x), active, 0, 1, False, XA_WINDOW, &type, &format,
+                               &count, &after, &data) != Success ||
+            !data)
+            return -1;
+        const Window window = count == 1 ? *reinterpret_cast<const Window*>(data) : 0;
+        XFree(data);
+        return window ? QuilletTest::pidOfWindow(x, window) : -1;
+    }
+    // Runs of columns with a passing pixel, told apart by gaps wider than `gap` (words).
+    QList<Band> columnsOf(const ScreenRect& rect, const std::function<bool(int, int, int)>& passes, int gap)
+    {
+        QList<Band> found;
+        XImage* image = XGetImage(x, DefaultRootWindow(x), rect.x, rect.y, unsigned(rect.width),
+                                  unsigned(rect.height), AllPlanes, ZPixmap);
+        if (!image)
+            return found;
+        for (int column = 0; column < rect.width; ++column) {
+            bool hit = false;
+            for (int row = 0; row < rect.height && !hit; ++row) {
+                const unsigned long pixel = XGetPixel(image, column, row);
+                hit = passes(int((pixel >> 16) & 0xff), int((pixel >> 8) & 0xff), int(pixel & 0xff));
+            }
+            if (hit && (found.isEmpty() || column - found.last().bottom > gap))
+                found.append({column, column});
+            else if (hit)
+                found.last().bottom = column;
+        }
+        XDestroyImage(image);
+        return found;
+    }
     static bool isText(int red, int green, int blue) { return red + green + blue < 300; }
     // The selection's colour: a saturated blue.
     static bool isHighlight(int red, int, int blue) { return blue > 150 && blue - red > 80; }
@@ -711,16 +769,9 @@ TEST_F(EditorEndToEndTest, aFillInFormClosedByOpeningTheEditorLeavesAbbreviation
         snippetIn(work, QStringLiteral("Plain"), QStringLiteral("Plain text"))
             ->setAbbreviation(QStringLiteral("xpln"));
     });
-    startQuillet();
-    ASSERT_TRUE(quillet->waitForLine("Adding eventTap"));
-    auto widget =
-        Follower::started(environment, QUILLET_TEXT_WIDGET_HELPER, QProcess::ForwardedErrorChannel, {});
-    ASSERT_TRUE(widget->waitForLine("ready"));
-    type(QStringLiteral("xfrm "));
+    std::unique_ptr<Follower> widget;
+    ASSERT_TRUE(startAndOpenAFillInForm(widget, QStringLiteral("xfrm "))) << "no fill-in window";
     const QByteArray form = "Complete your snippet";
-    ASSERT_TRUE(XvfbServer::waitFor([&] { return windowOf(x, quillet->processId(), form).has_value(); },
-                                    std::chrono::seconds(20)))
-        << "no fill-in window";
 
     const std::optional<ScreenRect> editor = openEditorFromTheSnippetMenu();
     ASSERT_TRUE(editor) << "no editor window";
@@ -740,7 +791,11 @@ TEST_F(EditorEndToEndTest, aFillInFormClosedByOpeningTheEditorLeavesAbbreviation
         return text.has_value();
     }));
     clickAt(text->x + text->width / 2, text->y + text->height / 2);
-    ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*text); })) << "no focus in the text widget";
+    // The keyboard focus comes a moment before the window manager names the active window,
+    // which tells the program in which application the keys are typed.
+    ASSERT_TRUE(XvfbServer::waitFor([&] {
+        return focusIsIn(*text) && activeWindowPid() == widget->processId();
+    })) << "no focus in the text widget";
     type(QStringLiteral(" xpln "));
     EXPECT_TRUE(XvfbServer::waitFor(
         [&] {
@@ -749,6 +804,61 @@ TEST_F(EditorEndToEndTest, aFillInFormClosedByOpeningTheEditorLeavesAbbreviation
         },
         std::chrono::seconds(20)))
         << widget->lastText().toStdString();
+}
+
+// The fill-in form's Edit opens the editor on the snippet the form came from.
+TEST_F(EditorEndToEndTest, theFillInFormsEditOpensTheEditorOnItsSnippet)
+{
+    installLibrary([this](Quillet::PersistenceController& controller) {
+        Quillet::JtCategory* work = folderIn(controller, QStringLiteral("Work"), 0);
+        Quillet::JtSnippet* form =
+            snippetIn(work, QStringLiteral("Form"), QStringLiteral("Dear %textfield:name=Who:textfield%"));
+        form->setAbbreviation(QStringLiteral("xfrm"));
+        snippetUuid = form->uuid();
+        snippetIn(work, QStringLiteral("Other"), QStringLiteral("Other text"));
+    });
+    std::unique_ptr<Follower> widget;
+    const std::optional<ScreenRect> form = startAndOpenAFillInForm(widget, QStringLiteral("xfrm "));
+    ASSERT_TRUE(form) << "no fill-in window";
+
+    // The buttons' words stand in the form's last line of text: Cancel, then Edit.
+    const ScreenRect bottom{form->x, form->y + form->height - 48, form->width, 48};
+    ScreenRect buttonLine;
+    QList<Band> words;
+    ASSERT_TRUE(XvfbServer::waitFor([&] {
+        const QList<Band> lines = bands(bottom, isText);
+        if (lines.isEmpty())
+            return false;
+        buttonLine = {form->x, bottom.y + lines.last().top, form->width / 2,
+                      lines.last().bottom - lines.last().top + 1};
+        words = columnsOf(buttonLine, isText, 8);
+        return words.size() >= 2;
+    })) << "no Edit button";
+    clickAt(buttonLine.x + words[1].centre(), buttonLine.y + buttonLine.height / 2);
+
+    std::optional<ScreenRect> editor;
+    ASSERT_TRUE(XvfbServer::waitFor(
+        [&] {
+            editor = windowOf(x, quillet->processId(), "Snippet Editor");
+            return editor.has_value();
+        },
+        std::chrono::seconds(20)))
+        << "no editor window";
+    EXPECT_FALSE(windowOf(x, quillet->processId(), "Complete your snippet"));
+    // The folder comes selected first, then the snippet's row.
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return !selectedBands(listOf(*editor)).isEmpty(); }))
+        << "no snippet selected";
+    // The selection is stored when the program quits; the snippet menu quits it.
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*editor); }));
+    fixture->press(kAlt);
+    fixture->tap(kF4);
+    fixture->release(kAlt);
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return !windowOf(x, quillet->processId(), "Snippet Editor"); }));
+    ASSERT_TRUE(chooseFromTheSnippetMenu({kDown, kEnd, kReturn}));
+    ASSERT_TRUE(quillet->waitForFinished(15000));
+    Platform::Defaults standard(folder.filePath(QStringLiteral("home/config/Quillet/Quillet.conf")));
+    EXPECT_EQ(Quillet::SettingsController(standard, nullptr).selectedSnippetUUIDs(),
+              QStringList{snippetUuid});
 }
 
 TEST_F(EditorEndToEndTest, aSnippetDraggedOntoAnotherFolderStaysThereAfterARestart)
