@@ -255,6 +255,22 @@ TEST_F(ClipboardTest, theUsersContentsPassToTheClipboardManagerWhenTheProgramQui
     EXPECT_TRUE(expander->waitForFinished(10000));
 }
 
+// Contents put back are served by this program, which may crash: a running manager gets them at
+// once, not only at the quit.
+TEST_F(ClipboardTest, theUsersContentsPassToARunningClipboardManagerWhenTheyArePutBack)
+{
+    const std::unique_ptr<HelperProcess> owner = ownWithXclip("kept", QStringLiteral("clipboard"));
+    FakeClipboardManager manager(server.display());
+    ASSERT_TRUE(manager.ownsItsSelection());
+    const std::unique_ptr<HelperProcess> expander = startHelper({QStringLiteral("expand")});
+    ASSERT_TRUE(waitForLine(*expander, "written").startsWith("written"));
+    expander->write("restore\n");
+    ASSERT_TRUE(expander->waitForBytesWritten(10000));
+    EXPECT_EQ(manager.serveSaveRequest(), std::optional<QByteArray>(QByteArrayLiteral("kept")));
+    EXPECT_EQ(waitForLine(*expander, "restored"), QByteArrayLiteral("restored"));
+    EXPECT_EQ(expander->state(), QProcess::Running);
+}
+
 TEST_F(ClipboardTest, anEmptyClipboardIsGivenBackEmpty)
 {
     ASSERT_TRUE(targets().isEmpty());

@@ -85,6 +85,7 @@ struct Atoms {
     xcb_atom_t property = XCB_ATOM_NONE;     // where answers to our own requests arrive
     xcb_atom_t timeProperty = XCB_ATOM_NONE; // touched to learn the server's time
     xcb_atom_t activeWindow = XCB_ATOM_NONE;
+    xcb_atom_t saveProperty = XCB_ATOM_NONE; // where a clipboard manager answers a save
 };
 
 // How a request for one target ended.
@@ -138,6 +139,9 @@ struct X11Pasteboard::Private {
     xcb_generic_event_t* waitForEvent(const std::function<bool(const xcb_generic_event_t*)>& matches,
                                       int timeoutMs = kAnswerTimeoutMs);
     void handOverToClipboardManager();
+    // CLIPBOARD_MANAGER and SAVE_TARGETS, when a manager runs and we own the clipboard.
+    std::optional<std::pair<xcb_atom_t, xcb_atom_t>> clipboardManager();
+    void askClipboardManagerToSave();
     Conversion convert(xcb_atom_t target, qsizetype budget);
     std::optional<QByteArray> takeProperty(qsizetype budget, xcb_atom_t* type);
     Conversion readIncrementally(qsizetype budget);
@@ -163,23 +167,45 @@ void X11Pasteboard::Private::handOverToClipboardManager()
                         [](const OfferedTarget& target) { return target.isMarker; }))
             return;
     }
+    const auto manager = clipboardManager();
+    if (!manager)
+        return;
+    // The manager reads the contents from the serving thread, then answers this request.
+    xcb_convert_selection(reader, readerWindow, manager->first, manager->second, atoms.saveProperty,
+                          XCB_CURRENT_TIME);
+    const Reply<xcb_generic_event_t> answer(waitForEvent(
+        [&](const xcb_generic_event_t* e) {
+            const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(e);
+            return (e->response_type & 0x7f) == XCB_SELECTION_NOTIFY && notify->requestor == readerWindow &&
+                   notify->selection == manager->first;
+        },
+        kHandOverTimeoutMs));
+    if (!answer)
+        qCWarning(lcPlatformPasteboard) << "the clipboard manager did not take the contents";
+}
+
+std::optional<std::pair<xcb_atom_t, xcb_atom_t>> X11Pasteboard::Private::clipboardManager()
+{
     const std::vector<xcb_atom_t> manager =
         intern({QStringLiteral("CLIPBOARD_MANAGER"), QStringLiteral("SAVE_TARGETS")});
     const Reply<xcb_get_selection_owner_reply_t> managerOwner(
         xcb_get_selection_owner_reply(reader, xcb_get_selection_owner(reader, manager[0]), nullptr));
     if (!managerOwner || managerOwner->owner == XCB_WINDOW_NONE || currentOwner() != ownerWindow)
+        return std::nullopt;
+    return std::pair{manager[0], manager[1]};
+}
+
+// The user's contents served by this program would die with it, in a crash too: a clipboard
+// manager keeps them from now on. Its answer is not waited for.
+void X11Pasteboard::Private::askClipboardManagerToSave()
+{
+    if (which != PasteboardSelection::Clipboard)
         return;
-    // The manager reads the contents from the serving thread, then answers this request.
-    xcb_convert_selection(reader, readerWindow, manager[0], manager[1], atoms.property, XCB_CURRENT_TIME);
-    const Reply<xcb_generic_event_t> answer(waitForEvent(
-        [&](const xcb_generic_event_t* e) {
-            const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(e);
-            return (e->response_type & 0x7f) == XCB_SELECTION_NOTIFY && notify->requestor == readerWindow &&
-                   notify->selection == manager[0];
-        },
-        kHandOverTimeoutMs));
-    if (!answer)
-        qCWarning(lcPlatformPasteboard) << "the clipboard manager did not take the contents";
+    if (const auto manager = clipboardManager()) {
+        xcb_convert_selection(reader, readerWindow, manager->first, manager->second, atoms.saveProperty,
+                              XCB_CURRENT_TIME);
+        xcb_flush(reader);
+    }
 }
 
 X11Pasteboard::Private::~Private()
@@ -232,9 +258,10 @@ bool X11Pasteboard::Private::connect(PasteboardSelection selection, QString* err
         {selection == PasteboardSelection::Primary ? QStringLiteral("PRIMARY") : QStringLiteral("CLIPBOARD"),
          QStringLiteral("TARGETS"), QStringLiteral("TIMESTAMP"), QStringLiteral("INCR"),
          PasteboardType::Utf8String, PasteboardType::Text, QStringLiteral("_QUILLET_SELECTION"),
-         QStringLiteral("_QUILLET_TIME"), QStringLiteral("_NET_ACTIVE_WINDOW")});
+         QStringLiteral("_QUILLET_TIME"), QStringLiteral("_NET_ACTIVE_WINDOW"),
+         QStringLiteral("_QUILLET_SAVE")});
     atoms = {interned[0], interned[1], interned[2], interned[3], interned[4],
-             interned[5], interned[6], interned[7], interned[8]};
+             interned[5], interned[6], interned[7], interned[8], interned[9]};
     if (std::find(interned.cbegin(), interned.cend(), xcb_atom_t(XCB_ATOM_NONE)) != interned.cend()) {
         if (error)
             *error = QCoreApplication::translate("Platform", "The X server did not answer.");
@@ -723,6 +750,8 @@ Status X11Pasteboard::write(const PasteboardItem& item, Marker marker, int* writ
     d->writtenAt = ++d->changes;
     if (writtenAt)
         *writtenAt = d->writtenAt;
+    if (marker == Marker::None && !item.isEmpty())
+        d->askClipboardManagerToSave();
     return Status::success();
 }
 
