@@ -451,7 +451,10 @@ TEST(PasteController, pastesWithTheKeyOfTheApplicationInFront)
                 PasteController::Request r = request(QStringLiteral("Alpha"));
                 r.type = type;
                 f.paste.paste(std::move(r));
-                f.clock->advance(0.5); // the notice is still shown
+                // Up to the paste key (the user's clipboard comes back after it), or while the
+                // notice is still shown.
+                for (int step = 0; step < 50 && f.document.fake.postedKeys().isEmpty(); ++step)
+                    f.clock->advance(0.01);
                 // Whatever the snippet's type, the text is there for a program that reads only text.
                 EXPECT_EQ(f.pasteboard.contents().plainText(), QStringLiteral("Alpha"));
                 if (autoPaste) {

@@ -848,6 +848,12 @@ TEST_F(EditorEndToEndTest, theFillInFormsEditOpensTheEditorOnItsSnippet)
     // The folder comes selected first, then the snippet's row.
     ASSERT_TRUE(XvfbServer::waitFor([&] { return !selectedBands(listOf(*editor)).isEmpty(); }))
         << "no snippet selected";
+    // The list may mark its first row before the snippet is chosen; the snippet's text in the
+    // detail column shows that it was.
+    constexpr int belowToolbar = 36;
+    const ScreenRect firstLine{editor->x + 560, editor->y + belowToolbar, 400, 40};
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return textIsDrawnIn(firstLine); }, std::chrono::seconds(10)))
+        << "the snippet's text is not shown";
     // The selection is stored when the program quits; the snippet menu quits it.
     ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*editor); }));
     fixture->press(kAlt);
