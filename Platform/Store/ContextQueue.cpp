@@ -3,11 +3,10 @@
 #include "Platform/Dispatch.h"
 
 #include <QCoreApplication>
-#include <QPointer>
 
 namespace Platform {
 
-ContextQueue::ContextQueue(bool mainQueue) : m_main(mainQueue)
+ContextQueue::ContextQueue(bool mainQueue, const QObject* owner) : m_main(mainQueue), m_owner(owner)
 {
     if (m_main)
         return;
@@ -35,15 +34,15 @@ QThread* ContextQueue::thread() const
     return QCoreApplication::instance() ? QCoreApplication::instance()->thread() : QThread::currentThread();
 }
 
-void ContextQueue::perform(QObject* guard, std::function<void()> work)
+void ContextQueue::perform(std::function<void()> work)
 {
     if (m_main) {
-        Dispatch::mainAsync(Guard(guard), std::move(work));
+        Dispatch::mainAsync(m_owner, std::move(work));
         return;
     }
     QMetaObject::invokeMethod(
-        m_receiver, [guarded = QPointer<QObject>(guard), work = std::move(work)] {
-            if (guarded)
+        m_receiver, [owner = m_owner, work = std::move(work)] {
+            if (owner.isAlive())
                 work();
         },
         Qt::QueuedConnection);

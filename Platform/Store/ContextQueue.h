@@ -2,6 +2,8 @@
 
 // The queue a context runs on; private to the store.
 
+#include "Platform/Dispatch.h"
+
 #include <QObject>
 #include <QThread>
 
@@ -11,17 +13,21 @@ namespace Platform {
 
 class ContextQueue {
 public:
-    // The main queue (the application's thread), or a worker thread of its own.
-    explicit ContextQueue(bool mainQueue);
+    // The main queue (the application's thread), or a worker thread of its own. Work runs only
+    // while `owner` lives; it must still be on the thread making the queue.
+    ContextQueue(bool mainQueue, const QObject* owner);
     ~ContextQueue();
 
     QThread* thread() const;
     bool isCurrent() const { return QThread::currentThread() == thread(); }
-    void perform(QObject* guard, std::function<void()> work);
+    void perform(std::function<void()> work);
     void performAndWait(const std::function<void()>& work);
 
 private:
     bool m_main;
+    // Made once where the owner lives and copied into each step: a guard made from a raw
+    // pointer on the posting thread would race with the owner's deletion.
+    Guard m_owner;
     QThread* m_thread = nullptr;
     QObject* m_receiver = nullptr;
 };

@@ -9,7 +9,7 @@ namespace Platform {
 ManagedObjectContext::ManagedObjectContext(ConcurrencyType type,
                                            std::shared_ptr<StoreCoordinator> coordinator)
     : m_type(type), m_coordinator(std::move(coordinator)),
-      m_queue(std::make_unique<ContextQueue>(type == ConcurrencyType::MainQueue))
+      m_queue(std::make_unique<ContextQueue>(type == ConcurrencyType::MainQueue, this))
 {
     m_state = std::make_unique<ContextState>(this, m_coordinator);
     if (type == ConcurrencyType::PrivateQueue)
@@ -27,7 +27,7 @@ ManagedObjectContext::~ManagedObjectContext()
 
 void ManagedObjectContext::perform(std::function<void()> work)
 {
-    m_queue->perform(this, std::move(work));
+    m_queue->perform(std::move(work));
 }
 
 void ManagedObjectContext::performAndWait(const std::function<void()>& work)

@@ -137,7 +137,8 @@ void PersistentHistoryObserver::processStoreRemoteChanges()
     if (!m_historyQueue)
         m_historyQueue = std::make_unique<Platform::SerialQueue>(QStringLiteral("history"));
     const Filter filter{view->transactionAuthor(), view->name(), view->historyNumberAtLoad()};
-    m_historyQueue->add([this, filter] { processPersistentHistory(filter); });
+    m_historyQueue->add(
+        [this, filter, alive = Platform::Guard(this)] { processPersistentHistory(filter, alive); });
 }
 
 void PersistentHistoryObserver::waitUntilIdle()
@@ -146,7 +147,7 @@ void PersistentHistoryObserver::waitUntilIdle()
         m_historyQueue->waitUntilIdle();
 }
 
-void PersistentHistoryObserver::processPersistentHistory(const Filter& filter)
+void PersistentHistoryObserver::processPersistentHistory(const Filter& filter, const Platform::Guard& alive)
 {
     std::unique_ptr<ManagedObjectContext> context = m_container->newBackgroundContext();
     if (!context)
@@ -184,7 +185,7 @@ void PersistentHistoryObserver::processPersistentHistory(const Filter& filter)
     const HistoryTransaction& newest = transactions.last();
     m_position = {newest.timestamp, context->storeIdentifier(), newest.number};
     const HistoryPosition position = m_position;
-    Platform::Dispatch::mainAsync(this, [this, unseen, followup, position] {
+    Platform::Dispatch::mainAsync(alive, [this, unseen, followup, position] {
         m_merges.append(Merge{slices(unseen), 0, followup, position, {}});
         for (const HistoryTransaction& transaction : unseen)
             m_merges.last().numbers.append(transaction.number);

@@ -91,8 +91,8 @@ private:
     static constexpr qsizetype changesPerSlice = 200;
     static constexpr qint64 sliceBudgetMs = 8;
 
-    // One run, on the history queue.
-    void processPersistentHistory(const Filter& filter);
+    // One run, on the history queue; `alive` (made on the main thread) guards its step there.
+    void processPersistentHistory(const Filter& filter, const Platform::Guard& alive);
     Followup postProcess(const QList<Platform::HistoryTransaction>& transactions, qint64 loadedUpTo);
     bool deduplicate(const QList<Platform::ObjectID>& insertedCategories);
     static QList<Platform::HistoryTransaction>

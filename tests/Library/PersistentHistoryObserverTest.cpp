@@ -1,6 +1,7 @@
 #include "AppSetupFixture.h"
 #include "Platform/Store/PersistentContainer.h"
 #include "Quillet/Library/ManagedObjectList.h"
+#include "tests/support/MessageCatcher.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -20,6 +21,15 @@ protected:
         observer = setup->persistentHistoryObserver();
         ASSERT_TRUE(observer);
     }
+    void TearDown() override
+    {
+        AppSetupFixture::TearDown();
+        // A run's steps on the history queue and the merges of its saves carry guards made
+        // where their objects live.
+        EXPECT_EQ(messages.containing(QuilletTest::offThreadGuard()), QStringList());
+    }
+
+    QuilletTest::MessageCatcher messages;
 
     // Runs the second program with the steps and lets the observer process what it wrote.
     void writeElsewhere(const QStringList& steps)

@@ -1,4 +1,5 @@
 #include "StoreTestSupport.h"
+#include "tests/support/MessageCatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -141,6 +142,7 @@ TEST(Merging, theInMemoryValueWinsPerPropertyAndTheRestIsTakenFromTheStore)
 
 TEST(Merging, aContextThatMergesAutomaticallyFollowsBackgroundSavesAndHistoryReplays)
 {
+    QuilletTest::MessageCatcher messages;
     ScopedManualClock clock;
     auto container = open();
     ASSERT_TRUE(container);
@@ -159,6 +161,8 @@ TEST(Merging, aContextThatMergesAutomaticallyFollowsBackgroundSavesAndHistoryRep
     EXPECT_TRUE(done);
     clock->runDueSteps(); // the merge runs on the main queue
     EXPECT_EQ(fetchNames(view, Predicate()), QStringList{"from the worker"});
+    // The merge was posted from the worker with a guard made where the view context lives.
+    EXPECT_EQ(messages.containing(QuilletTest::offThreadGuard()), QStringList());
 
     // A history transaction merges the same way into a context that had not seen the save.
     auto other = container->newBackgroundContext();
@@ -172,6 +176,24 @@ TEST(Merging, aContextThatMergesAutomaticallyFollowsBackgroundSavesAndHistoryRep
         seen.append(object->stringValue(u"name").value_or(QString()));
     });
     EXPECT_EQ(seen, QStringList{"from the worker"});
+}
+
+TEST(Merging, aViewContextGoneBeforeABackgroundSaveReachesItIsNotMergedInto)
+{
+    ScopedManualClock clock;
+    auto container = open();
+    ASSERT_TRUE(container);
+    container->viewContext()->setAutomaticallyMergesChangesFromParent(true);
+    EXPECT_TRUE(fetchNames(container->viewContext(), Predicate()).isEmpty());
+    auto background = container->newBackgroundContext();
+    background->performAndWait([&] {
+        item(background.get(), QStringLiteral("late"));
+        EXPECT_FALSE(background->save());
+    });
+    container.reset(); // the merge is still on its way to the main queue
+    clock->runDueSteps();
+    background->performAndWait(
+        [&] { EXPECT_EQ(fetchNames(background.get(), Predicate()), QStringList{"late"}); });
 }
 
 TEST(Merging, aPartnerFromASaveNotMergedHereIsReadToo)
