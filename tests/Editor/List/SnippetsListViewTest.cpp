@@ -284,9 +284,8 @@ TEST_F(SnippetsListViewTest, aClickSelectsAndEditingTheTitleIsAsked)
     EXPECT_EQ(navigation->selectedSnippets(), QSet<JtSnippet*>{signature});
     EXPECT_FALSE(title->hasFocus());
     EXPECT_TRUE(list.hasFocus());
-    QTest::keyClick(list.viewport(), Qt::Key_Delete);
     QTest::keyClick(&list, Qt::Key_Delete);
-    EXPECT_GE(deletes, 1);
+    EXPECT_EQ(deletes, 1);
     EXPECT_EQ(signature->title(), QStringLiteral("Signature"));
 
     // The title of the selected row: the field, the caret where the click was.
