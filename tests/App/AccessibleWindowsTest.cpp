@@ -1,6 +1,7 @@
 // Every window as a screen reader meets it: each control has a name a person can read, each
 // toggle says whether it is on. Rows whose gaps belong to other work carry a `// missing:` mark.
 #include "Platform/Pasteboard/FakePasteboard.h"
+#include "Quillet/App/MessageBoxPresenter.h"
 #include "Quillet/Editor/List/SnippetListItemEditor.h"
 #include "Quillet/Editor/List/SnippetsListView.h"
 #include "Quillet/Editor/Menus/MessageBoxSnippetActionPrompter.h"
@@ -30,6 +31,7 @@
 #include <QMessageBox>
 #include <QTest>
 #include <functional>
+#include <vector>
 #include <gtest/gtest.h>
 
 using namespace Quillet;
@@ -51,7 +53,7 @@ protected:
     }
     void TearDown() override
     {
-        question.reset();
+        alerts.clear();
         fillIn.reset();
         fillInModel.reset();
         interpreter.reset();
@@ -89,6 +91,13 @@ protected:
         parts->list()->editAbbreviation(letter);
         settle();
         return window.get();
+    }
+    QMessageBox* shown(std::unique_ptr<QMessageBox> alert)
+    {
+        alert->show();
+        settle();
+        alerts.push_back(std::move(alert));
+        return alerts.back().get();
     }
     QMenu* openRowMenu()
     {
@@ -145,7 +154,7 @@ protected:
     std::unique_ptr<JtSnippetMacroInterpreter> interpreter;
     std::unique_ptr<SnippetMacroReplacementAndPreviewModel> fillInModel;
     std::unique_ptr<FillInWindow> fillIn;
-    std::unique_ptr<QMessageBox> question;
+    std::vector<std::unique_ptr<QMessageBox>> alerts;
 };
 
 // Each problem found must be one the row expects; each gap the row expects must still be found,
@@ -190,13 +199,24 @@ TEST_F(AccessibleWindows, everyControlIsNamedAndEveryToggleSaysWhetherItIsOn)
          {}},
         {"question alert",
          [this] {
-             question = MessageBoxSnippetActionPrompter::makeQuestionBox(
+             return shown(MessageBoxSnippetActionPrompter::makeQuestionBox(
                  {QStringLiteral("Delete 2 snippets permanently?"), QStringLiteral("This cannot be undone."),
                   QStringLiteral("Delete"), true},
-                 window.get());
-             question->show();
-             settle();
-             return question.get();
+                 window.get()));
+         },
+         {}},
+        {"library unavailable alert",
+         [this] {
+             return shown(MessageBoxPresenter::makeStoreUnavailableBox(QStringLiteral("The disk is full."),
+                                                                       QStringLiteral("/tmp/private.sqlite")));
+         },
+         {}},
+        {"save failed alert",
+         [this] { return shown(MessageBoxPresenter::makeSaveFailedBox(QStringLiteral("The disk is full."))); },
+         {}},
+        {"quit after failed save alert",
+         [this] {
+             return shown(MessageBoxPresenter::makeQuitAfterFailedSaveBox(QStringLiteral("The disk is full.")));
          },
          {}},
         {"fill-in window",
