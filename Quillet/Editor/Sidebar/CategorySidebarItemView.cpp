@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace Quillet {
 
 namespace {
@@ -64,6 +66,9 @@ CategorySidebarItemView::RowColours CategorySidebarItemView::rowColours(const QP
                                          : readable(secondary(palette, 0.75), colours.text, colours.background);
     const QColor accent = palette.color(QPalette::Highlight);
     colours.icon = selected || folder ? colours.text : readable(accent, colours.text, colours.background, symbolMinimum);
+    // The badge's tint gives way where it would take from the title's contrast.
+    const double badgeMinimum = std::min(textMinimum, ratio(colours.text, colours.background));
+    colours.badge = nearestReaching(colours.background, secondary(palette, 1.0), 0.2, colours.text, badgeMinimum);
     return colours;
 }
 
@@ -164,7 +169,7 @@ void CategorySidebarItemView::paint(QPainter* painter, const QStyleOptionViewIte
     if (!parts.badge.isNull()) {
         QPainterPath path;
         path.addRoundedRect(QRectF(parts.badge), 4, 4);
-        painter->fillPath(path, secondary(palette, 0.2));
+        painter->fillPath(path, colours.badge);
         painter->setPen(text);
         painter->drawText(parts.badge, Qt::AlignCenter,
                           index.data(SidebarListModel::ShortcutTextRole).toString());

@@ -7,7 +7,7 @@
 using namespace Platform::Contrast;
 using Quillet::CategorySidebarItemView;
 
-// Headers, titles, counts and symbols of the sidebar against what they lie on: the sidebar's
+// Headers, titles, counts, symbols and shortcut badges of the sidebar against what they lie on: the sidebar's
 // background, the selection or the drop highlight, in the light and the dark palette.
 TEST(CategorySidebarColours, headersCountsAndSymbolsReadInBothPalettes)
 {
@@ -34,6 +34,7 @@ TEST(CategorySidebarColours, headersCountsAndSymbolsReadInBothPalettes)
             EXPECT_GE(ratio(colours.text, colours.background), text - 1e-9);
             EXPECT_GE(ratio(colours.count, colours.background), text - 1e-9);
             EXPECT_GE(ratio(colours.icon, colours.background), symbolMinimum);
+            EXPECT_GE(ratio(colours.text, colours.badge), text - 1e-9);
         }
     }
 }
