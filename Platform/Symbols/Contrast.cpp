@@ -35,7 +35,8 @@ QColor blended(const QColor& base, const QColor& over, double weight)
     const QColor b = base.toRgb();
     const QColor o = over.toRgb();
     const double a = std::clamp(weight * o.alphaF(), 0.0, 1.0);
-    return QColor::fromRgbF(float(b.redF() * (1 - a) + o.redF() * a), float(b.greenF() * (1 - a) + o.greenF() * a),
+    return QColor::fromRgbF(float(b.redF() * (1 - a) + o.redF() * a),
+                            float(b.greenF() * (1 - a) + o.greenF() * a),
                             float(b.blueF() * (1 - a) + o.blueF() * a));
 }
 

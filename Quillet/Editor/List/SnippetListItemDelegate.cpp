@@ -100,8 +100,8 @@ QIcon SnippetListItemDelegate::tintedSymbol(const QString& name, const QColor& c
     return QIcon(tinted(name, size, color, ratio, QApplication::style()));
 }
 
-SnippetListItemDelegate::RowColors SnippetListItemDelegate::rowColors(const QPalette& palette,
-                                                                    QPalette::ColorGroup group, bool selected)
+SnippetListItemDelegate::RowColors
+SnippetListItemDelegate::rowColors(const QPalette& palette, QPalette::ColorGroup group, bool selected)
 {
     RowColors colors;
     colors.background = palette.color(group, selected ? QPalette::Highlight : QPalette::Base);
@@ -240,7 +240,8 @@ void SnippetListItemDelegate::paint(QPainter* painter, const QStyleOptionViewIte
     painter->setFont(subBold);
     const bool alwaysEditable = !m_settings.hideAbbreviationAddButton();
     if ((!abbreviation.isEmpty() || alwaysEditable) && !(covered && m_covered.abbreviation)) {
-        const CapsuleColors capsuleColor = capsuleColors(option.palette, group, selected, alwaysEditable ? 0.3 : 0.1);
+        const CapsuleColors capsuleColor =
+            capsuleColors(option.palette, group, selected, alwaysEditable ? 0.3 : 0.1);
         QPainterPath capsule;
         capsule.addRoundedRect(QRectF(line.abbreviation).adjusted(3.5, 0, 0, 0), 4, 4);
         painter->fillPath(capsule, capsuleColor.fill);

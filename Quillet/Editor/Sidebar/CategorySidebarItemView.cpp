@@ -11,7 +11,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-
 #include <algorithm>
 
 namespace Quillet {
@@ -48,8 +47,8 @@ QColor CategorySidebarItemView::headerColour(const QPalette& palette)
                                         palette.color(QPalette::Base));
 }
 
-CategorySidebarItemView::RowColours CategorySidebarItemView::rowColours(const QPalette& palette, bool selected,
-                                                                        bool targeted, bool folder)
+CategorySidebarItemView::RowColours
+CategorySidebarItemView::rowColours(const QPalette& palette, bool selected, bool targeted, bool folder)
 {
     using namespace Platform::Contrast;
     const QColor base = palette.color(QPalette::Base);
@@ -62,13 +61,16 @@ CategorySidebarItemView::RowColours CategorySidebarItemView::rowColours(const QP
     else
         colours.background = base;
     colours.text = selected ? palette.color(QPalette::HighlightedText) : plainText;
-    colours.count = selected || targeted ? colours.text
-                                         : readable(secondary(palette, 0.75), colours.text, colours.background);
+    colours.count = selected || targeted
+                        ? colours.text
+                        : readable(secondary(palette, 0.75), colours.text, colours.background);
     const QColor accent = palette.color(QPalette::Highlight);
-    colours.icon = selected || folder ? colours.text : readable(accent, colours.text, colours.background, symbolMinimum);
+    colours.icon =
+        selected || folder ? colours.text : readable(accent, colours.text, colours.background, symbolMinimum);
     // The badge's tint gives way where it would take from the title's contrast.
     const double badgeMinimum = std::min(textMinimum, ratio(colours.text, colours.background));
-    colours.badge = nearestReaching(colours.background, secondary(palette, 1.0), 0.2, colours.text, badgeMinimum);
+    colours.badge =
+        nearestReaching(colours.background, secondary(palette, 1.0), 0.2, colours.text, badgeMinimum);
     return colours;
 }
 

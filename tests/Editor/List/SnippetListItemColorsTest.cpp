@@ -38,8 +38,8 @@ TEST(SnippetListItemColors, everyTextOfARowReadsInBothPalettes)
             EXPECT_GE(ratio(row.secondary, row.background), reachable(row) - 1e-9);
             for (const double weight : {0.1, 0.3, 0.5}) {
                 SCOPED_TRACE(weight);
-                const auto capsule =
-                    SnippetListItemDelegate::capsuleColors(palette.palette, QPalette::Active, selected, weight);
+                const auto capsule = SnippetListItemDelegate::capsuleColors(palette.palette, QPalette::Active,
+                                                                            selected, weight);
                 EXPECT_GE(ratio(capsule.text, capsule.fill), textMinimum);
                 EXPECT_GE(ratio(capsule.secondary, capsule.fill), textMinimum);
             }

@@ -17,8 +17,10 @@ TEST(CategorySidebarColours, headersCountsAndSymbolsReadInBothPalettes)
         const char* name;
         bool selected, targeted, folder;
     };
-    const Row rows[] = {{"entry", false, false, false},   {"folder", false, false, true},
-                        {"selected entry", true, false, false}, {"selected folder", true, false, true},
+    const Row rows[] = {{"entry", false, false, false},
+                        {"folder", false, false, true},
+                        {"selected entry", true, false, false},
+                        {"selected folder", true, false, true},
                         {"drop target", false, true, true}};
     for (const auto& [paletteName, palette] : palettes) {
         SCOPED_TRACE(paletteName);
@@ -26,11 +28,13 @@ TEST(CategorySidebarColours, headersCountsAndSymbolsReadInBothPalettes)
                   textMinimum);
         for (const Row& row : rows) {
             SCOPED_TRACE(row.name);
-            const auto colours = CategorySidebarItemView::rowColours(palette, row.selected, row.targeted, row.folder);
+            const auto colours =
+                CategorySidebarItemView::rowColours(palette, row.selected, row.targeted, row.folder);
             // On a selection the palette's own pair is the most there is.
-            const double text = row.selected ? std::min(textMinimum, ratio(palette.color(QPalette::HighlightedText),
-                                                                           palette.color(QPalette::Highlight)))
-                                             : textMinimum;
+            const double text = row.selected
+                                    ? std::min(textMinimum, ratio(palette.color(QPalette::HighlightedText),
+                                                                  palette.color(QPalette::Highlight)))
+                                    : textMinimum;
             EXPECT_GE(ratio(colours.text, colours.background), text - 1e-9);
             EXPECT_GE(ratio(colours.count, colours.background), text - 1e-9);
             EXPECT_GE(ratio(colours.icon, colours.background), symbolMinimum);

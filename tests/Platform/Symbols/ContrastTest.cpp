@@ -23,6 +23,7 @@ TEST(Contrast, theNearestWeightThatReadsIsChosen)
     EXPECT_GE(ratio(lifted, Qt::white), textMinimum);
     EXPECT_LT(ratio(lifted, Qt::white), textMinimum + 0.2);
     // Where no weight reads, the best one comes back.
-    EXPECT_EQ(nearestReaching(QColor(0x30, 0x8c, 0xc6), Qt::white, 0.1, QColor(0x30, 0x8c, 0xc6), textMinimum),
-              blended(QColor(0x30, 0x8c, 0xc6), Qt::white));
+    EXPECT_EQ(
+        nearestReaching(QColor(0x30, 0x8c, 0xc6), Qt::white, 0.1, QColor(0x30, 0x8c, 0xc6), textMinimum),
+        blended(QColor(0x30, 0x8c, 0xc6), Qt::white));
 }
