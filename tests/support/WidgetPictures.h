@@ -3,10 +3,21 @@
 #include <QColor>
 #include <QDir>
 #include <QPalette>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace QuilletTest {
+
+// The light palette: the one the Fusion style brings.
+inline QPalette lightPalette()
+{
+    std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    return fusion->standardPalette();
+}
 
 // A dark palette, for pictures of windows in dark mode.
 inline QPalette darkPalette()

@@ -1,6 +1,7 @@
 #include "SnippetListItemDelegate.h"
 
 #include "Platform/Dispatch.h"
+#include "Platform/Symbols/Contrast.h"
 #include "Platform/Symbols/Symbols.h"
 #include "Quillet/Values/EnumCases.h"
 #include "Quillet/Values/SnippetType.h"
@@ -78,11 +79,12 @@ void paintSymbol(QPainter* painter, const QRect& rect, const QString& name, cons
     painter->drawPixmap(target, pixmap);
 }
 
-QColor secondary(const QColor& text)
+// Details and counts: the text colour at 60 %, or stronger where that would not read.
+QColor secondary(const QColor& text, const QColor& background)
 {
     QColor color = text;
     color.setAlphaF(0.6f);
-    return color;
+    return Platform::Contrast::readable(color, text, background);
 }
 
 } // namespace
@@ -96,6 +98,35 @@ QIcon SnippetListItemDelegate::tintedSymbol(const QString& name, const QColor& c
                                             qreal ratio)
 {
     return QIcon(tinted(name, size, color, ratio, QApplication::style()));
+}
+
+SnippetListItemDelegate::RowColors
+SnippetListItemDelegate::rowColors(const QPalette& palette, QPalette::ColorGroup group, bool selected)
+{
+    RowColors colors;
+    colors.background = palette.color(group, selected ? QPalette::Highlight : QPalette::Base);
+    colors.text = palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
+    colors.secondary = secondary(colors.text, colors.background);
+    return colors;
+}
+
+SnippetListItemDelegate::CapsuleColors SnippetListItemDelegate::capsuleColors(const QPalette& palette,
+                                                                              QPalette::ColorGroup group,
+                                                                              bool selected, qreal weight)
+{
+    using namespace Platform::Contrast;
+    const RowColors row = rowColors(palette, group, selected);
+    CapsuleColors colors{blended(row.background, row.text, weight), row.text, {}};
+    // On a selection the tinted capsule may not leave the text enough contrast (white on a
+    // middle blue); it then looks as on a plain row, and a tint too strong for the palette's
+    // text is lightened.
+    if (ratio(colors.fill, colors.text) < textMinimum) {
+        const QColor base = palette.color(group, QPalette::Base);
+        colors.text = palette.color(group, QPalette::Text);
+        colors.fill = nearestReaching(base, colors.text, weight, colors.text, textMinimum);
+    }
+    colors.secondary = secondary(colors.text, colors.fill);
+    return colors;
 }
 
 QFont SnippetListItemDelegate::headlineFont(const QFont& base)
@@ -180,8 +211,9 @@ void SnippetListItemDelegate::paint(QPainter* painter, const QStyleOptionViewIte
     const bool selected = option.state & QStyle::State_Selected;
     const QPalette::ColorGroup group =
         option.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
-    const QColor text = option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
-    const QColor dim = secondary(text);
+    const RowColors colors = rowColors(option.palette, group, selected);
+    const QColor& text = colors.text;
+    const QColor& dim = colors.secondary;
     const TitleLine line = titleLine(option, index);
     const auto* model = qobject_cast<const SnippetsListItemModel*>(index.model());
     const bool showCategory = model ? model->showCategory() : true;
@@ -208,16 +240,16 @@ void SnippetListItemDelegate::paint(QPainter* painter, const QStyleOptionViewIte
     painter->setFont(subBold);
     const bool alwaysEditable = !m_settings.hideAbbreviationAddButton();
     if ((!abbreviation.isEmpty() || alwaysEditable) && !(covered && m_covered.abbreviation)) {
-        QColor fill = text;
-        fill.setAlphaF(alwaysEditable ? 0.3f : 0.1f);
+        const CapsuleColors capsuleColor =
+            capsuleColors(option.palette, group, selected, alwaysEditable ? 0.3 : 0.1);
         QPainterPath capsule;
         capsule.addRoundedRect(QRectF(line.abbreviation).adjusted(3.5, 0, 0, 0), 4, 4);
-        painter->fillPath(capsule, fill);
-        painter->setPen(text);
+        painter->fillPath(capsule, capsuleColor.fill);
+        painter->setPen(capsuleColor.text);
         painter->drawText(line.abbreviation.adjusted(capsulePadding, 0, -3, 0),
                           Qt::AlignLeft | Qt::AlignVCenter, abbreviation);
         if (abbreviation.isEmpty()) {
-            painter->setPen(dim);
+            painter->setPen(capsuleColor.secondary);
             painter->drawText(line.abbreviation, Qt::AlignCenter, QStringLiteral("+"));
         }
     }

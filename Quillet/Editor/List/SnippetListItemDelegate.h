@@ -49,6 +49,19 @@ public:
     static QIcon tintedSymbol(const QString& name, const QColor& color, const QSize& size, qreal ratio);
     static QFont subheadlineFont(const QFont& base, bool bold);
 
+    // The colours of a row: its text and symbols, and the dimmer text of its details and count,
+    // which stays readable on the row (on a selection too).
+    struct RowColors {
+        QColor background, text, secondary;
+    };
+    static RowColors rowColors(const QPalette& palette, QPalette::ColorGroup group, bool selected);
+    // The abbreviation capsule: `weight` is how strongly the text colour tints its fill.
+    struct CapsuleColors {
+        QColor fill, text, secondary;
+    };
+    static CapsuleColors capsuleColors(const QPalette& palette, QPalette::ColorGroup group, bool selected,
+                                       qreal weight);
+
 private:
     QString useCountText(const QModelIndex& index) const;
 

@@ -28,14 +28,6 @@ void setColors(QLineEdit* field, const QColor& background, const QColor& text)
     field->setPalette(palette);
 }
 
-// `over` laid on the opaque `base`.
-QColor blended(const QColor& base, const QColor& over)
-{
-    const float a = over.alphaF();
-    return QColor::fromRgbF(base.redF() * (1 - a) + over.redF() * a, base.greenF() * (1 - a) + over.greenF() * a,
-                            base.blueF() * (1 - a) + over.blueF() * a);
-}
-
 void setTextKeepingCursor(QLineEdit* field, const QString& text)
 {
     if (field->text() == text)
@@ -279,17 +271,14 @@ void SnippetListItemEditor::refresh()
     titleBackground.setAlphaF(m_title->hasFocus() ? 0.8f : 0.0f);
     setColors(m_title, titleBackground, m_title->hasFocus() ? palette.color(QPalette::Text) : rowText);
     const bool editing = m_abbreviation->hasFocus();
-    QColor capsule = editing ? palette.color(QPalette::Text) : rowText;
-    capsule.setAlphaF(editing ? 0.5f : 0.3f);
-    if (abbreviation.abbreviation().isEmpty() && !editing)
-        capsule.setAlphaF(0.0f);
     // While editing the capsule lies on the field's own background, so that the text reads
     // on the selection's colour too.
-    if (editing)
-        capsule = blended(palette.color(QPalette::Base), capsule);
-    const QColor abbreviationText = abbreviation.abbreviationIsRed() ? QColor(Qt::red)
-                                    : editing                        ? palette.color(QPalette::Text)
-                                                                     : rowText;
+    const SnippetListItemDelegate::CapsuleColors colors = SnippetListItemDelegate::capsuleColors(
+        palette, QPalette::Normal, selected && !editing, editing ? 0.5 : 0.3);
+    QColor capsule = colors.fill;
+    if (abbreviation.abbreviation().isEmpty() && !editing)
+        capsule.setAlphaF(0.0f);
+    const QColor abbreviationText = abbreviation.abbreviationIsRed() ? QColor(Qt::red) : colors.text;
     setColors(m_abbreviation, capsule, abbreviationText);
     reposition();
     showAlertIfAsked();

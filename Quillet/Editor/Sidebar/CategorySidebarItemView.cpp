@@ -1,5 +1,6 @@
 #include "CategorySidebarItemView.h"
 
+#include "Platform/Symbols/Contrast.h"
 #include "Platform/Symbols/Symbols.h"
 #include "SidebarListModel.h"
 
@@ -10,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 
 namespace Quillet {
 
@@ -38,6 +40,39 @@ QColor secondary(const QPalette& palette, qreal opacity)
 }
 
 } // namespace
+
+QColor CategorySidebarItemView::headerColour(const QPalette& palette)
+{
+    return Platform::Contrast::readable(secondary(palette, 1.0), palette.color(QPalette::Text),
+                                        palette.color(QPalette::Base));
+}
+
+CategorySidebarItemView::RowColours
+CategorySidebarItemView::rowColours(const QPalette& palette, bool selected, bool targeted, bool folder)
+{
+    using namespace Platform::Contrast;
+    const QColor base = palette.color(QPalette::Base);
+    const QColor plainText = palette.color(QPalette::Text);
+    RowColours colours;
+    if (selected)
+        colours.background = palette.color(QPalette::Highlight);
+    else if (targeted) // a grey no stronger than the title can be read on
+        colours.background = nearestReaching(base, secondary(palette, 1.0), 0.75, plainText, textMinimum);
+    else
+        colours.background = base;
+    colours.text = selected ? palette.color(QPalette::HighlightedText) : plainText;
+    colours.count = selected || targeted
+                        ? colours.text
+                        : readable(secondary(palette, 0.75), colours.text, colours.background);
+    const QColor accent = palette.color(QPalette::Highlight);
+    colours.icon =
+        selected || folder ? colours.text : readable(accent, colours.text, colours.background, symbolMinimum);
+    // The badge's tint gives way where it would take from the title's contrast.
+    const double badgeMinimum = std::min(textMinimum, ratio(colours.text, colours.background));
+    colours.badge =
+        nearestReaching(colours.background, secondary(palette, 1.0), 0.2, colours.text, badgeMinimum);
+    return colours;
+}
 
 QIcon CategorySidebarItemView::symbolIcon(const QString& symbolName, const QColor& colour)
 {
@@ -94,7 +129,7 @@ void CategorySidebarItemView::paint(QPainter* painter, const QStyleOptionViewIte
         font.setBold(true);
         font.setPointSizeF(font.pointSizeF() * 0.9);
         painter->setFont(font);
-        painter->setPen(secondary(palette, 1.0));
+        painter->setPen(headerColour(palette));
         const QRect text = item.rect.adjusted(margin, 0, -margin, -2);
         painter->drawText(text, Qt::AlignLeft | Qt::AlignBottom, index.data().toString());
         painter->restore();
@@ -108,17 +143,19 @@ void CategorySidebarItemView::paint(QPainter* painter, const QStyleOptionViewIte
     QStyle* style = widget ? widget->style() : QApplication::style();
     style->drawPrimitive(QStyle::PE_PanelItemViewItem, &panel, painter, widget);
 
-    if (index.data(SidebarListModel::TargetedRole).toBool()) {
+    const bool selected = item.state & QStyle::State_Selected;
+    const bool targeted = index.data(SidebarListModel::TargetedRole).toBool();
+    const bool folder = index.data(SidebarListModel::IsFolderRole).toBool();
+    const RowColours colours = rowColours(palette, selected, targeted, folder);
+    if (targeted) {
         QPainterPath path;
         path.addRoundedRect(QRectF(item.rect.adjusted(margin, 1, -margin, -1)), 5, 5);
-        painter->fillPath(path, secondary(palette, 0.75));
+        painter->fillPath(path, colours.background);
     }
 
-    const bool selected = item.state & QStyle::State_Selected;
-    const QColor text = palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+    const QColor& text = colours.text;
     const Geometry parts = geometry(item, index);
-    const bool folder = index.data(SidebarListModel::IsFolderRole).toBool();
-    const QColor iconColour = selected || folder ? text : palette.color(QPalette::Highlight);
+    const QColor& iconColour = colours.icon;
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     const QPixmap icon = tinted(Platform::Symbols::icon(index.data(SidebarListModel::SymbolRole).toString()),
                                 parts.icon.height(), ratio, iconColour);
@@ -134,14 +171,13 @@ void CategorySidebarItemView::paint(QPainter* painter, const QStyleOptionViewIte
     if (!parts.badge.isNull()) {
         QPainterPath path;
         path.addRoundedRect(QRectF(parts.badge), 4, 4);
-        painter->fillPath(path, secondary(palette, 0.2));
+        painter->fillPath(path, colours.badge);
         painter->setPen(text);
         painter->drawText(parts.badge, Qt::AlignCenter,
                           index.data(SidebarListModel::ShortcutTextRole).toString());
     }
     if (!parts.count.isNull()) {
-        const bool targeted = index.data(SidebarListModel::TargetedRole).toBool();
-        painter->setPen(selected || targeted ? text : secondary(palette, 0.75));
+        painter->setPen(colours.count);
         painter->drawText(parts.count, Qt::AlignRight | Qt::AlignVCenter,
                           index.data(SidebarListModel::CountTextRole).toString());
     }

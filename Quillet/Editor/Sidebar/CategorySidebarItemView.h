@@ -26,6 +26,13 @@ public:
                               const QModelIndex& index) const override;
     // The symbol in one colour of the palette, so it shows on light and dark backgrounds.
     static QIcon symbolIcon(const QString& symbolName, const QColor& colour);
+    // The colours of a row: the section header's, and an entry's background, title, count,
+    // symbol and shortcut badge, each readable on what it lies on in light and dark palettes.
+    static QColor headerColour(const QPalette& palette);
+    struct RowColours {
+        QColor background, text, count, icon, badge;
+    };
+    static RowColours rowColours(const QPalette& palette, bool selected, bool targeted, bool folder);
     // The title field open now; null when none.
     QWidget* openEditor() const { return m_editor; }
 

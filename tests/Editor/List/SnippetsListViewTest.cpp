@@ -1,5 +1,6 @@
 #include "Quillet/Editor/List/SnippetsListView.h"
 
+#include "Platform/Symbols/Contrast.h"
 #include "Quillet/Editor/List/SnippetListItemEditor.h"
 #include "Quillet/Editor/Menus/SnippetDragPayload.h"
 #include "SnippetsListFixture.h"
@@ -154,6 +155,10 @@ TEST_F(SnippetsListViewTest, picturesOfTheInlineFields)
         ASSERT_TRUE(abbreviation->hasFocus());
         abbreviation->end(false);
         QTest::keyClicks(abbreviation, QStringLiteral("ello"));
+        // The field's text reads on its capsule in both palettes.
+        EXPECT_GE(Platform::Contrast::ratio(abbreviation->palette().color(QPalette::Text),
+                                            abbreviation->palette().color(QPalette::Base)),
+                  Platform::Contrast::textMinimum);
         savePicture(*view, QStringLiteral("snippet-list-editing-abbreviation") + suffix);
         QTest::keyClick(abbreviation, Qt::Key_Escape);
     }
