@@ -342,6 +342,14 @@ protected:
         XDestroyImage(image);
         return light > rect.width * rect.height / 2 && dark > 20;
     }
+    bool isMostlyLight(const ScreenRect& rect)
+    {
+        const QList<unsigned long> values = pixels(rect);
+        const auto light = std::count_if(values.cbegin(), values.cend(), [](unsigned long pixel) {
+            return int((pixel >> 16) & 0xff) + int((pixel >> 8) & 0xff) + int(pixel & 0xff) > 600;
+        });
+        return !values.isEmpty() && light > values.size() / 2;
+    }
     QList<unsigned long> pixels(const ScreenRect& rect)
     {
         QList<unsigned long> values;
@@ -581,11 +589,11 @@ TEST_F(EditorEndToEndTest, aNewUserMakesASnippetInTheEditorAndItExpandsInAnother
     // the abbreviation, Return stores it.
     const int rowTop = list.y + selectedRow.first().top;
     moveTo(list.x + 100, rowTop + 8);
-    // Keys go to the field once it shows it has the focus (its light background).
+    // Keys go to the field once it shows it has the focus: its light background in the row's
+    // selection colour. Not any change of the line, which the new row's own steps make too.
     const ScreenRect titleLine{list.x + 30, rowTop + 2, 200, 14};
-    const QList<unsigned long> unfocused = pixels(titleLine);
     clickAt(list.x + 60, rowTop + 8);
-    ASSERT_TRUE(XvfbServer::waitFor([&] { return pixels(titleLine) != unfocused; }, std::chrono::seconds(5)))
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return isMostlyLight(titleLine); }, std::chrono::seconds(5)))
         << "no title field";
     selectAll();
     type(QStringLiteral("Welcome"));
