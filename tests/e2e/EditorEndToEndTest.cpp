@@ -261,7 +261,8 @@ protected:
     {
         // A marked row, not the thin frame of the focused search field.
         const auto marked = [&] {
-            const std::optional<QuilletTest::PopupArea> menu = QuilletTest::popupAreaOf(x, quillet->processId());
+            const std::optional<QuilletTest::PopupArea> menu =
+                QuilletTest::popupAreaOf(x, quillet->processId());
             if (!menu)
                 return false;
             const QList<Band> found = selectedBands({menu->x, menu->y, menu->width, menu->height});
