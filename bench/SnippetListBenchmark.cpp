@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QListView>
 #include <QPainter>
 #include <QScrollBar>
@@ -195,6 +196,44 @@ void searchIndexMadeBetweenEvents(benchmark::State& state)
     }
 }
 
+double residentMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+// The memory the list of All Snippets and the shared index hold, as resident megabytes more
+// than the library just opened: the list shown ("shown_MB"), searched for a text that most
+// snippets hold and then for a rarer one ("searched_MB"), and once the list and the index are
+// gone, as when the editor is closed ("after_MB").
+void memoryOfASearchedList(benchmark::State& state)
+{
+    for (auto _ : state) {
+        auto library = std::make_unique<OpenLibrary>(int(state.range(0)));
+        const double opened = residentMegabytes();
+        double shown = 0, searched = 0;
+        {
+            Quillet::SnippetsListItemModel model(library->services(), library->all);
+            shown = residentMegabytes() - opened;
+            model.setSearchText(QStringLiteral("e"));
+            model.setSearchText(QStringLiteral("invoice"));
+            searched = residentMegabytes() - opened;
+            model.setSearchText(QString());
+        }
+        library->index.reset();
+        QCoreApplication::processEvents();
+        state.counters["shown_MB"] = shown;
+        state.counters["searched_MB"] = searched;
+        state.counters["after_MB"] = residentMegabytes() - opened;
+        library.reset();
+    }
+}
+
 // Counts the rows the list paints.
 class CountingDelegate : public Quillet::SnippetListItemDelegate {
 public:
@@ -248,6 +287,7 @@ BENCHMARK(searchKeystroke)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecon
 BENCHMARK(searchFirstKeystroke)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(searchIndexMadeBetweenEvents)->Arg(100000)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(paintAScreenful)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(memoryOfASearchedList)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

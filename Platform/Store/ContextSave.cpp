@@ -170,20 +170,23 @@ StoreStatus ContextState::save(std::optional<int> writerWaitMs)
                         .arg(entity.relationships()[r].name)};
     }
     m_newRowids.clear();
-    const StoreStatus status = m_connection->transaction([&]() -> StoreStatus {
-        for (ManagedObject* object : std::as_const(m_insertOrder))
-            if (auto failure = writeObject(object, ChangeType::Insert))
-                return failure;
-        for (ManagedObject* object : updates)
-            if (auto failure = writeObject(object, ChangeType::Update))
-                return failure;
-        for (ManagedObject* object : std::as_const(m_deleted))
-            if (auto failure = writeObject(object, ChangeType::Delete))
-                return failure;
-        return writeHistory(transaction);
-    }, true, writerWaitMs);
+    const StoreStatus status = m_connection->transaction(
+        [&]() -> StoreStatus {
+            for (ManagedObject* object : std::as_const(m_insertOrder))
+                if (auto failure = writeObject(object, ChangeType::Insert))
+                    return failure;
+            for (ManagedObject* object : updates)
+                if (auto failure = writeObject(object, ChangeType::Update))
+                    return failure;
+            for (ManagedObject* object : std::as_const(m_deleted))
+                if (auto failure = writeObject(object, ChangeType::Delete))
+                    return failure;
+            return writeHistory(transaction);
+        },
+        true, writerWaitMs);
     if (status)
-        return StoreError{QStringLiteral("The changes could not be saved: %1").arg(status->message), status->busy};
+        return StoreError{QStringLiteral("The changes could not be saved: %1").arg(status->message),
+                          status->busy};
     commitSucceeded();
     emit m_owner->didSave(transaction);
     m_coordinator->broadcastSave(m_owner, transaction);

@@ -102,8 +102,9 @@ SqliteConnection::~SqliteConnection()
 StoreError SqliteConnection::error(const QString& what) const
 {
     const int code = sqlite3_extended_errcode(m_db);
-    return StoreError{QStringLiteral("%1: %2 (code %3)").arg(what, QString::fromUtf8(sqlite3_errmsg(m_db))).arg(code),
-                      (code & 0xff) == SQLITE_BUSY};
+    return StoreError{
+        QStringLiteral("%1: %2 (code %3)").arg(what, QString::fromUtf8(sqlite3_errmsg(m_db))).arg(code),
+        (code & 0xff) == SQLITE_BUSY};
 }
 
 StoreResult<sqlite3_stmt*> SqliteConnection::prepared(const QString& sql)

@@ -265,7 +265,8 @@ protected:
     {
         // A marked row, not the thin frame of the focused search field.
         const auto marked = [&] {
-            const std::optional<QuilletTest::PopupArea> menu = QuilletTest::popupAreaOf(x, quillet->processId());
+            const std::optional<QuilletTest::PopupArea> menu =
+                QuilletTest::popupAreaOf(x, quillet->processId());
             if (!menu)
                 return false;
             const QList<Band> found = selectedBands({menu->x, menu->y, menu->width, menu->height});
@@ -345,6 +346,14 @@ protected:
             }
         XDestroyImage(image);
         return light > rect.width * rect.height / 2 && dark > 20;
+    }
+    bool isMostlyLight(const ScreenRect& rect)
+    {
+        const QList<unsigned long> values = pixels(rect);
+        const auto light = std::count_if(values.cbegin(), values.cend(), [](unsigned long pixel) {
+            return int((pixel >> 16) & 0xff) + int((pixel >> 8) & 0xff) + int(pixel & 0xff) > 600;
+        });
+        return !values.isEmpty() && light > values.size() / 2;
     }
     QList<unsigned long> pixels(const ScreenRect& rect)
     {
@@ -705,11 +714,11 @@ TEST_F(EditorEndToEndTest, aNewUserMakesASnippetInTheEditorAndItExpandsInAnother
     // the abbreviation, Return stores it.
     const int rowTop = list.y + selectedRow.first().top;
     moveTo(list.x + 100, rowTop + 8);
-    // Keys go to the field once it shows it has the focus (its light background).
+    // Keys go to the field once it shows it has the focus: its light background in the row's
+    // selection colour. Not any change of the line, which the new row's own steps make too.
     const ScreenRect titleLine{list.x + 30, rowTop + 2, 200, 14};
-    const QList<unsigned long> unfocused = pixels(titleLine);
     clickAt(list.x + 60, rowTop + 8);
-    ASSERT_TRUE(XvfbServer::waitFor([&] { return pixels(titleLine) != unfocused; }, std::chrono::seconds(5)))
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return isMostlyLight(titleLine); }, std::chrono::seconds(5)))
         << "no title field";
     selectAll();
     type(QStringLiteral("Welcome"));
