@@ -37,7 +37,10 @@ SnippetListToolbar::SnippetListToolbar(SnippetActionServices& services,
     setToolButtonStyle(Qt::ToolButtonFollowStyle);
 
     m_newSnippet = addAction(QIcon::fromTheme(QStringLiteral("document-new")), tr("New Snippet"), this,
-                             [this] { m_model.newSnippet(); });
+                             [this] {
+                                 if (JtSnippet* snippet = m_model.newSnippet())
+                                     emit snippetCreated(snippet);
+                             });
 
     QMenu* macros =
         MacroInsertionMenuView::build([this](MacroType type) { m_model.insertMacro(type); }, this);
