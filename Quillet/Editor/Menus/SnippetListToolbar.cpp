@@ -41,6 +41,8 @@ SnippetListToolbar::SnippetListToolbar(SnippetActionServices& services,
                                  if (JtSnippet* snippet = m_model.newSnippet())
                                      emit snippetCreated(snippet);
                              });
+    // Ctrl+N anywhere in the window, as the program's New command.
+    m_newSnippet->setShortcut(QKeySequence::New);
 
     QMenu* macros =
         MacroInsertionMenuView::build([this](MacroType type) { m_model.insertMacro(type); }, this);

@@ -287,19 +287,33 @@ TEST_F(WiredEditorWindow, newSnippetOpensItsTitleAndRowFieldsLeaveTheTabChainWit
     ASSERT_TRUE(title->hasFocus()) << "New Snippet leaves the keys in the new row's title";
     EXPECT_TRUE(title->isVisible());
     QTest::keyClicks(title, QStringLiteral("Hello"));
-    QTest::keyClick(title, Qt::Key_Return);
+    QTest::keyClick(title, Qt::Key_Tab);
+    QLineEdit* abbreviation = list.inlineEditor().abbreviationField();
+    ASSERT_TRUE(abbreviation->hasFocus()) << "Tab goes on to the abbreviation";
+    QTest::keyClicks(abbreviation, QStringLiteral("xh"));
+    QTest::keyClick(abbreviation, Qt::Key_Return);
+    settle();
     EXPECT_EQ(created->title(), QStringLiteral("Hello"));
+    EXPECT_EQ(created->abbreviation(), QStringLiteral("xh"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), &panel->view()) << "and Tab again to the text";
+    QTest::keyClick(&panel->view(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), abbreviation) << "the current row's field is in the chain";
+    QTest::keyClick(abbreviation, Qt::Key_Escape);
+    ASSERT_EQ(QApplication::focusWidget(), &list.listView());
 
     // The pointer over another row puts its fields there; Shift+Tab from the text must not
     // reach them (it would select that row behind the user's back).
-    QListView& rows = list.listView();
-    QTest::mouseMove(rows.viewport(), rows.visualRect(list.model().index(list.model().rowOf(one))).center());
+    QListView& view = list.listView();
+    QTest::mouseMove(view.viewport(), view.visualRect(list.model().index(list.model().rowOf(one))).center());
     ASSERT_TRUE(list.inlineEditor().abbreviationField()->isVisible());
-    panel->view().setFocus(Qt::OtherFocusReason);
-    QTest::keyClick(&panel->view(), Qt::Key_Tab, Qt::ShiftModifier);
-    EXPECT_NE(QApplication::focusWidget(), list.inlineEditor().abbreviationField());
-    EXPECT_NE(QApplication::focusWidget(), title);
-    EXPECT_EQ(navigation->selectedSnippets(), QSet<JtSnippet*>{created});
+    for (const Qt::KeyboardModifiers back : {Qt::KeyboardModifiers(Qt::ShiftModifier), Qt::ControlModifier | Qt::ShiftModifier}) {
+        panel->view().setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(&panel->view(), Qt::Key_Backtab, back);
+        EXPECT_NE(QApplication::focusWidget(), list.inlineEditor().abbreviationField());
+        EXPECT_NE(QApplication::focusWidget(), title);
+        EXPECT_EQ(navigation->selectedSnippets(), QSet<JtSnippet*>{created});
+    }
 }
 
 TEST_F(WiredEditorWindow, shiftF10OpensTheRowAndFolderMenusAtTheCurrentRow)
@@ -362,6 +376,14 @@ TEST_F(WiredEditorWindow, theFocusStartsOnARealEntryAndIsAlwaysDrawn)
     EXPECT_TRUE(showsFocus(*sidebar, elsewhere));
     QTest::keyClick(sidebar, Qt::Key_Home);
     EXPECT_TRUE(onARealEntry()) << "Home";
+    // Up from the first folder goes over the folders' title to the last fixed entry.
+    navigation->setSelectedCategory(empty);
+    settle();
+    sidebar->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(sidebar, Qt::Key_Up);
+    settle();
+    EXPECT_TRUE(onARealEntry()) << "Up";
+    EXPECT_NE(sidebar->currentIndex().data().toString(), QStringLiteral("Empty")) << "Up";
 
     // Left on the toolbar, the keys start in the sidebar again the next time.
     navigation->setSelectedCategory(all);
