@@ -384,6 +384,15 @@ TEST_F(WiredEditorWindow, theFocusStartsOnARealEntryAndIsAlwaysDrawn)
     settle();
     EXPECT_TRUE(onARealEntry()) << "Up";
     EXPECT_NE(sidebar->currentIndex().data().toString(), QStringLiteral("Empty")) << "Up";
+    // Each arrow key chooses the next entry, also right after the last one made its list.
+    QTest::keyClick(sidebar, Qt::Key_Home);
+    settle();
+    const QModelIndex first = sidebar->currentIndex();
+    QTest::keyClick(sidebar, Qt::Key_Down);
+    settle();
+    QTest::keyClick(sidebar, Qt::Key_Down);
+    settle();
+    EXPECT_EQ(sidebar->currentIndex(), sidebar->indexBelow(sidebar->indexBelow(first))) << "Down, Down";
 
     // Left on the toolbar, the keys start in the sidebar again the next time.
     navigation->setSelectedCategory(all);
