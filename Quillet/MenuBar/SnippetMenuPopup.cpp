@@ -198,14 +198,14 @@ void SnippetMenuPopup::rebuild()
     m_list->clear();
     using State = SnippetMenuModel::State;
     if (m_model.state() == State::noResults)
-        addItem(m_list, tr("No results"), header, false);
+        addHeader(tr("No results"));
     QFont bold = m_list->font();
     bold.setBold(true);
     const QList<SnippetMenuGroup>& groups = m_model.groups();
     for (qsizetype i = 0; i < groups.size(); ++i) {
         if (i > 0)
             addItem(m_list, QString(), separator, false)->setData(Qt::AccessibleTextRole, QString());
-        addItem(m_list, groups[i].title, header, false)->setFont(bold);
+        addHeader(groups[i].title)->setFont(bold);
         for (const SnippetMenuEntry& snippet : groups[i].snippets)
             addEntry(snippet);
     }
@@ -216,11 +216,21 @@ void SnippetMenuPopup::rebuild()
     }
 }
 
+QListWidgetItem* SnippetMenuPopup::addHeader(const QString& title)
+{
+    // Not to be chosen, yet not read out as unavailable: a title over the rows that follow.
+    QListWidgetItem* item = addItem(m_list, title, header);
+    item->setFlags(Qt::ItemIsEnabled);
+    item->setData(Qt::AccessibleDescriptionRole, tr("Heading"));
+    return item;
+}
+
 void SnippetMenuPopup::addEntry(const SnippetMenuEntry& snippet)
 {
     // A snippet without text has nothing to paste: listed, but not to be chosen.
     const bool choosable = !snippet.contentString.isEmpty();
     QListWidgetItem* item = addItem(m_list, QStringLiteral("  ") + snippet.title, entry, choosable);
+    item->setData(Qt::AccessibleTextRole, snippet.title); // without the spaces that indent it
     item->setIcon(Platform::Symbols::icon(symbolName(snippet.type)));
     item->setData(objectRole, QVariant::fromValue(snippet.objectID));
     item->setData(abbreviationRole, snippet.abbreviation);
@@ -270,15 +280,6 @@ void SnippetMenuPopup::activate(QListWidgetItem* item)
     }
 }
 
-bool SnippetMenuPopup::hasSelectableRowAbove(int row) const
-{
-    // Headers and separators above the first entry cannot take the highlight.
-    for (int above = row - 1; above >= 0; --above)
-        if (m_list->item(above)->flags() & Qt::ItemIsSelectable)
-            return true;
-    return false;
-}
-
 void SnippetMenuPopup::moveIntoList()
 {
     for (int row = 0; row < m_list->count(); ++row)
@@ -312,8 +313,17 @@ bool SnippetMenuPopup::eventFilter(QObject* watched, QEvent* event)
             activate(m_list->currentItem());
             return true;
         }
-        if (key->key() == Qt::Key_Up && !hasSelectableRowAbove(m_list->currentRow())) {
-            m_search->setFocus(Qt::BacktabFocusReason);
+        if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
+            // Over headers and separators to the next row that can be chosen; Up from the
+            // first one goes back to the search field.
+            const int step = key->key() == Qt::Key_Down ? 1 : -1;
+            for (int row = m_list->currentRow() + step; row >= 0 && row < m_list->count(); row += step)
+                if (m_list->item(row)->flags() & Qt::ItemIsSelectable) {
+                    m_list->setCurrentRow(row);
+                    return true;
+                }
+            if (step < 0)
+                m_search->setFocus(Qt::BacktabFocusReason);
             return true;
         }
         if (key->key() == Qt::Key_Right && m_list->currentItem() &&

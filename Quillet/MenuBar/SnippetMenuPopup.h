@@ -50,8 +50,8 @@ protected:
 
 private:
     void rebuild();
+    QListWidgetItem* addHeader(const QString& title);
     void addEntry(const SnippetMenuEntry& snippet);
-    bool hasSelectableRowAbove(int row) const;
     void activate(QListWidgetItem* item);
     void updateSwitches();
     void moveIntoList();

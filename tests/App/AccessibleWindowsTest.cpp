@@ -175,10 +175,12 @@ TEST_F(AccessibleWindows, everyControlIsNamedAndEveryToggleSaysWhetherItIsOn)
         const char* name;
         std::function<QObject*()> open;
         QStringList gaps;
+        // Lists whose rows draw more than their title: each row must describe the rest.
+        QStringList describedLists = {};
     };
     const Row rows[] = {
         {"snippet menu", [this] { return openSnippetMenu(); }, {}},
-        {"editor window", [this] { return openEditor(); }, {}},
+        {"editor window", [this] { return openEditor(); }, {}, {QStringLiteral("Snippets")}},
         {"Insert Macro menu", [this] { return parts->toolbar().insertMacroAction()->menu(); }, {}},
         {"Options menu", [this] { return parts->toolbar().optionsAction()->menu(); }, {}},
         {"Share menu", [this] { return parts->toolbar().shareAction()->menu(); }, {}},
@@ -229,7 +231,10 @@ TEST_F(AccessibleWindows, everyControlIsNamedAndEveryToggleSaysWhetherItIsOn)
     for (const Row& row : rows) {
         QObject* root = row.open();
         ASSERT_TRUE(root) << row.name;
-        expectOnlyTheKnownGaps(row.name, QuilletTest::accessibleProblems(*root), row.gaps);
+        QStringList problems = QuilletTest::accessibleProblems(*root);
+        for (const QString& list : row.describedLists)
+            problems += QuilletTest::undescribedRows(*root, list);
+        expectOnlyTheKnownGaps(row.name, problems, row.gaps);
     }
     if (QMessageBox* alert = window->deletionAlert())
         alert->close();

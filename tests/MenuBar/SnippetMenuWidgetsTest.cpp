@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QSystemTrayIcon>
 #include <QPainter>
+#include <QAccessible>
 #include <QTest>
 #include <QToolTip>
 
@@ -235,7 +236,13 @@ TEST_F(SnippetMenuPopupTest, rowsShowTheTypeAndTheTextAndUpFromTheFirstEntryRetu
     QListWidget* list = popup->list();
     ASSERT_EQ(list->count(), 6) << rows().join(u'|').toStdString(); // Home, card, separator, Work, code, empty
     QListWidgetItem* card = list->item(1);
-    EXPECT_TRUE(list->item(0)->flags() == Qt::NoItemFlags); // the header
+    // A header is a title, read as one: not to be chosen, yet not "unavailable" either.
+    EXPECT_TRUE(list->item(0)->flags() == Qt::ItemIsEnabled);
+    QAccessibleInterface* rowsNode = QAccessible::queryAccessibleInterface(list);
+    ASSERT_TRUE(rowsNode && rowsNode->child(0) && rowsNode->child(1));
+    EXPECT_FALSE(rowsNode->child(0)->state().disabled);
+    EXPECT_EQ(rowsNode->child(0)->text(QAccessible::Description), QStringLiteral("Heading"));
+    EXPECT_EQ(rowsNode->child(1)->text(QAccessible::Name), QStringLiteral("Greeting card")) << "no indenting spaces";
     EXPECT_TRUE(list->item(2)->text().isEmpty() && list->item(2)->flags() == Qt::NoItemFlags);
     EXPECT_EQ(card->toolTip(), QStringLiteral("Dear [Text]"));
     EXPECT_EQ(list->item(4)->toolTip(), QStringLiteral("print('hi')"));

@@ -51,7 +51,13 @@ enum : unsigned {
     kTab = 23,
     kControl = 37,
     kA = 38,
-    kTwo = 11
+    kTwo = 11,
+    kShift = 50,
+    kF10 = 76,
+    kN = 57,
+    kRight = 114,
+    kEscape = 9,
+    kHome = 110
 };
 constexpr unsigned leftButton = 1;
 
@@ -395,7 +401,17 @@ protected:
     {
         return bands(rect, passes, 1);
     }
-    QList<Band> selectedBands(const ScreenRect& rect) { return bands(rect, isHighlight, rect.width / 2); }
+    QList<Band> selectedBands(const ScreenRect& rect)
+    {
+        // The keyboard focus frame crosses a selected row in a light line: one row, one band.
+        QList<Band> merged;
+        for (const Band& band : bands(rect, isHighlight, rect.width / 2))
+            if (!merged.isEmpty() && band.top - merged.last().bottom <= 4)
+                merged.last().bottom = band.bottom;
+            else
+                merged.append(band);
+        return merged;
+    }
     QList<Band> bands(const ScreenRect& rect, const std::function<bool(int, int, int)>& passes, int atLeast)
     {
         QList<Band> found;
@@ -708,16 +724,14 @@ TEST_F(EditorEndToEndTest, aNewUserMakesASnippetInTheEditorAndItExpandsInAnother
         selectedRow = selectedBands(list);
         return !selectedRow.isEmpty();
     });
-    ASSERT_EQ(selectedRow.size(), 1) << "no new row";
+    ASSERT_FALSE(selectedRow.isEmpty()) << "no new row";
 
-    // The pointer over the row lays the fields over it; the title comes first, Tab goes on to
-    // the abbreviation, Return stores it.
+    // New Snippet leaves the keys in the new row's title (it opens as the row comes selected);
+    // Tab goes on to the abbreviation, Return stores it. Keys go to the field once it shows it
+    // has the focus: its light background. Not any change of the line, which the new row's own
+    // steps make too.
     const int rowTop = list.y + selectedRow.first().top;
-    moveTo(list.x + 100, rowTop + 8);
-    // Keys go to the field once it shows it has the focus: its light background in the row's
-    // selection colour. Not any change of the line, which the new row's own steps make too.
     const ScreenRect titleLine{list.x + 30, rowTop + 2, 200, 14};
-    clickAt(list.x + 60, rowTop + 8);
     ASSERT_TRUE(XvfbServer::waitFor([&] { return isMostlyLight(titleLine); }, std::chrono::seconds(5)))
         << "no title field";
     selectAll();
@@ -1015,4 +1029,129 @@ TEST_F(EditorEndToEndTest, aClickOnARowThenDeleteTrashesTheSnippetWithItsTitleUn
     closeTheEditorAndQuit(*editor);
     EXPECT_EQ(storedValue(store, titleOf, greetingUuid), QStringLiteral("Greeting"));
     EXPECT_EQ(storedValue(store, trashedOf, greetingUuid), QStringLiteral("1"));
+}
+
+// A keyboard user makes a snippet, types its title, abbreviation and text, moves it to another
+// folder through the row's menu (Shift+F10), trashes it and puts it back; no pointer at all.
+TEST_F(EditorEndToEndTest, aSnippetIsMadeMovedTrashedAndRestoredWithTheKeysAlone)
+{
+    installLibrary([&](Quillet::PersistenceController& controller) {
+        Quillet::JtCategory* work = folderIn(controller, QStringLiteral("Work"), 0);
+        folderIn(controller, QStringLiteral("Home"), 1);
+        lastSelectedFolder = work->uuid().value_or(QString());
+    });
+    const char* count = R"(SELECT count(*) FROM "Snippet" WHERE "uuid" IS NOT ?)";
+    const char* folderOf = R"(SELECT c."title" FROM "Snippet" s JOIN "Category" c ON c."Z_PK" = s."category")"
+                           R"( WHERE s."title" = ?)";
+    const char* abbreviationOf = R"(SELECT "abbreviation" FROM "Snippet" WHERE "title" = ?)";
+    const char* textOf = R"(SELECT "plainText" FROM "Snippet" WHERE "title" = ?)";
+    const char* trashedOf = R"(SELECT "deletionDate" IS NOT NULL FROM "Snippet" WHERE "title" = ?)";
+    const QString greeting = QStringLiteral("Greeting");
+    const auto stored = [&](const char* query) { return storedValue(store, query, greeting); };
+    const auto becomes = [&](const char* query, const QString& expected) {
+        const bool became = XvfbServer::waitFor([&] { return stored(query) == expected; }, std::chrono::seconds(10));
+        if (!became)
+            ADD_FAILURE() << query << ": " << stored(query).value_or(QStringLiteral("<none>")).toStdString();
+        return became;
+    };
+    const auto chord = [this](unsigned modifier, unsigned key) {
+        fixture->press(modifier);
+        fixture->tap(key);
+        fixture->release(modifier);
+    };
+    const auto tapTimes = [this](unsigned key, int times) {
+        for (int i = 0; i < times; ++i)
+            fixture->tap(key);
+    };
+    const auto popupsBecome = [this](int popups) {
+        return XvfbServer::waitFor([&] { return QuilletTest::popupsOf(x, quillet->processId()) == popups; },
+                                   std::chrono::seconds(5));
+    };
+    // "Move to" is the row menu's third item; its submenu lists All Snippets and the folders,
+    // "Home" last. Keys go to a menu once it is on the screen.
+    const auto moveToHome = [&] {
+        chord(kShift, kF10);
+        ASSERT_TRUE(popupsBecome(1)) << "no row menu";
+        tapTimes(kDown, 3);
+        fixture->tap(kRight);
+        ASSERT_TRUE(popupsBecome(2)) << "no Move to menu";
+        fixture->tap(kUp); // from the first entry round to the last
+        fixture->tap(kReturn);
+    };
+    // From the list three stops back (search field, Add Folder) to the sidebar, to the entry
+    // whose title starts with `letter` (the tree's type-ahead), and, once the entry's list shows
+    // the snippet, forward again to the list.
+    const auto listOfTheEntry = [&](const ScreenRect& sidebar, const ScreenRect& list, const QString& letter) {
+        const QList<unsigned long> before = pixels(list);
+        for (int i = 0; i < 3; ++i)
+            chord(kShift, kTab);
+        const auto selectedTop = [&] {
+            const QList<Band> selected = selectedBands(sidebar);
+            return selected.isEmpty() ? -1 : selected.first().top;
+        };
+        const int was = selectedTop();
+        type(letter);
+        if (!XvfbServer::waitFor([&] { return selectedTop() != was && selectedTop() >= 0; },
+                                 std::chrono::seconds(5))) {
+            ADD_FAILURE() << "the selection stays at " << was << " in the sidebar";
+            return false;
+        }
+        const bool shown = XvfbServer::waitFor(
+            [&] { return pixels(list) != before && !bands(list, isText).isEmpty(); }, std::chrono::seconds(10));
+        tapTimes(kTab, 3);
+        return shown;
+    };
+    startQuillet();
+    const std::optional<ScreenRect> editor = openEditorFromTheSnippetMenu();
+    ASSERT_TRUE(editor) << "no editor window";
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*editor); }));
+    // The fixed entries are made at the first start, a moment after the window shows: the
+    // sidebar then lists eight in dark text, and the folder that is not selected.
+    const ScreenRect sidebar = sidebarOf(*editor);
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return bands(sidebar, isText).size() >= 9; }, std::chrono::seconds(20)))
+        << "the sidebar is not complete";
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return !selectedBands(sidebar).isEmpty(); }, std::chrono::seconds(10)))
+        << "no folder selected";
+
+    // Ctrl+N leaves the keys in the new row's title; Tab goes on to its abbreviation, Tab
+    // again to its text.
+    chord(kControl, kN);
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return storedValue(store, count, QString()) == QStringLiteral("1"); },
+                                    std::chrono::seconds(10)))
+        << "no new snippet";
+    type(greeting);
+    fixture->tap(kTab);
+    type(QStringLiteral("xgr"));
+    fixture->tap(kReturn);
+    ASSERT_TRUE(becomes(abbreviationOf, QStringLiteral("xgr")));
+    EXPECT_TRUE(becomes(folderOf, QStringLiteral("Work")));
+    fixture->tap(kTab);
+    selectAll();
+    type(QStringLiteral("Hello there"));
+    ASSERT_TRUE(becomes(textOf, QStringLiteral("Hello there")));
+
+    // Back to the row's abbreviation field, whose Escape gives the keys to the list.
+    chord(kShift, kTab);
+    fixture->tap(kEscape);
+    moveToHome();
+    ASSERT_TRUE(becomes(folderOf, QStringLiteral("Home")));
+
+    // In Home the row menu's last item trashes the snippet.
+    const ScreenRect list = listOf(*editor);
+    ASSERT_TRUE(listOfTheEntry(sidebar, list, QStringLiteral("h"))) << "Home does not list the snippet";
+    chord(kShift, kF10);
+    ASSERT_TRUE(popupsBecome(1)) << "no row menu in Home";
+    fixture->tap(kUp);
+    fixture->tap(kReturn);
+    ASSERT_TRUE(becomes(trashedOf, QStringLiteral("1")));
+
+    // In the Trash the row menu moves the snippet back.
+    ASSERT_TRUE(listOfTheEntry(sidebar, list, QStringLiteral("t"))) << "the Trash does not list the snippet";
+    moveToHome();
+    EXPECT_TRUE(becomes(trashedOf, QStringLiteral("0")));
+    EXPECT_EQ(stored(folderOf), QStringLiteral("Home"));
+    EXPECT_EQ(stored(textOf), QStringLiteral("Hello there"));
+    closeTheEditorAndQuit(*editor);
+    EXPECT_EQ(stored(trashedOf), QStringLiteral("0"));
+    EXPECT_EQ(stored(abbreviationOf), QStringLiteral("xgr"));
 }

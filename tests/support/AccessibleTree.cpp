@@ -159,6 +159,23 @@ QStringList accessibleProblems(QObject& root)
     return problems;
 }
 
+QStringList undescribedRows(QObject& root, const QString& listName)
+{
+    QStringList problems;
+    for (const AccessibleNode& node : accessibleNodes(root)) {
+        if (node.name != listName || node.role != QAccessible::List)
+            continue;
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(node.object);
+        for (int i = 0; list && i < list->childCount(); ++i)
+            if (QAccessibleInterface* row = list->child(i); row && row->text(QAccessible::Description).isEmpty())
+                problems.append(QStringLiteral("%1 row %2 \"%3\": no description")
+                                    .arg(listName)
+                                    .arg(i)
+                                    .arg(row->text(QAccessible::Name)));
+    }
+    return problems;
+}
+
 const AccessibleNode* findNamed(const QList<AccessibleNode>& nodes, const QString& name)
 {
     for (const AccessibleNode& node : nodes)

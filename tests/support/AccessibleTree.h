@@ -30,6 +30,10 @@ QList<AccessibleNode> accessibleNodes(QObject& root);
 // check box; a blank description.
 QStringList accessibleProblems(QObject& root);
 
+// The rows of the list named `listName` under root that a screen reader reads by their name only
+// ("<list> row <n> \"<name>\": no description"); rows that draw more than a title must say it.
+QStringList undescribedRows(QObject& root, const QString& listName);
+
 // The element named `name` under root; null when there is none.
 const AccessibleNode* findNamed(const QList<AccessibleNode>& nodes, const QString& name);
 

@@ -1,5 +1,6 @@
 #include "SnippetListItemDelegate.h"
 
+#include "Platform/Accessibility/FocusFrame.h"
 #include "Platform/Dispatch.h"
 #include "Platform/Symbols/Contrast.h"
 #include "Platform/Symbols/Symbols.h"
@@ -204,6 +205,7 @@ void SnippetListItemDelegate::paint(QPainter* painter, const QStyleOptionViewIte
     initStyleOption(&background, index);
     background.text.clear();
     background.icon = QIcon();
+    background.state &= ~QStyle::State_HasFocus; // drawn below, always
     const QWidget* widget = option.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
@@ -291,6 +293,8 @@ void SnippetListItemDelegate::paint(QPainter* painter, const QStyleOptionViewIte
         }
     }
     painter->restore();
+    if (option.state & QStyle::State_HasFocus)
+        Platform::Accessibility::drawFocusFrame(*painter, option.rect, option.palette, selected);
 }
 
 bool SnippetListItemDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,

@@ -32,9 +32,15 @@ void setTextKeepingCursor(QLineEdit* field, const QString& text)
 {
     if (field->text() == text)
         return;
+    // A field opened with all selected (or still empty) stays so: the first key typed replaces
+    // a title that arrives meanwhile (a new snippet's, taken from its text).
+    const bool allSelected = field->text().isEmpty() || field->selectedText() == field->text();
     const int cursor = field->cursorPosition();
     field->setText(text);
-    field->setCursorPosition(std::min(cursor, int(text.size())));
+    if (allSelected)
+        field->selectAll();
+    else
+        field->setCursorPosition(std::min(cursor, int(text.size())));
 }
 
 } // namespace
@@ -98,8 +104,10 @@ SnippetListItemEditor::SnippetListItemEditor(SnippetListItemEditModel::Services 
             emit menuRequested(snippet, m_menu->mapToGlobal(QPoint(0, m_menu->height())));
     });
     connect(&m_services.settings, &SettingsController::preferenceChanged, this, [this] { refresh(); });
-    if (QItemSelectionModel* selection = view.selectionModel())
+    if (QItemSelectionModel* selection = view.selectionModel()) {
         connect(selection, &QItemSelectionModel::selectionChanged, this, [this] { refresh(); });
+        connect(selection, &QItemSelectionModel::currentChanged, this, [this] { updateTabStops(); });
+    }
 }
 
 SnippetListItemEditor::~SnippetListItemEditor()
@@ -136,6 +144,9 @@ bool SnippetListItemEditor::attach(const QModelIndex& index)
 
 void SnippetListItemEditor::detach()
 {
+    // Hidden, a focused field would hand the keys on along the Tab chain (to the toolbar).
+    if (m_title->hasFocus() || m_abbreviation->hasFocus())
+        m_view.setFocus(Qt::OtherFocusReason);
     if (m_model)
         m_model->commitPendingEdits();
     m_model.reset();
@@ -213,7 +224,18 @@ void SnippetListItemEditor::reposition()
                       !m_abbreviation->hasFocus());
     m_add->raise();
     m_menu->setVisible(visible && m_menuShown);
+    updateTabStops();
     cover();
+}
+
+void SnippetListItemEditor::updateTabStops()
+{
+    // The fields follow the pointer; Tab reaches them only on the current row, else Shift+Tab
+    // from the text would land on (and select) whichever row the pointer last crossed.
+    const bool current = m_index.isValid() && QModelIndex(m_index) == m_view.currentIndex();
+    for (QLineEdit* field : {m_title, m_abbreviation})
+        if (!field->hasFocus())
+            field->setFocusPolicy(current ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 void SnippetListItemEditor::cover()

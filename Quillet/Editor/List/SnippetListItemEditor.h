@@ -67,6 +67,7 @@ private:
     // Escape: the field shows the stored value again and gives the focus back to the list.
     void cancel(QObject* field);
     void setMenuShown(bool shown);
+    void updateTabStops();
     // Tells the delegate which parts of the row the fields show.
     void cover();
 

@@ -269,6 +269,8 @@ QVariant SnippetsListItemModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
         return snippet->title();
+    case Qt::AccessibleDescriptionRole:
+        return accessibleDescription(*snippet);
     case SnippetRole:
         return QVariant::fromValue(snippet);
     case AbbreviationRole:
@@ -301,6 +303,24 @@ QVariant SnippetsListItemModel::data(const QModelIndex& index, int role) const
     default:
         return {};
     }
+}
+
+QString SnippetsListItemModel::accessibleDescription(JtSnippet& snippet) const
+{
+    // What the row draws besides its title.
+    QStringList parts;
+    if (const QString abbreviation = snippet.abbreviation(); !abbreviation.isEmpty())
+        parts.append(tr("Abbreviation %1").arg(abbreviation));
+    parts.append(title(snippet.formatted()));
+    if (const std::optional<QDateTime> deleted = snippet.deletionDate())
+        parts.append(tr("Deleted: %1")
+                         .arg(SnippetListFormatters::relativeDateText(*deleted, Platform::Dispatch::now())));
+    else if (m_showCategory)
+        parts.append(tr("In %1").arg(snippet.category() ? snippet.category()->title() : allSnippetsTitle()));
+    const qint64 uses = snippet.useCount();
+    if (m_services.settings.showSnippetUseCount() && uses > 0)
+        parts.append(uses == 1 ? tr("Used once") : tr("Used %1 times").arg(SnippetListFormatters::countText(uses)));
+    return parts.join(QStringLiteral(", "));
 }
 
 void SnippetsListItemModel::setSearchText(const QString& text)

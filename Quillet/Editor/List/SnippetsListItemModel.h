@@ -100,6 +100,8 @@ signals:
     void footerTextChanged();
 
 private:
+    // The row as a screen reader reads it after the title.
+    QString accessibleDescription(JtSnippet& snippet) const;
     // What a row is ordered by, read from the store without making the snippet.
     struct SortKey {
         enum Kind { Missing, Number, Text, Other } kind = Missing;

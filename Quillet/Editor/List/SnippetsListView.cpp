@@ -1,6 +1,7 @@
 #include "SnippetsListView.h"
 
 #include "Platform/Accessibility/AccessibleNames.h"
+#include "Platform/Accessibility/FocusFrame.h"
 #include "Quillet/Editor/Menus/SnippetDragPayload.h"
 #include "Quillet/ImportExport/SnippetExportFile.h"
 #include "Quillet/Library/JtSnippet.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QDrag>
 #include <QLabel>
 #include <QLineEdit>
@@ -113,6 +115,12 @@ protected:
             m_owner.editTitle(m_owner.m_model->snippetAt(currentIndex().row()));
             return;
         }
+        // Shift+F10 is the desktops' other menu key; Qt only turns the Menu key into a menu event.
+        if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+            QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(), QCursor::pos());
+            contextMenuEvent(&menu);
+            return;
+        }
         const SnippetsListView::UserSelection user(m_owner);
         QListView::keyPressEvent(event);
     }
@@ -126,6 +134,20 @@ protected:
         }
         if (JtSnippet* snippet = m_owner.m_model->snippetAt(index.row()))
             emit m_owner.contextMenuRequested(snippet, position);
+    }
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QListView::focusInEvent(event);
+        keepACurrentRow();
+    }
+    void paintEvent(QPaintEvent* event) override
+    {
+        QListView::paintEvent(event);
+        // An empty list with the focus shows it around itself; the rows draw their own.
+        if (hasFocus() && !currentIndex().isValid()) {
+            QPainter painter(viewport());
+            Platform::Accessibility::drawFocusFrame(painter, viewport()->rect(), palette(), false);
+        }
     }
     void startDrag(Qt::DropActions) override { m_owner.startDrag(); }
     void dragEnterEvent(QDragEnterEvent* event) override
@@ -151,6 +173,16 @@ protected:
         m_owner.setTargeted(false);
         if (!taken)
             event->ignore();
+    }
+
+public:
+    // The focused list always shows where the keys act: after the current row went away (a
+    // move, a deletion) the first row becomes current, without selecting it.
+    void keepACurrentRow()
+    {
+        if (hasFocus() && !currentIndex().isValid() && model() && model()->rowCount() > 0)
+            selectionModel()->setCurrentIndex(model()->index(0, 0), QItemSelectionModel::NoUpdate);
+        viewport()->update();
     }
 
 private:
@@ -233,6 +265,11 @@ SnippetsListView::SnippetsListView(Services services, JtCategory* category, QWid
             &SnippetsListView::selectionFromNavigation);
     connect(m_model.get(), &QAbstractItemModel::layoutChanged, this,
             &SnippetsListView::selectionFromNavigation);
+    auto* rows = static_cast<SnippetsListRows*>(m_list);
+    const auto keepACurrentRow = [rows] { rows->keepACurrentRow(); };
+    connect(m_model.get(), &QAbstractItemModel::rowsRemoved, rows, keepACurrentRow);
+    connect(m_model.get(), &QAbstractItemModel::modelReset, rows, keepACurrentRow);
+    connect(m_model.get(), &QAbstractItemModel::layoutChanged, rows, keepACurrentRow);
     connect(m_editor.get(), &SnippetListItemEditor::editingStarted, this, [this](const QModelIndex& index) {
         // A row being edited is the selected row.
         if (m_list->selectionModel()->isSelected(index))

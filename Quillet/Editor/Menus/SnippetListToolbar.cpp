@@ -37,7 +37,12 @@ SnippetListToolbar::SnippetListToolbar(SnippetActionServices& services,
     setToolButtonStyle(Qt::ToolButtonFollowStyle);
 
     m_newSnippet = addAction(QIcon::fromTheme(QStringLiteral("document-new")), tr("New Snippet"), this,
-                             [this] { m_model.newSnippet(); });
+                             [this] {
+                                 if (JtSnippet* snippet = m_model.newSnippet())
+                                     emit snippetCreated(snippet);
+                             });
+    // Ctrl+N anywhere in the window, as the program's New command.
+    m_newSnippet->setShortcut(QKeySequence::New);
 
     QMenu* macros =
         MacroInsertionMenuView::build([this](MacroType type) { m_model.insertMacro(type); }, this);

@@ -8,6 +8,10 @@
 class QAction;
 
 namespace Quillet {
+class JtSnippet;
+}
+
+namespace Quillet {
 
 // The toolbar over the snippet list: New Snippet, Insert Macro, the preview toggle, the
 // Options menu, Share and deletion. Its enabled states follow the selection as it changes.
@@ -27,6 +31,10 @@ public:
     QAction* optionsAction() const { return m_options; }
 
     void refresh();
+
+signals:
+    // "New Snippet" made it; the window opens its title for typing.
+    void snippetCreated(Quillet::JtSnippet* snippet);
 
 private:
     SnippetListToolbarModel m_model;

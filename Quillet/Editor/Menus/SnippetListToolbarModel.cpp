@@ -14,9 +14,9 @@ SnippetListToolbarModel::SnippetListToolbarModel(SnippetActionServices& services
 {
 }
 
-void SnippetListToolbarModel::newSnippet()
+JtSnippet* SnippetListToolbarModel::newSnippet()
 {
-    m_services.persistence.createSnippet();
+    return m_services.persistence.createSnippet();
 }
 
 bool SnippetListToolbarModel::insertMacroEnabled() const

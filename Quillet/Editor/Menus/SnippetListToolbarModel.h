@@ -22,7 +22,7 @@ public:
     SnippetListToolbarModel(SnippetActionServices& services, InsertMacro insertMacro);
 
     // Into the selected folder, or All Snippets for any other entry; selected and scrolled to.
-    void newSnippet();
+    JtSnippet* newSnippet();
 
     // Macros go into one text snippet only: never into an image or into several at once.
     bool insertMacroEnabled() const;

@@ -1,5 +1,6 @@
 #include "CategorySidebarItemView.h"
 
+#include "Platform/Accessibility/FocusFrame.h"
 #include "Platform/Symbols/Contrast.h"
 #include "Platform/Symbols/Symbols.h"
 #include "SidebarListModel.h"
@@ -182,6 +183,9 @@ void CategorySidebarItemView::paint(QPainter* painter, const QStyleOptionViewIte
                           index.data(SidebarListModel::CountTextRole).toString());
     }
     painter->restore();
+    if (item.state & QStyle::State_HasFocus)
+        Platform::Accessibility::drawFocusFrame(*painter, item.rect.adjusted(margin - 2, 0, 2 - margin, 0),
+                                                palette, selected);
 }
 
 QSize CategorySidebarItemView::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const

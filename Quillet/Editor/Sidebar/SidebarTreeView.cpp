@@ -7,6 +7,7 @@
 #include "SidebarListModel.h"
 
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QDrag>
 #include <QKeyEvent>
 #include <QMenu>
@@ -82,6 +83,36 @@ void SidebarTreeView::currentChanged(const QModelIndex& current, const QModelInd
     if (QWidget* editor = m_rows->openEditor())
         closeEditor(editor, QAbstractItemDelegate::NoHint);
     QTreeView::currentChanged(current, previous);
+}
+
+bool SidebarTreeView::isSection(const QModelIndex& index) const
+{
+    return index.isValid() && index.data(SidebarListModel::IsSectionRole).toBool();
+}
+
+void SidebarTreeView::focusInEvent(QFocusEvent* event)
+{
+    QTreeView::focusInEvent(event);
+    // The keys start on a real entry: the selected one, else the first.
+    if (currentIndex().isValid() && !isSection(currentIndex()))
+        return;
+    QModelIndex start = m_model.indexOf(m_model.selectedCategory());
+    for (QModelIndex row = indexBelow(QModelIndex()); !start.isValid() && row.isValid(); row = indexBelow(row))
+        if (!isSection(row))
+            start = row;
+    if (start.isValid())
+        selectionModel()->setCurrentIndex(start, QItemSelectionModel::NoUpdate);
+}
+
+QModelIndex SidebarTreeView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex next = QTreeView::moveCursor(action, modifiers);
+    if (!isSection(next))
+        return next;
+    // Section titles are no stops: one row further the same way, else the keys stay.
+    const bool up = action == MoveUp || action == MovePrevious || action == MovePageUp;
+    const QModelIndex beyond = up ? indexAbove(next) : indexBelow(next);
+    return beyond.isValid() && !isSection(beyond) ? beyond : currentIndex();
 }
 
 void SidebarTreeView::startDrag(Qt::DropActions)
@@ -251,6 +282,12 @@ void SidebarTreeView::contextMenuEvent(QContextMenuEvent* event)
 
 void SidebarTreeView::keyPressEvent(QKeyEvent* event)
 {
+    // Shift+F10 is the desktops' other menu key; Qt only turns the Menu key into a menu event.
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier && state() != EditingState) {
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(), QCursor::pos());
+        contextMenuEvent(&menu);
+        return;
+    }
     JtCategory* category = m_model.category(currentIndex());
     const bool folder = category && category->type() == CategoryType::Folder;
     if (folder && state() != EditingState) {

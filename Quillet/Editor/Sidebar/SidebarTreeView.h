@@ -32,8 +32,11 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
 private:
+    bool isSection(const QModelIndex& index) const;
     void showSelection();
     void listSelectionChanged();
     // Where a folder dragged to `position` would go; -1 outside the Folders section.

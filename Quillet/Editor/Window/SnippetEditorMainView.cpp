@@ -323,7 +323,11 @@ void SnippetEditorMainView::commitPendingEdits()
 void SnippetEditorMainView::showEvent(QShowEvent* event)
 {
     // The keyboard starts in the sidebar: a toolbar button taking it would act on a typed space.
-    if (!focusWidget() && m_sidebar)
+    // Also when it was left on the bar (or its button went away) the last time.
+    QWidget* focus = focusWidget();
+    const bool inColumns = focus && (m_sidebarSlot->isAncestorOf(focus) || m_contentSlot->isAncestorOf(focus) ||
+                                     m_detailColumn->isAncestorOf(focus));
+    if (!inColumns && m_sidebar)
         m_sidebar->setFocus(Qt::OtherFocusReason);
     QMainWindow::showEvent(event);
     if (auto* sidebar = qobject_cast<EditorStandInList*>(m_sidebar))

@@ -41,6 +41,10 @@ SnippetEditorWindowParts::SnippetEditorWindowParts(Services services, SnippetEdi
         m_services.openSettingsWindow, &window);
     m_toolbar->setObjectName(QStringLiteral("SnippetListToolbar"));
     window.addToolBar(Qt::TopToolBarArea, m_toolbar);
+    connect(m_toolbar, &SnippetListToolbar::snippetCreated, this, [this](JtSnippet* snippet) {
+        if (m_list)
+            m_list->editTitle(snippet);
+    });
 
     window.setSidebar(new SidebarListView(SidebarListView::Services{
         m_services.persistence, m_services.navigation, m_services.sheets, m_services.snippetList}));

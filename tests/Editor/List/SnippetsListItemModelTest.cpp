@@ -1,3 +1,4 @@
+#include "Platform/Dispatch.h"
 #include "Quillet/Editor/List/SnippetListFormatters.h"
 #include "Quillet/Editor/List/SnippetListItemEditModel.h"
 #include "SnippetsListFixture.h"
@@ -290,6 +291,39 @@ TEST_F(SnippetsListItemModelTest, relativeDatesCountInTheLocalCalendar)
         qunsetenv("TZ");
     else
         qputenv("TZ", zone);
+}
+
+TEST_F(SnippetsListItemModelTest, aRowDescribesWhatItDrawsBesidesItsTitle)
+{
+    alpha->setAbbreviation(QStringLiteral("al"));
+    alpha->setUseCount(1234);
+    gamma->setUseCount(1);
+    trashed->setDeletionDate(Platform::Dispatch::now().addDays(-2));
+    settings->setShowSnippetUseCount(true);
+    auto all = makeModel(fixedEntry(CategoryType::AllSnippets));
+    auto folder = makeModel(work);
+    auto trash = makeModel(fixedEntry(CategoryType::Trash));
+    struct Case {
+        const char* name;
+        SnippetsListItemModel& model;
+        JtSnippet* snippet;
+        QString description;
+    };
+    const Case cases[] = {
+        {"abbreviation, type, folder, uses", *all, alpha, "Abbreviation al, Plain Text, In Work, Used 1,234 times"},
+        {"used once", *all, gamma, "Plain Text, In Home, Used once"},
+        {"in no folder", *all, loose, "Plain Text, In All Snippets"},
+        {"a folder's own list leaves the folder out", *folder, alpha, "Abbreviation al, Plain Text, Used 1,234 times"},
+        {"trash age", *trash, trashed, "Plain Text, Deleted: 2 days ago"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.model.index(c.model.rowOf(c.snippet)).data(Qt::AccessibleDescriptionRole).toString(),
+                  c.description);
+    }
+    settings->setShowSnippetUseCount(false);
+    EXPECT_EQ(all->index(all->rowOf(alpha)).data(Qt::AccessibleDescriptionRole).toString(),
+              QStringLiteral("Abbreviation al, Plain Text, In Work")) << "a hidden use count is not read";
 }
 
 } // namespace

@@ -28,6 +28,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 using namespace Quillet;
@@ -268,6 +269,155 @@ TEST_F(WiredEditorWindow, theToolbarStaysWhatTheKeyboardDoesToIt)
     settle();
     showWindow();
     EXPECT_TRUE(toolbar.isVisible()) << "New Snippet is only on the toolbar";
+}
+
+TEST_F(WiredEditorWindow, newSnippetOpensItsTitleAndRowFieldsLeaveTheTabChainWithTheirRow)
+{
+    JtCategory* all = fixedEntry(CategoryType::AllSnippets);
+    JtSnippet* one = titled(QStringLiteral("One"), QStringLiteral("one"));
+    navigation->setSelectedCategory(all);
+    navigation->setSelectedSnippets({one});
+    showWindow();
+    parts->toolbar().newSnippetAction()->trigger();
+    settle();
+    JtSnippet* created = navigation->firstSelectedSnippet();
+    ASSERT_TRUE(created && created != one);
+    SnippetsListView& list = *parts->list();
+    QLineEdit* title = list.inlineEditor().titleField();
+    ASSERT_TRUE(title->hasFocus()) << "New Snippet leaves the keys in the new row's title";
+    EXPECT_TRUE(title->isVisible());
+    QTest::keyClicks(title, QStringLiteral("Hello"));
+    QTest::keyClick(title, Qt::Key_Tab);
+    QLineEdit* abbreviation = list.inlineEditor().abbreviationField();
+    ASSERT_TRUE(abbreviation->hasFocus()) << "Tab goes on to the abbreviation";
+    QTest::keyClicks(abbreviation, QStringLiteral("xh"));
+    QTest::keyClick(abbreviation, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(created->title(), QStringLiteral("Hello"));
+    EXPECT_EQ(created->abbreviation(), QStringLiteral("xh"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), &panel->view()) << "and Tab again to the text";
+    QTest::keyClick(&panel->view(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), abbreviation) << "the current row's field is in the chain";
+    QTest::keyClick(abbreviation, Qt::Key_Escape);
+    ASSERT_EQ(QApplication::focusWidget(), &list.listView());
+
+    // The pointer over another row puts its fields there; Shift+Tab from the text must not
+    // reach them (it would select that row behind the user's back).
+    QListView& view = list.listView();
+    QTest::mouseMove(view.viewport(), view.visualRect(list.model().index(list.model().rowOf(one))).center());
+    ASSERT_TRUE(list.inlineEditor().abbreviationField()->isVisible());
+    for (const Qt::KeyboardModifiers back : {Qt::KeyboardModifiers(Qt::ShiftModifier), Qt::ControlModifier | Qt::ShiftModifier}) {
+        panel->view().setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(&panel->view(), Qt::Key_Backtab, back);
+        EXPECT_NE(QApplication::focusWidget(), list.inlineEditor().abbreviationField());
+        EXPECT_NE(QApplication::focusWidget(), title);
+        EXPECT_EQ(navigation->selectedSnippets(), QSet<JtSnippet*>{created});
+    }
+}
+
+TEST_F(WiredEditorWindow, shiftF10OpensTheRowAndFolderMenusAtTheCurrentRow)
+{
+    JtCategory* work = folder(QStringLiteral("Work"));
+    JtSnippet* one = titled(QStringLiteral("One"), QStringLiteral("one"), work);
+    navigation->setSelectedCategory(work);
+    navigation->setSelectedSnippets({one});
+    showWindow();
+    QAbstractItemView* rows = &parts->list()->listView();
+    QAbstractItemView* sidebar = window->findChild<QTreeView*>();
+    ASSERT_TRUE(sidebar);
+    for (QAbstractItemView* view : {rows, sidebar}) {
+        SCOPED_TRACE(view->accessibleName().toStdString());
+        ASSERT_TRUE(view->currentIndex().isValid());
+        view->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(view, Qt::Key_F10, Qt::ShiftModifier);
+        settle();
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu) << "no menu opened";
+        EXPECT_FALSE(menu->actions().isEmpty());
+        const QRect row(view->viewport()->mapToGlobal(view->visualRect(view->currentIndex()).topLeft()),
+                        view->visualRect(view->currentIndex()).size());
+        EXPECT_LE(std::abs(menu->y() - row.center().y()), row.height()) << "the menu opens at the row";
+        menu->close();
+        settle();
+    }
+}
+
+// Whether `view` draws its keyboard focus: it looks different once the focus goes elsewhere.
+bool showsFocus(QAbstractItemView& view, QWidget& elsewhere)
+{
+    view.setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    const QImage focused = view.viewport()->grab().toImage();
+    elsewhere.setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    EXPECT_TRUE(elsewhere.hasFocus());
+    const QImage unfocused = view.viewport()->grab().toImage();
+    view.setFocus(Qt::OtherFocusReason);
+    return focused != unfocused;
+}
+
+TEST_F(WiredEditorWindow, theFocusStartsOnARealEntryAndIsAlwaysDrawn)
+{
+    JtCategory* all = fixedEntry(CategoryType::AllSnippets);
+    JtCategory* empty = folder(QStringLiteral("Empty"));
+    JtSnippet* one = titled(QStringLiteral("One"), QStringLiteral("one"));
+    titled(QStringLiteral("Two"), QStringLiteral("two"));
+    // The first opening, nothing chosen yet.
+    showWindow();
+    QWidget& elsewhere = *parts->toolbar().widgetForAction(parts->toolbar().newSnippetAction());
+    auto* sidebar = window->findChild<QTreeView*>();
+    ASSERT_TRUE(sidebar);
+    ASSERT_EQ(QApplication::focusWidget(), sidebar);
+    const auto onARealEntry = [sidebar] {
+        return bool(sidebar->model()->flags(sidebar->currentIndex()) & Qt::ItemIsSelectable);
+    };
+    EXPECT_TRUE(onARealEntry()) << "not on a section title";
+    EXPECT_TRUE(showsFocus(*sidebar, elsewhere));
+    QTest::keyClick(sidebar, Qt::Key_Home);
+    EXPECT_TRUE(onARealEntry()) << "Home";
+    // Up from the first folder goes over the folders' title to the last fixed entry.
+    navigation->setSelectedCategory(empty);
+    settle();
+    sidebar->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(sidebar, Qt::Key_Up);
+    settle();
+    EXPECT_TRUE(onARealEntry()) << "Up";
+    EXPECT_NE(sidebar->currentIndex().data().toString(), QStringLiteral("Empty")) << "Up";
+    // Each arrow key chooses the next entry, also right after the last one made its list.
+    QTest::keyClick(sidebar, Qt::Key_Home);
+    settle();
+    const QModelIndex first = sidebar->currentIndex();
+    QTest::keyClick(sidebar, Qt::Key_Down);
+    settle();
+    QTest::keyClick(sidebar, Qt::Key_Down);
+    settle();
+    EXPECT_EQ(sidebar->currentIndex(), sidebar->indexBelow(sidebar->indexBelow(first))) << "Down, Down";
+
+    // Left on the toolbar, the keys start in the sidebar again the next time.
+    navigation->setSelectedCategory(all);
+    navigation->setSelectedSnippets({one});
+    settle();
+    QWidget* trashButton = parts->toolbar().widgetForAction(parts->toolbar().deleteAction());
+    trashButton->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(trashButton->hasFocus());
+    window->close();
+    settle();
+    showWindow();
+    EXPECT_EQ(QApplication::focusWidget(), sidebar);
+
+    // After a deletion the list keeps a focus that shows, also when it is empty.
+    QListView& rows = parts->list()->listView();
+    rows.setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(&rows, Qt::Key_Delete);
+    settle();
+    ASSERT_TRUE(one->deletionDate());
+    EXPECT_TRUE(rows.hasFocus());
+    EXPECT_TRUE(rows.currentIndex().isValid());
+    EXPECT_TRUE(showsFocus(rows, elsewhere)) << "after a deletion";
+    navigation->setSelectedCategory(empty);
+    settle();
+    EXPECT_TRUE(showsFocus(parts->list()->listView(), elsewhere)) << "an empty list";
 }
 
 TEST_F(WiredEditorWindow, ctrlWAndEscapeCloseTheWindowUnlessAFieldTakesEscape)
