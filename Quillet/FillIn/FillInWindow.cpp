@@ -1,5 +1,6 @@
 #include "FillInWindow.h"
 
+#include "FillInAccessibility.h"
 #include "FillInWindowPlacement.h"
 #include "SnippetMacroReplacementAndPreviewWidget.h"
 
@@ -21,9 +22,10 @@ constexpr int screenMargin = 200;
 } // namespace
 
 FillInWindow::FillInWindow(SnippetMacroReplacementAndPreviewModel& model, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      m_view(new SnippetMacroReplacementAndPreviewWidget(model, this))
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
+    announceAs(*this, QAccessible::Dialog);
+    m_view = new SnippetMacroReplacementAndPreviewWidget(model, this);
     setWindowTitle(tr("Complete your snippet…"));
     setAccessibleName(tr("Complete your snippet"));
     auto* layout = new QVBoxLayout(this);

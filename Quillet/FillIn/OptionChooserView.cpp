@@ -1,5 +1,6 @@
 #include "OptionChooserView.h"
 
+#include "FillInAccessibility.h"
 #include "OptionFlowLayout.h"
 #include "Quillet/Macros/SnippetMacroReplacementAndPreviewViewMacro.h"
 #include "SnippetMacroReplacementAndPreviewModel.h"
@@ -25,15 +26,24 @@ OptionChooserView::OptionChooserView(SnippetMacroReplacementAndPreviewModel& mod
     row->addWidget(label, 0, Qt::AlignTop);
     row->addStretch(1);
 
-    auto* options = new QWidget(this);
+    // The options are read as one group, under the macro's name.
+    auto* options = new QWidget;
+    announceAs(*options, QAccessible::Grouping);
+    options->setParent(this);
+    options->setAccessibleName(macro.name());
     auto* flow = new OptionFlowLayout(options);
     for (SnippetMacroReplacementAndPreviewView::MacroOption* option : macro.optionComontents()) {
         QAbstractButton* item = nullptr;
         if (macro.isMultipleChoice()) {
             item = new QCheckBox(option->shortenedTitle(), options);
         } else {
-            auto* radio = new QRadioButton(option->shortenedTitle(), options);
             // The model decides what is chosen; two options with one title are chosen together.
+            // Not exclusive (an exclusive group would also be a single Tab stop), but read as
+            // the radio button it is.
+            auto* radio = new QRadioButton;
+            announceAs(*radio, QAccessible::RadioButton);
+            radio->setParent(options);
+            radio->setText(option->shortenedTitle());
             radio->setAutoExclusive(false);
             item = radio;
         }

@@ -6,6 +6,7 @@
 #include "SnippetCopiedView.h"
 #include "SnippetMacroReplacementAndPreviewModel.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTimeEdit>
@@ -19,6 +20,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QShortcutEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -31,6 +33,8 @@ using Macro = SnippetMacroReplacementAndPreviewView::Macro;
 using Button = SnippetMacroReplacementAndPreviewModel::Button;
 
 const char* const controlProperty = "macroControl";
+// A control without a Tab stop, reached by the underlined letter of its text.
+const char* const letterProperty = "reachedByLetter";
 
 QLabel* boldLabel(const QString& text, QWidget* parent)
 {
@@ -57,6 +61,15 @@ QString buttonTitle(Button button)
         return SnippetMacroReplacementAndPreviewWidget::tr("Copy Snippet");
     }
     return {};
+}
+
+// The title on the button in the fill-in window, where the buttons take no Tab stop: Edit is
+// reached by its underlined letter (Cancel has Escape, the last button Return).
+QString buttonText(Button button, bool inWindow)
+{
+    if (inWindow && button == Button::edit)
+        return SnippetMacroReplacementAndPreviewWidget::tr("&Edit");
+    return buttonTitle(button);
 }
 
 QString dateFormat(const Macro::DateComponents& components)
@@ -154,7 +167,7 @@ void SnippetMacroReplacementAndPreviewWidget::buildPreviewSection(QVBoxLayout* l
     const bool inWindow = !m_model.isBeingDisplayedWithinSnitppetEditor();
     auto* header = new QHBoxLayout;
     m_previewToggle = new QToolButton(this);
-    m_previewToggle->setText(tr("Preview"));
+    m_previewToggle->setText(inWindow ? tr("&Preview") : tr("Preview"));
     m_previewToggle->setAccessibleName(tr("Preview"));
     m_previewToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_previewToggle->setAutoRaise(true);
@@ -163,27 +176,30 @@ void SnippetMacroReplacementAndPreviewWidget::buildPreviewSection(QVBoxLayout* l
     m_previewToggle->setFont(bold);
     m_previewToggle->setCheckable(inWindow);
     if (inWindow) {
-        // Tab stays among the answers.
+        // Tab stays among the answers; its letter reaches it.
         m_previewToggle->setFocusPolicy(Qt::NoFocus);
+        keepFocusOnLetter(m_previewToggle);
         connect(m_previewToggle, &QToolButton::toggled, &m_model,
                 &SnippetMacroReplacementAndPreviewModel::setPreviewExpanded);
     }
     header->addWidget(m_previewToggle);
     header->addStretch(1);
-    m_allMacros = new QCheckBox(tr("All macros"), this);
+    m_allMacros = new QCheckBox(inWindow ? tr("All &macros") : tr("All macros"), this);
     m_allMacros->setToolTip(tr("Check this option to show all remaining macros in the preview."));
     m_allMacros->setAccessibleName(tr("All macros"));
     connect(m_allMacros, &QCheckBox::toggled, &m_model,
             &SnippetMacroReplacementAndPreviewModel::setShowAllMacros);
-    m_clipboardContent = new QCheckBox(tr("Clipboard content"), this);
+    m_clipboardContent = new QCheckBox(inWindow ? tr("&Clipboard content") : tr("Clipboard content"), this);
     m_clipboardContent->setToolTip(tr("To improve performance, hide the current clipboard content in the "
                                       "preview by unchecking this option."));
     m_clipboardContent->setAccessibleName(tr("Clipboard content"));
     connect(m_clipboardContent, &QCheckBox::toggled, &m_model,
             &SnippetMacroReplacementAndPreviewModel::setShowClipboardContent);
     for (QCheckBox* box : {m_allMacros, m_clipboardContent}) {
-        if (inWindow)
+        if (inWindow) {
             box->setFocusPolicy(Qt::NoFocus);
+            keepFocusOnLetter(box);
+        }
         header->addWidget(box);
     }
     layout->addLayout(header);
@@ -202,11 +218,14 @@ void SnippetMacroReplacementAndPreviewWidget::buildButtonBar(QVBoxLayout* layout
     if (m_model.isBeingDisplayedWithinSnitppetEditor())
         row->addStretch(1);
     for (const Button button : buttons) {
-        auto* push = new QPushButton(buttonTitle(button), this);
+        const bool inWindow = !m_model.isBeingDisplayedWithinSnitppetEditor();
+        auto* push = new QPushButton(buttonText(button, inWindow), this);
         push->setAccessibleName(buttonTitle(button));
         push->setObjectName(buttonTitle(button));
-        if (!m_model.isBeingDisplayedWithinSnitppetEditor())
+        if (inWindow) {
             push->setFocusPolicy(Qt::NoFocus);
+            keepFocusOnLetter(push);
+        }
         if (button == m_model.defaultButton()) {
             if (button == Button::copyAndClose) {
                 QFont font = push->font();
@@ -306,8 +325,22 @@ void SnippetMacroReplacementAndPreviewWidget::watchFocus(QWidget* control)
     control->installEventFilter(this);
 }
 
+void SnippetMacroReplacementAndPreviewWidget::keepFocusOnLetter(QAbstractButton* button)
+{
+    button->setProperty(letterProperty, true);
+    button->installEventFilter(this);
+}
+
 bool SnippetMacroReplacementAndPreviewWidget::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Shortcut && watched->property(letterProperty).toBool()) {
+        // Qt would give the button the focus and click it a moment later; the focus stays in
+        // the answer being typed, and the click comes at once.
+        if (static_cast<QShortcutEvent*>(event)->isAmbiguous())
+            return false;
+        static_cast<QAbstractButton*>(watched)->click();
+        return true;
+    }
     if (event->type() == QEvent::FocusIn) {
         const QVariant id = watched->property(controlProperty);
         if (id.isValid())

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QAbstractButton;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -21,7 +22,8 @@ class Macro;
 
 // The fill-in form: a header, one row per macro that needs an answer, the live preview and the
 // buttons. The same widget serves the floating window and the editor; it only shows and edits
-// the model. Tab moves among the answers only; Return presses the last button, Escape cancels.
+// the model. Tab moves among the answers only; Return presses the last button, Escape cancels,
+// and in the window Alt with an underlined letter works Edit and the preview's controls.
 class SnippetMacroReplacementAndPreviewWidget final : public QWidget {
     Q_OBJECT
 public:
@@ -43,6 +45,7 @@ private:
     void rebuildRows();
     QWidget* makeRow(SnippetMacroReplacementAndPreviewView::Macro& macro);
     void watchFocus(QWidget* control);
+    void keepFocusOnLetter(QAbstractButton* button);
     void showFocus();
     void showPreview();
     void showPreviewOptions();

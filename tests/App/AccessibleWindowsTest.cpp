@@ -223,10 +223,7 @@ TEST_F(AccessibleWindows, everyControlIsNamedAndEveryToggleSaysWhetherItIsOn)
          {}},
         {"fill-in window",
          [this] { return openFillIn(); },
-         // missing: the choices of a single-choice options macro are radio buttons that are
-         // read as check boxes (they are not exclusive, so that the model decides).
-         {QStringLiteral("CheckBox \"Small\": radio button shown as a check box"),
-          QStringLiteral("CheckBox \"Large\": radio button shown as a check box")}},
+         {}},
     };
     for (const Row& row : rows) {
         QObject* root = row.open();
@@ -238,6 +235,30 @@ TEST_F(AccessibleWindows, everyControlIsNamedAndEveryToggleSaysWhetherItIsOn)
     }
     if (QMessageBox* alert = window->deletionAlert())
         alert->close();
+}
+
+// The fill-in window is read as a dialog by its title; a single choice as radio buttons in a
+// group named after the macro, several choices as check boxes in theirs.
+TEST_F(AccessibleWindows, theFillInWindowIsADialogWhoseChoicesAreReadInTheirGroups)
+{
+    QWidget* window = openFillIn();
+    const QList<QuilletTest::AccessibleNode> nodes = QuilletTest::accessibleNodes(*window);
+    ASSERT_FALSE(nodes.isEmpty());
+    EXPECT_EQ(nodes.first().role, QAccessible::Dialog);
+    EXPECT_EQ(nodes.first().name, QStringLiteral("Complete your snippet"));
+    const struct {
+        const char* option;
+        QAccessible::Role role;
+        const char* group;
+    } cases[] = {{"Small", QAccessible::RadioButton, "Grouping \"Size\" / RadioButton \"Small\""},
+                 {"Large", QAccessible::RadioButton, "Grouping \"Size\" / RadioButton \"Large\""},
+                 {"Milk", QAccessible::CheckBox, "Grouping \"Extras\" / CheckBox \"Milk\""}};
+    for (const auto& c : cases) {
+        const QuilletTest::AccessibleNode* node = QuilletTest::findNamed(nodes, QString::fromUtf8(c.option));
+        ASSERT_TRUE(node) << c.option;
+        EXPECT_EQ(node->role, c.role) << c.option;
+        EXPECT_TRUE(node->path.endsWith(QString::fromUtf8(c.group))) << node->path.toStdString();
+    }
 }
 
 } // namespace

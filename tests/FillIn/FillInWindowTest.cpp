@@ -21,7 +21,9 @@
 #include <QStyleFactory>
 #include <QTest>
 #include <QWindow>
+#include <algorithm>
 #include <functional>
+#include <optional>
 
 using namespace Quillet;
 using QuilletTest::darkPalette;
@@ -231,6 +233,52 @@ TEST(FillInWindow, tabMovesOnlyAmongTheAnswers)
     }
     f.key(Qt::Key_Escape);
     f.settle();
+}
+
+// The buttons and the preview's controls take no Tab stop; their underlined letters reach them
+// with Alt, and the focus stays in the answer being typed.
+TEST(FillInWindow, altKeysWorkTheButtonsAndThePreviewWhileTabStaysInTheAnswers)
+{
+    FillInFixture f;
+    f.library.add(QStringLiteral("abc"), kForm + QStringLiteral("%cursor%%clipboard%"));
+    std::optional<Platform::ObjectID> edited;
+    QObject::connect(&f.fillIn, &FillInWindowPresenter::showSourceSnippet,
+                     [&](const Platform::ObjectID& snippet) { edited = snippet; });
+    FillInWindow* window = f.open(QStringLiteral("abc "));
+    ASSERT_TRUE(window);
+    QWidget* answer = QApplication::focusWidget();
+    ASSERT_TRUE(qobject_cast<QLineEdit*>(answer));
+    const auto alt = [&](Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier); };
+    SettingsController& settings = *f.settings;
+
+    const bool expanded = settings.showMacroReplacementPreviewInReplacementView();
+    alt(Qt::Key_P);
+    EXPECT_NE(settings.showMacroReplacementPreviewInReplacementView(), expanded);
+    if (!settings.showMacroReplacementPreviewInReplacementView())
+        alt(Qt::Key_P);
+    ASSERT_TRUE(settings.showMacroReplacementPreviewInReplacementView());
+    f.settle(); // the preview, which finds the macros that need no answer
+    const bool allMacros = settings.showAllMacrosInPreview();
+    const bool clipboard = settings.showClipboardContentInReplacementView();
+    alt(Qt::Key_M);
+    alt(Qt::Key_C);
+    EXPECT_NE(settings.showAllMacrosInPreview(), allMacros);
+    EXPECT_NE(settings.showClipboardContentInReplacementView(), clipboard);
+    EXPECT_EQ(QApplication::focusWidget(), answer);
+    f.key(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget()->accessibleName(), QStringLiteral("Small"));
+
+    // The keys are shown: each of these controls underlines its letter.
+    for (const char* text : {"&Edit", "&Preview", "All &macros", "&Clipboard content"}) {
+        const auto buttons = window->findChildren<QAbstractButton*>();
+        EXPECT_TRUE(std::any_of(buttons.begin(), buttons.end(),
+                                [&](QAbstractButton* b) { return b->text() == QString::fromUtf8(text); }))
+            << text;
+    }
+    alt(Qt::Key_E);
+    f.settle();
+    EXPECT_TRUE(edited.has_value());
+    EXPECT_FALSE(f.fillIn.window());
 }
 
 TEST(FillInWindow, theFirstOptionsMacroHasTheFocus)

@@ -846,8 +846,11 @@ TEST_F(EditorEndToEndTest, theFillInFormsEditOpensTheEditorOnItsSnippet)
         const QList<Band> lines = bands(bottom, isText);
         if (lines.isEmpty())
             return false;
-        buttonLine = {form->x, bottom.y + lines.last().top, form->width / 2,
-                      lines.last().bottom - lines.last().top + 1};
+        // The underline of a button's key letter stands as a thin band of its own below the words.
+        Band line = lines.last();
+        if (lines.size() > 1 && line.bottom - line.top < 3)
+            line.top = lines[lines.size() - 2].top;
+        buttonLine = {form->x, bottom.y + line.top, form->width / 2, line.bottom - line.top + 1};
         words = columnsOf(buttonLine, isText, 8);
         return words.size() >= 2;
     })) << "no Edit button";

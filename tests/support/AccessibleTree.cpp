@@ -106,6 +106,21 @@ Toggle toggleBehind(QObject* object)
     return {};
 }
 
+// A radio button is read with the name of the group it chooses in.
+bool inANamedGroup(QObject* object)
+{
+    QAccessibleInterface* self = QAccessible::queryAccessibleInterface(object);
+    QAccessibleInterface* group = self ? self->parent() : nullptr;
+    return group && group->role() == QAccessible::Grouping && !group->text(QAccessible::Name).trimmed().isEmpty();
+}
+
+// A window that says neither that it is one nor what it is for.
+bool windowReadAsAFiller(const AccessibleNode& node)
+{
+    auto* widget = qobject_cast<QWidget*>(node.object);
+    return widget && widget->isWindow() && node.role == QAccessible::Client;
+}
+
 QStringList problemsOf(const AccessibleNode& node)
 {
     QStringList problems;
@@ -122,6 +137,10 @@ QStringList problemsOf(const AccessibleNode& node)
     const bool looksLikeToggle = node.role == QAccessible::CheckBox || node.role == QAccessible::RadioButton;
     if (qobject_cast<QRadioButton*>(node.object) && node.role != QAccessible::RadioButton)
         problems.append(QStringLiteral("radio button shown as a check box"));
+    if (node.role == QAccessible::RadioButton && !inANamedGroup(node.object))
+        problems.append(QStringLiteral("radio button outside a named group"));
+    if (windowReadAsAFiller(node))
+        problems.append(QStringLiteral("window read as a filler"));
     if ((toggle.checkable || looksLikeToggle) && !node.state.checkable)
         problems.append(QStringLiteral("toggle not shown as checkable"));
     else if (toggle.checkable && bool(node.state.checked) != toggle.checked)
