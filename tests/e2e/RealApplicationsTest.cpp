@@ -1,7 +1,13 @@
 // Expansions into real programs of the desktop, typed by a second user at 30 ms per key: a GTK 3
 // editor, a Qt 5 editor, a VTE terminal and xterm. What a program holds is read back from a file:
 // editors save theirs (Ctrl+S), terminals run "cat > FILE".
+#include "Platform/Defaults.h"
 #include "Platform/Input/VirtualKey.h"
+#include "Platform/Store/ManagedObjectContext.h"
+#include "Quillet/Library/JtCategory.h"
+#include "Quillet/Library/JtSnippet.h"
+#include "Quillet/Library/PersistenceController.h"
+#include "Quillet/Library/PersistenceFailureReporter.h"
 #include "tests/e2e/HelperProcess.h"
 #include "tests/e2e/SecondUser.h"
 #include "tests/e2e/X11Fixture.h"
@@ -11,6 +17,7 @@
 #include <QFile>
 #include <QMap>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -344,6 +351,62 @@ TEST_P(RealApplicationsTest, aFormattedSnippetGoesInWithTheProgramsPasteKey)
     ASSERT_NO_FATAL_FAILURE(startHost({}, "<b>Best</b> regards, <i>Quillet</i> Tester", "--formatted"));
     ASSERT_TRUE(user.type(QStringLiteral("qqsig \n"), 30ms));
     ASSERT_TRUE(host->waitForLine("expanded 1"));
+    // A terminal takes the plain text; a literal ^V or nothing at all would show here.
+    EXPECT_TRUE(waitForDocument(probe + "Best regards, Quillet Tester \n")) << shownContents();
+}
+
+struct QuietReporter final : Quillet::PersistenceFailureReporter {
+    void storeUnavailable(const QString&) override {}
+    void saveFailed(const QString&) override {}
+};
+
+// The program itself, with a formatted snippet in its library.
+TEST_P(RealApplicationsTest, theProgramPastesAFormattedSnippetWithTheProgramsPasteKey)
+{
+    {
+        QuietReporter reporter;
+        Quillet::PersistenceController library(Quillet::PersistenceController::defaultLocations(), &reporter);
+        ASSERT_TRUE(library.managedObjectContext());
+        auto* snippet =
+            library.managedObjectContext()->insertNew<Quillet::JtSnippet>(QStringLiteral("Snippet"));
+        snippet->setCategory(library.createFolder({}));
+        snippet->setAbbreviation(QStringLiteral("qqsig"));
+        snippet->setFormatted(Quillet::SnippetType::formatted);
+        QTextDocument text;
+        text.setHtml(QStringLiteral("<b>Best</b> regards, <i>Quillet</i> Tester"));
+        snippet->setTextFromAttributedString(Platform::AttributedString::fromTextDocument(text));
+        ASSERT_TRUE(library.save());
+    }
+    const QProcessEnvironment env = environment();
+    // A library of an earlier run: no welcome window takes the keyboard, the data migrations
+    // are done, abbreviations are on.
+    const QDir config(env.value(QStringLiteral("XDG_CONFIG_HOME")));
+    ASSERT_TRUE(config.mkpath(QStringLiteral("Quillet")));
+    Platform::Defaults standard(config.filePath(QStringLiteral("Quillet/Quillet.conf")));
+    standard.setBool(QStringLiteral("WelcomeViewHasBeenShown"), true);
+    standard.setBool(QStringLiteral("AutoPasteEnabled"), true);
+    for (const char* migrated : {"HasMigratedToVersion23", "HasMigratedToVersion300g"})
+        standard.setBool(QString::fromLatin1(migrated), true);
+    Platform::Defaults(config.filePath(QStringLiteral("Quillet/group.conf")))
+        .setBool(QStringLiteral("AbbreviationsEnabled"), true);
+    ASSERT_NO_FATAL_FAILURE(openTarget());
+    SecondUser user(server.display());
+    ASSERT_TRUE(user.isReady() && user.focusWhereTheCoreKeyboardIs());
+
+    Lines program;
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(QStringLiteral(QUILLET_BINARY), {});
+    QByteArray log;
+    ASSERT_TRUE(XvfbServer::waitFor(
+        [&] {
+            program.waitForReadyRead(5);
+            log += program.readAll();
+            return log.contains("Adding eventTap");
+        },
+        30s))
+        << log.constData();
+    ASSERT_TRUE(user.type(QStringLiteral("qqsig \n"), 30ms));
     // A terminal takes the plain text; a literal ^V or nothing at all would show here.
     EXPECT_TRUE(waitForDocument(probe + "Best regards, Quillet Tester \n")) << shownContents();
 }
