@@ -158,13 +158,24 @@ protected:
     }
     // What the program holds becomes the file's contents: an editor saves, now and then again
     // while the file is not yet as expected; a terminal's cat writes each line as it comes.
-    bool waitForDocument(const QByteArray& expected, std::chrono::milliseconds timeout = 15s)
+    // `saver`: the user who saves, so that the save waits behind an expansion as the user's keys
+    // do; the test's own keyboard types past the program's hold, in between its keys.
+    bool waitForDocument(const QByteArray& expected, std::chrono::milliseconds timeout = 15s,
+                         SecondUser* saver = nullptr)
     {
         int polls = 0;
         return XvfbServer::waitFor(
             [&] {
-                if (!program->terminal && polls++ % 50 == 0)
-                    chord({kCtrl, kS});
+                if (!program->terminal && polls++ % 50 == 0) {
+                    if (!saver) {
+                        chord({kCtrl, kS});
+                    } else {
+                        saver->press(kCtrl);
+                        saver->press(kS);
+                        saver->release(kS);
+                        saver->release(kCtrl);
+                    }
+                }
                 return fileContents() == expected;
             },
             timeout);
@@ -219,6 +230,8 @@ protected:
         host = start(QStringLiteral(QUILLET_EXPANSION_HOST), arguments);
         ASSERT_TRUE(host->waitForLine("ready"));
     }
+
+    void typeIntoTheProgram(const Program& opened, bool migrated);
 
     XvfbServer server;
     QTemporaryDir home;
@@ -360,8 +373,10 @@ struct QuietReporter final : Quillet::PersistenceFailureReporter {
     void saveFailed(const QString&) override {}
 };
 
-// The program itself, with a formatted snippet in its library.
-TEST_P(RealApplicationsTest, theProgramPastesAFormattedSnippetWithTheProgramsPasteKey)
+// The program itself, with a formatted snippet in its library, typed into as soon as it
+// watches the keyboard. `migrated`: a library of an earlier run, whose launch has no data
+// repairs left to do; else a new user's, whose first launch repairs it while the user types.
+void RealApplications::typeIntoTheProgram(const Program& opened, bool migrated)
 {
     {
         QuietReporter reporter;
@@ -378,37 +393,52 @@ TEST_P(RealApplicationsTest, theProgramPastesAFormattedSnippetWithTheProgramsPas
         ASSERT_TRUE(library.save());
     }
     const QProcessEnvironment env = environment();
-    // A library of an earlier run: no welcome window takes the keyboard, the data migrations
-    // are done, abbreviations are on.
+    // No welcome window takes the keyboard, abbreviations are on.
     const QDir config(env.value(QStringLiteral("XDG_CONFIG_HOME")));
     ASSERT_TRUE(config.mkpath(QStringLiteral("Quillet")));
     Platform::Defaults standard(config.filePath(QStringLiteral("Quillet/Quillet.conf")));
     standard.setBool(QStringLiteral("WelcomeViewHasBeenShown"), true);
     standard.setBool(QStringLiteral("AutoPasteEnabled"), true);
-    for (const char* migrated : {"HasMigratedToVersion23", "HasMigratedToVersion300g"})
-        standard.setBool(QString::fromLatin1(migrated), true);
+    if (migrated)
+        for (const char* flag : {"HasMigratedToVersion23", "HasMigratedToVersion300g"})
+            standard.setBool(QString::fromLatin1(flag), true);
     Platform::Defaults(config.filePath(QStringLiteral("Quillet/group.conf")))
         .setBool(QStringLiteral("AbbreviationsEnabled"), true);
-    ASSERT_NO_FATAL_FAILURE(openTarget());
+    ASSERT_NO_FATAL_FAILURE(openTarget(opened));
     SecondUser user(server.display());
     ASSERT_TRUE(user.isReady() && user.focusWhereTheCoreKeyboardIs());
 
-    Lines program;
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start(QStringLiteral(QUILLET_BINARY), {});
+    Lines quillet;
+    quillet.setProcessEnvironment(env);
+    quillet.setProcessChannelMode(QProcess::MergedChannels);
+    quillet.start(QStringLiteral(QUILLET_BINARY), {});
     QByteArray log;
     ASSERT_TRUE(XvfbServer::waitFor(
         [&] {
-            program.waitForReadyRead(5);
-            log += program.readAll();
+            quillet.waitForReadyRead(5);
+            log += quillet.readAll();
             return log.contains("Adding eventTap");
         },
         30s))
         << log.constData();
     ASSERT_TRUE(user.type(QStringLiteral("qqsig \n"), 30ms));
     // A terminal takes the plain text; a literal ^V or nothing at all would show here.
-    EXPECT_TRUE(waitForDocument(probe + "Best regards, Quillet Tester \n")) << shownContents();
+    const bool expanded = waitForDocument(probe + "Best regards, Quillet Tester \n", 15s, &user);
+    while (!expanded && quillet.waitForReadyRead(200))
+        log += quillet.readAll();
+    EXPECT_TRUE(expanded) << shownContents() << "\nThe program's log:\n" << log.constData();
+}
+
+TEST_P(RealApplicationsTest, theProgramPastesAFormattedSnippetWithTheProgramsPasteKey)
+{
+    typeIntoTheProgram(GetParam(), true);
+}
+
+// The launch repairs a new user's library a quarter of a second in, while the first
+// abbreviation is typed.
+TEST_P(RealApplicationsTest, theFirstAbbreviationOfANewUserExpandsWhileTheLaunchRepairsTheLibrary)
+{
+    typeIntoTheProgram(GetParam(), false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, RealApplicationsTest, testing::ValuesIn(kPrograms),

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <utility>
 #include <vector>
 
 namespace Platform {
@@ -46,6 +47,7 @@ void X11KeyboardWorker::Private::onGrabbedKeyPress(const xcb_key_press_event_t* 
         return;
     }
     trigger.event.key.consumable = true;
+    holdDuringVerdict();
     const xcb_timestamp_t time = press->time;
     auto held = std::make_shared<HeldKey>();
     QObject* context = owner;
@@ -70,17 +72,50 @@ void X11KeyboardWorker::Private::onGrabbedKeyPress(const xcb_key_press_event_t* 
     });
 }
 
+// The keys typed while the main thread judges a trigger are held from the press on: queued
+// behind the frozen trigger, the server would drop them when an expansion's hold took the
+// keyboard, or hand them to the application before the expansion's Delete presses. A busy main
+// thread (a save at launch, a large merge) makes that wait longer than the gap between two keys.
+void X11KeyboardWorker::Private::holdDuringVerdict()
+{
+    if (!heldDevices.isEmpty()) // an expansion, or the replay of its held keys, holds them already
+        return;
+    const auto bound = timeouts.answer + timeouts.judging + std::chrono::milliseconds(250);
+    heldForVerdict = holdUserInput(std::chrono::duration_cast<std::chrono::milliseconds>(bound));
+}
+
 // Ending the grab also thaws the keyboard; thawing first would hand the keys queued behind the
 // trigger to the grab, and they would be lost.
 void X11KeyboardWorker::Private::release(xcb_timestamp_t time, bool consume)
 {
     if (!c)
         return;
+    // A consumed trigger started an expansion, whose hold goes on. Else the devices are let go
+    // before the trigger is typed again (a grabbed device would take its replay), and what was
+    // typed meanwhile follows it.
+    const bool letHoldGo = std::exchange(heldForVerdict, false) && !consume && !heldDevices.isEmpty();
+    if (letHoldGo) {
+        ++holdGeneration;
+        shared->setHolding(false);
+        for (const quint16 device : std::as_const(heldDevices))
+            xcb_input_xi_ungrab_device(c, XCB_CURRENT_TIME, device);
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        readEvents();
+        heldDevices.clear();
+    }
     if (consume)
         xcb_ungrab_keyboard(c, time);
     else
         xcb_allow_events(c, XCB_ALLOW_REPLAY_KEYBOARD, time);
     xcb_flush(c);
+    if (letHoldGo) {
+        releaseKeysDownBeforeTheHold();
+        replayHeldInput(true, false);
+        xcb_flush(c);
+        heldInput.clear();
+        replayedDown.clear();
+        return;
+    }
     if (replayPaused) // a replayed trigger that started nothing: the rest of the held keys follow
         resumeReplay();
 }

@@ -139,6 +139,7 @@ struct X11KeyboardWorker::Private {
     QHash<quint16, quint16> masterOf; // of each held device
     quint64 holdGeneration = 0;
     bool replayPaused = false; // at a replayed trigger, until its verdict
+    bool heldForVerdict = false; // the hold was taken at a trigger press, for its verdict
     quint64 pauseGeneration = 0;
 
     quint16 ignoredMasks() const { return X11Internal::kLockMask | keyboard.numLockMask(); }
@@ -175,6 +176,7 @@ struct X11KeyboardWorker::Private {
     void regrabAll();
 
     bool holdUserInput(std::chrono::milliseconds bound);
+    void holdDuringVerdict();
     void releaseUserInput();
     void endHold();
     void onHeldInput(const xcb_input_key_press_event_t* event);

@@ -243,6 +243,7 @@ void X11KeyboardWorker::Private::resumeReplay()
 void X11KeyboardWorker::Private::finishHold()
 {
     replayPaused = false;
+    heldForVerdict = false;
     if (c && !xcb_connection_has_error(c) && !heldDevices.isEmpty()) {
         for (const quint16 device : std::as_const(heldDevices))
             xcb_input_xi_ungrab_device(c, XCB_CURRENT_TIME, device);
