@@ -169,6 +169,36 @@ TEST_F(X11KeyboardServiceTest, holdsBackTheTriggerKeysOfANewLayout)
     EXPECT_FALSE(fixture->receivedKeyPresses().contains(29));
 }
 
+TEST_F(X11KeyboardServiceTest, reportsEveryKeyTypedRightAfterALayoutChangeOnce)
+{
+    ASSERT_TRUE(keyboard->setTriggerCharacters({QStringLiteral("z")}));
+    verdict = [](const InputEvent& event) {
+        return event.key.consumable && event.key.characters == QStringLiteral("z");
+    };
+    // Typed at once, while the program may still be moving its hold to the new keys of "z".
+    ASSERT_TRUE(setLayout(server, {QStringLiteral("-layout"), QStringLiteral("de")}));
+    fixture->tap(52); // "y" now, where "z" was
+    fixture->tap(29); // "z" now
+    fixture->tap(kA); // a last key: every report of the two before it has come with its own
+    ASSERT_TRUE(
+        spinUntil([&] { return !keyEvents().isEmpty() && keyEvents().last().key.characters == "a"; }));
+
+    const QList<InputEvent> keys = keyEvents();
+    QString reported;
+    for (const InputEvent& key : keys)
+        reported +=
+            key.key.characters + (key.key.consumable ? QStringLiteral("(held) ") : QStringLiteral(" "));
+    ASSERT_EQ(keys.size(), 3) << reported.toStdString();
+    EXPECT_TRUE(spinUntil([&] { return fixture->receivedKeyPresses().contains(52); }));
+    EXPECT_EQ(keys[0].key.characters, QStringLiteral("y"));
+    EXPECT_EQ(keys[1].key.characters, QStringLiteral("z"));
+    // "z" is held back and consumed, or it went through before the hold was in place.
+    if (keys[1].key.consumable)
+        EXPECT_FALSE(fixture->receivedKeyPresses().contains(29));
+    else
+        EXPECT_TRUE(spinUntil([&] { return fixture->receivedKeyPresses().contains(29); }));
+}
+
 TEST(KeyboardServiceFactory, handsOutAWorkingOrAnExplainingServiceNeverNull)
 {
     XvfbServer server;

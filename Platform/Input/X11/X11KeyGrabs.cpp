@@ -132,16 +132,25 @@ bool X11KeyboardWorker::Private::grab(const QList<Grab>& grabs, bool sync)
     for (const xcb_void_cookie_t& cookie : cookies)
         if (Freed error(xcb_request_check(c, cookie)); error)
             failed = true;
-    if (failed) // another program holds one of the combinations: none of ours stays
+    if (failed) { // another program holds one of the combinations: none of ours stays
         ungrab(grabs);
-    return !failed;
+        return false;
+    }
+    if (sync && !cookies.empty())
+        for (const Grab& g : grabs)
+            noteGrabChange(cookies.back().sequence, g, true);
+    return true;
 }
 
 void X11KeyboardWorker::Private::ungrab(const QList<Grab>& grabs)
 {
-    for (const Grab& g : grabs)
+    for (const Grab& g : grabs) {
+        xcb_void_cookie_t last{};
         for (const quint16 variant : maskVariants())
-            xcb_ungrab_key(c, xcb_keycode_t(g.keycode), root, g.mask | variant);
+            last = xcb_ungrab_key(c, xcb_keycode_t(g.keycode), root, g.mask | variant);
+        if (triggerGrabs.contains(g))
+            noteGrabChange(last.sequence, g, false);
+    }
     // A round trip, so that the server has let go before the caller goes on: a key typed next
     // on another connection could be served first otherwise.
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
@@ -189,13 +198,28 @@ Status X11KeyboardWorker::Private::grabTriggers()
         "Platform", "%n trigger key(s) are taken by another program.", nullptr, refused));
 }
 
+// Grabs that stay the same are kept: undone and made again, they would let a key typed in
+// between go through.
 void X11KeyboardWorker::Private::regrabAll()
 {
-    ungrab(triggerGrabs);
-    triggerGrabs.clear();
+    QList<Grab> wanted;
+    for (const QString& character : std::as_const(triggerCharacters))
+        wanted += grabsForCharacter(character);
+    QList<Grab> gone; // no longer a trigger's, or a hot key's now
+    for (const Grab& g : std::as_const(triggerGrabs))
+        if (!wanted.contains(g) || std::any_of(hotKeys.cbegin(), hotKeys.cend(),
+                                               [&](const HotKey& h) { return grabForChord(h.chord) == g; }))
+            gone.append(g);
+    if (!gone.isEmpty())
+        ungrab(gone);
+    for (const Grab& g : std::as_const(gone))
+        triggerGrabs.removeAll(g);
     for (auto it = hotKeys.begin(); it != hotKeys.end(); ++it) {
+        const std::optional<Grab> g = grabForChord(it->chord);
+        if (g == it->grab)
+            continue;
         ungrab({it->grab});
-        if (const std::optional<Grab> g = grabForChord(it->chord)) {
+        if (g) {
             it->grab = *g;
             if (!grab({*g}, false))
                 qCWarning(lcPlatformInput)

@@ -152,6 +152,7 @@ void X11KeyboardWorker::Private::readEventsSoon()
 void X11KeyboardWorker::Private::handle(xcb_generic_event_t* event)
 {
     const uint8_t type = event->response_type & 0x7f;
+    forgetGrabChangesBefore(event->full_sequence);
     if (type == XCB_GE_GENERIC) {
         const auto* generic = reinterpret_cast<xcb_ge_generic_event_t*>(event);
         if (generic->extension != xiOpcode)
@@ -201,8 +202,8 @@ void X11KeyboardWorker::Private::handleXkb(xcb_generic_event_t* event)
         keyboard.updateState(state->baseMods, state->latchedMods, state->lockedMods, state->baseGroup,
                              state->latchedGroup, state->lockedGroup);
         if (groupBefore) { // another layout of the keymap: other keys type the trigger characters
-            publishLayout();
             regrabAll();
+            publishLayout();
         }
         break;
     }
@@ -221,8 +222,8 @@ void X11KeyboardWorker::Private::reloadKeymap()
     case XkbKeyboard::Load::Unchanged:
         break;
     case XkbKeyboard::Load::Changed:
-        publishLayout();
         regrabAll();
+        publishLayout(); // once its keys are held back
         break;
     }
 }
@@ -265,6 +266,32 @@ bool X11KeyboardWorker::Private::isTriggerGrab(quint32 keycode, quint16 mods) co
     return triggerGrabs.contains(Grab{keycode, quint16(mods & ~ignoredMasks())});
 }
 
+// Whether the server held the key back: it read the key at `sequence`, the last of our requests
+// it had done then, and the grabs may have changed since (a new layout moves them).
+bool X11KeyboardWorker::Private::wasTriggerGrab(quint32 keycode, quint16 mods, quint32 sequence)
+{
+    forgetGrabChangesBefore(sequence);
+    const Grab grab{keycode, quint16(mods & ~ignoredMasks())};
+    for (const GrabChange& change : grabChanges)
+        if (change.grab == grab)
+            return !change.grabbed; // the first change still to come tells the state before it
+    return triggerGrabs.contains(grab);
+}
+
+void X11KeyboardWorker::Private::noteGrabChange(quint32 sequence, const Grab& grab, bool grabbed)
+{
+    grabChanges.push_back({sequence, grab, grabbed});
+    while (grabChanges.size() > 1024) // long done: no key came for a long while
+        grabChanges.pop_front();
+}
+
+// Changes done before an event the server sent held for every later event too.
+void X11KeyboardWorker::Private::forgetGrabChangesBefore(quint32 sequence)
+{
+    while (!grabChanges.empty() && qint32(sequence - grabChanges.front().sequence) >= 0)
+        grabChanges.pop_front();
+}
+
 void X11KeyboardWorker::Private::onRawKey(const xcb_input_raw_key_press_event_t* raw)
 {
     if (heldDevices.contains(raw->sourceid))
@@ -289,7 +316,7 @@ void X11KeyboardWorker::Private::onRawKey(const xcb_input_raw_key_press_event_t*
     event.key.posted = isPosted;
     // A held-back key also arrives as a key press of the grab, right after this raw event;
     // it is reported from there, with the verdict.
-    if (isTriggerGrab(keycode, mods)) {
+    if (wasTriggerGrab(keycode, mods, raw->full_sequence)) {
         pending.push_back({keycode, event, hidden});
         while (pending.size() > 16)
             pending.pop_front();

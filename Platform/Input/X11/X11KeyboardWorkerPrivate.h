@@ -46,6 +46,13 @@ struct PostedRecord {
     qint64 at;
 };
 
+// A trigger grab made or undone at a request: keys the server read before it had the old state.
+struct GrabChange {
+    quint32 sequence;
+    Grab grab;
+    bool grabbed;
+};
+
 struct PendingTrigger {
     quint32 keycode;
     InputEvent event;
@@ -114,6 +121,7 @@ struct X11KeyboardWorker::Private {
 
     QStringList triggerCharacters;
     QList<Grab> triggerGrabs;
+    std::deque<X11Internal::GrabChange> grabChanges; // not yet older than the last key read
     QHash<int, HotKey> hotKeys;
     int nextHotKeyId = 1;
     std::deque<X11Internal::PostedRecord> posted;
@@ -164,6 +172,9 @@ struct X11KeyboardWorker::Private {
     bool takePosted(quint32 keycode, bool* hidden);
     bool takeSwallowed(quint32 keycode);
     bool isTriggerGrab(quint32 keycode, quint16 mods) const;
+    bool wasTriggerGrab(quint32 keycode, quint16 mods, quint32 sequence);
+    void noteGrabChange(quint32 sequence, const Grab& grab, bool grabbed);
+    void forgetGrabChangesBefore(quint32 sequence);
     void updateFrontmost();
     QString applicationOfWindow(xcb_window_t window);
     QString applicationTypedInto(quint16 master);
