@@ -90,10 +90,10 @@ void X11KeyboardWorker::Private::release(xcb_timestamp_t time, bool consume)
 {
     if (!c)
         return;
-    // A consumed trigger started an expansion, whose hold goes on. Else the devices are let go
-    // before the trigger is typed again (a grabbed device would take its replay), and what was
-    // typed meanwhile follows it.
-    const bool letHoldGo = std::exchange(heldForVerdict, false) && !consume && !heldDevices.isEmpty();
+    // An expansion that the trigger started took the hold over, and it goes on. Else the devices
+    // are let go before the trigger is typed again (a grabbed device would take its replay), and
+    // what was typed meanwhile follows it.
+    const bool letHoldGo = std::exchange(heldForVerdict, false) && !heldDevices.isEmpty();
     if (letHoldGo) {
         ++holdGeneration;
         shared->setHolding(false);

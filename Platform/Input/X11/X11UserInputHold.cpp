@@ -17,6 +17,7 @@ using namespace X11Internal;
 
 bool X11KeyboardWorker::holdUserInput(std::chrono::milliseconds bound)
 {
+    d->heldForVerdict = false; // the program's hold from now on, a trigger's verdict ends it no more
     return d->holdUserInput(bound);
 }
 
