@@ -52,6 +52,7 @@ enum : unsigned {
     kControl = 37,
     kA = 38,
     kTwo = 11,
+    kE = 26,
     kShift = 50,
     kF10 = 76,
     kN = 57,
@@ -885,6 +886,40 @@ TEST_F(EditorEndToEndTest, theFillInFormsEditOpensTheEditorOnItsSnippet)
     Platform::Defaults standard(folder.filePath(QStringLiteral("home/config/Quillet/Quillet.conf")));
     EXPECT_EQ(Quillet::SettingsController(standard, nullptr).selectedSnippetUUIDs(),
               QStringList{snippetUuid});
+}
+
+TEST_F(EditorEndToEndTest, altEInTheFillInFormOpensTheEditor)
+{
+    installLibrary([this](Quillet::PersistenceController& controller) {
+        Quillet::JtCategory* work = folderIn(controller, QStringLiteral("Work"), 0);
+        snippetIn(work, QStringLiteral("Other"), QStringLiteral("Other text"));
+        Quillet::JtSnippet* form =
+            snippetIn(work, QStringLiteral("Form"), QStringLiteral("Dear %textfield:name=Who:textfield%"));
+        form->setAbbreviation(QStringLiteral("xfrm"));
+    });
+    std::unique_ptr<Follower> widget;
+    const std::optional<ScreenRect> form = startAndOpenAFillInForm(widget, QStringLiteral("xfrm "));
+    ASSERT_TRUE(form) << "no fill-in window";
+    // The form has the keyboard: the window manager made it active and the answer has the focus.
+    ASSERT_TRUE(XvfbServer::waitFor(
+        [&] { return activeWindowPid() == quillet->processId() && focusIsIn(*form); }))
+        << "the form did not take the keyboard";
+    fixture->press(kAlt);
+    fixture->tap(kE);
+    fixture->release(kAlt);
+
+    std::optional<ScreenRect> editor;
+    ASSERT_TRUE(XvfbServer::waitFor(
+        [&] {
+            editor = windowOf(x, quillet->processId(), "Snippet Editor");
+            return editor.has_value();
+        },
+        std::chrono::seconds(20)))
+        << "no editor window";
+    EXPECT_TRUE(XvfbServer::waitFor([&] { return !windowOf(x, quillet->processId(), "Complete your snippet"); }))
+        << "the fill-in window stayed";
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return !selectedBands(listOf(*editor)).isEmpty(); }))
+        << "no snippet selected";
 }
 
 TEST_F(EditorEndToEndTest, aSnippetDraggedOntoAnotherFolderStaysThereAfterARestart)
