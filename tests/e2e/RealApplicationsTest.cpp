@@ -181,6 +181,30 @@ protected:
             timeout);
     }
 
+    // Whether the keyboard focus is the active window or a window inside it.
+    bool focusIsInActiveWindow() const
+    {
+        const unsigned long active = server.activeWindow();
+        Window focus = None;
+        int revert = 0;
+        XGetInputFocus(display, &focus, &revert);
+        for (Window window = focus; active && window > PointerRoot;) {
+            if (window == active)
+                return true;
+            Window root = None, parent = None;
+            Window* children = nullptr;
+            unsigned int count = 0;
+            if (!XQueryTree(display, window, &root, &parent, &children, &count))
+                return false;
+            if (children)
+                XFree(children);
+            if (parent == root)
+                return false;
+            window = parent;
+        }
+        return false;
+    }
+
     // The pid of the window that the window manager made active, or 0.
     long activePid() const
     {
@@ -217,6 +241,10 @@ protected:
         target = start(QString::fromLatin1(opened.command), arguments);
         ASSERT_TRUE(XvfbServer::waitFor([&] { return activePid() == target->processId(); }, 20s))
             << "no window of " << opened.name;
+        // The window manager marks the window active before it hands it the keyboard; keys
+        // typed in between go nowhere.
+        ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsInActiveWindow(); }, 20s))
+            << "no keyboard focus in " << opened.name;
         // A probe line through the core keyboard, read back. It ends in a line break, as every
         // run does: some editors add one when they save a text without.
         keyboard->tap(kPeriod);
