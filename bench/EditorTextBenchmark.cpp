@@ -11,6 +11,7 @@
 #include "Quillet/Macros/JtSnippetMacroInterpreter.h"
 #include "Quillet/Macros/LibraryMacroSupport.h"
 #include "Quillet/Preferences/SettingsController.h"
+#include "bench/WidgetBenchmarkMain.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -168,14 +169,5 @@ BENCHMARK(selectSnippet)->Arg(0)->Arg(1)->ArgNames({"formatted"})->Unit(benchmar
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"})
-        qputenv(name, home.path().toUtf8());
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    editorInstance.reset();
-    return 0;
+    return runWidgetBenchmarks(argc, argv, [] { editorInstance.reset(); });
 }
