@@ -21,7 +21,7 @@
 #include "Quillet/MenuBar/SnippetMenuModel.h"
 #include "Quillet/MenuBar/SnippetMenuPopup.h"
 #include "Quillet/Navigation/NavigationModel.h"
-#include "tests/Editor/List/SnippetsListFixture.h"
+#include "tests/Editor/Window/WiredEditorFixture.h"
 #include "tests/support/AccessibleTree.h"
 
 #include <QAction>
@@ -38,18 +38,12 @@ using namespace Quillet;
 
 namespace {
 
-class AccessibleWindows : public QuilletTest::SnippetsListFixture {
+class AccessibleWindows : public QuilletTest::WiredEditorFixture {
 protected:
     void SetUp() override
     {
         SnippetsListFixture::SetUp();
-        panel = std::make_unique<JtSnippetEditorTextPanel>(*new JtSnippetEditorTextView);
-        window = std::make_unique<SnippetEditorMainView>(SnippetEditorMainView::Services{
-            *navigation, sheets, *settings, *controller, *panel, [](const Platform::AttributedString&) {}});
-        parts = new SnippetEditorWindowParts(
-            {*controller, *navigation, sheets, snippetList, *settings, files.standard(),
-             [this]() -> SnippetSearchIndex& { return searchIndex(); }, pasteboard, [] {}},
-            *window);
+        makeEditorWindow();
     }
     void TearDown() override
     {
@@ -62,13 +56,6 @@ protected:
         window.reset();
         panel.reset();
         SnippetsListFixture::TearDown();
-    }
-    void settle()
-    {
-        for (int i = 0; i < 3; ++i) {
-            clock->advance(0.3);
-            QApplication::processEvents();
-        }
     }
 
     // The editor with everything open that names something: a formatted snippet in the text
@@ -145,10 +132,6 @@ protected:
         return fillIn.get();
     }
 
-    Platform::FakePasteboard pasteboard;
-    std::unique_ptr<JtSnippetEditorTextPanel> panel;
-    std::unique_ptr<SnippetEditorMainView> window;
-    SnippetEditorWindowParts* parts = nullptr;
     std::unique_ptr<SnippetMenuModel> menuModel;
     std::unique_ptr<SnippetMenuPopup> popup;
     std::unique_ptr<JtSnippetMacroInterpreter> interpreter;

@@ -391,6 +391,16 @@ protected:
         fixture->tap(kA);
         fixture->release(kControl);
     }
+    // The text widget helper reports `expected` within 20 s.
+    static bool widgetShows(Follower& widget, const QString& expected)
+    {
+        return XvfbServer::waitFor(
+            [&] {
+                widget.read();
+                return widget.lastText() == expected;
+            },
+            std::chrono::seconds(20));
+    }
     bool storedTextBecomes(const QString& expected, std::chrono::milliseconds within)
     {
         return XvfbServer::waitFor([&] { return storedText(store, snippetUuid) == expected; }, within);
@@ -767,13 +777,7 @@ TEST_F(EditorEndToEndTest, aNewUserMakesASnippetInTheEditorAndItExpandsInAnother
         Follower::started(environment, QUILLET_TEXT_WIDGET_HELPER, QProcess::ForwardedErrorChannel, {});
     ASSERT_TRUE(widget->waitForLine("ready"));
     type(QStringLiteral("xwlc "));
-    EXPECT_TRUE(XvfbServer::waitFor(
-        [&] {
-            widget->read();
-            return widget->lastText() == QStringLiteral("Welcome aboard ");
-        },
-        std::chrono::seconds(20)))
-        << widget->lastText().toStdString();
+    EXPECT_TRUE(widgetShows(*widget, QStringLiteral("Welcome aboard "))) << widget->lastText().toStdString();
 }
 
 // The editor opening closes a fill-in form that waits for its answers; the expansion ends with
@@ -815,13 +819,7 @@ TEST_F(EditorEndToEndTest, aFillInFormClosedByOpeningTheEditorLeavesAbbreviation
         return focusIsIn(*text) && activeWindowPid() == widget->processId();
     })) << "no focus in the text widget";
     type(QStringLiteral(" xpln "));
-    EXPECT_TRUE(XvfbServer::waitFor(
-        [&] {
-            widget->read();
-            return widget->lastText() == QStringLiteral("xfrm Plain text ");
-        },
-        std::chrono::seconds(20)))
-        << widget->lastText().toStdString();
+    EXPECT_TRUE(widgetShows(*widget, QStringLiteral("xfrm Plain text "))) << widget->lastText().toStdString();
 }
 
 // The fill-in form's Edit opens the editor on the snippet the form came from.

@@ -16,7 +16,7 @@
 #include "Quillet/Macros/LibraryMacroSupport.h"
 #include "Quillet/Navigation/NavigationModel.h"
 #include "Quillet/Preferences/SettingsController.h"
-#include "tests/Editor/List/SnippetsListFixture.h"
+#include "tests/Editor/Window/WiredEditorFixture.h"
 #include "tests/support/WidgetPictures.h"
 
 #include <QAction>
@@ -57,20 +57,14 @@ struct NavigationViewModels final : LibraryViewModels {
     NavigationModel& navigation;
 };
 
-class WiredEditorWindow : public QuilletTest::SnippetsListFixture {
+class WiredEditorWindow : public QuilletTest::WiredEditorFixture {
 protected:
     void SetUp() override
     {
         SnippetsListFixture::SetUp();
         viewModels = std::make_unique<NavigationViewModels>(*navigation);
         LibraryViewModels::install(viewModels.get());
-        panel = std::make_unique<JtSnippetEditorTextPanel>(*new JtSnippetEditorTextView);
-        window = std::make_unique<SnippetEditorMainView>(SnippetEditorMainView::Services{
-            *navigation, sheets, *settings, *controller, *panel, [](const Platform::AttributedString&) {}});
-        parts = new SnippetEditorWindowParts(
-            {*controller, *navigation, sheets, snippetList, *settings, files.standard(),
-             [this]() -> SnippetSearchIndex& { return searchIndex(); }, pasteboard, [] {}},
-            *window);
+        makeEditorWindow();
     }
     void TearDown() override
     {
@@ -87,19 +81,8 @@ protected:
         window->activateWindow();
         settle();
     }
-    void settle()
-    {
-        for (int i = 0; i < 3; ++i) {
-            clock->advance(0.3);
-            QApplication::processEvents();
-        }
-    }
 
-    Platform::FakePasteboard pasteboard;
     std::unique_ptr<NavigationViewModels> viewModels;
-    std::unique_ptr<JtSnippetEditorTextPanel> panel;
-    std::unique_ptr<SnippetEditorMainView> window;
-    SnippetEditorWindowParts* parts = nullptr;
 };
 
 TEST_F(WiredEditorWindow, theKeyboardStartsInTheSidebarAndTabGoesThroughTheColumnsInOrder)
