@@ -64,12 +64,15 @@ const QImage* EditorImageTextObject::imageOf(const QTextFormat& format)
     if (!attachment || !isPicture(*attachment))
         return nullptr;
     const QByteArray bytes = attachment->contents();
-    if (const QImage* known = m_images.object(bytes))
-        return known->isNull() ? nullptr : known;
-    auto* image = new QImage(Platform::Images::decode(bytes, kLongestEdge));
-    const bool null = image->isNull();
-    m_images.insert(bytes, image, qMax<qsizetype>(1, image->sizeInBytes() / 1024));
-    return null ? nullptr : m_images.object(bytes);
+    const auto key = reinterpret_cast<quintptr>(bytes.constData());
+    CachedImage* entry = m_images.object(key);
+    if (!entry || entry->bytes.size() != bytes.size()) {
+        entry = new CachedImage{bytes, Platform::Images::decode(bytes, kLongestEdge)};
+        const qsizetype kilobytes = (entry->image.sizeInBytes() + bytes.size()) / 1024;
+        if (!m_images.insert(key, entry, qMax<qsizetype>(1, kilobytes)))
+            return nullptr; // larger than the whole cache; QCache has deleted it
+    }
+    return entry->image.isNull() ? nullptr : &entry->image;
 }
 
 QSizeF EditorImageTextObject::intrinsicSize(QTextDocument* document, int positionInDocument,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QCache>
 #include <QImage>
 #include <QObject>
@@ -30,7 +31,13 @@ private:
     const QImage* imageOf(const QTextFormat& format);
 
     QTextObjectInterface* m_next = nullptr;
-    QCache<QByteArray, QImage> m_images;
+    // Keyed by where the picture's bytes lie, so that a paint does not hash megabytes; the
+    // entry keeps those bytes, so no other picture can come to lie there while it is cached.
+    struct CachedImage {
+        QByteArray bytes;
+        QImage image;
+    };
+    QCache<quintptr, CachedImage> m_images;
 };
 
 } // namespace Quillet
