@@ -1,5 +1,7 @@
 #include "PasteboardCopyFile.h"
 
+#include "Pasteboard.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDataStream>
@@ -93,8 +95,12 @@ std::optional<PasteboardItem> PasteboardCopyFile::load() const
         in >> type >> data;
         if (in.status() != QDataStream::Ok || type.isEmpty())
             return std::nullopt;
-        item.setData(type, data);
+        if (!Pasteboard::isProtocolType(type))
+            item.setData(type, data);
     }
+    // What would not have been kept does not come back either.
+    if (item.isEmpty() || isSecret(item) || sizeOf(item) > maximumBytes)
+        return std::nullopt;
     return item;
 }
 
