@@ -31,8 +31,11 @@ std::optional<QString> textEntry(const Platform::PropertyList& record, const QSt
 
 JtSnippetMacroInterpreter& displayOnlyInterpreter()
 {
-    static JtSnippetMacroInterpreter interpreter(JtSnippetMacroInterpreter::Environment{
-        .reach = JtSnippetMacroInterpreter::Reach::displayOnly});
+    static JtSnippetMacroInterpreter interpreter([] {
+        JtSnippetMacroInterpreter::Environment environment;
+        environment.reach = JtSnippetMacroInterpreter::Reach::displayOnly;
+        return environment;
+    }());
     return interpreter;
 }
 
