@@ -1,5 +1,6 @@
 #include "PreviewViewController.h"
 
+#include "PreviewColours.h"
 #include "PreviewTextObject.h"
 
 #include "Quillet/Macros/MacroType.h"
@@ -58,7 +59,7 @@ QRectF characterRect(const QTextDocument& document, int position)
 } // namespace
 
 PreviewViewController::PreviewViewController(const SnippetFilePreviewReader& reader, QWidget* parent)
-    : QWidget(parent), m_model(reader), m_textObject(new PreviewTextObject(this))
+    : QWidget(parent), m_reader(reader), m_model(reader), m_textObject(new PreviewTextObject(this))
 {
     setAccessibleName(tr("Snippet preview"));
     m_stackView = new QWidget(this);
@@ -126,9 +127,22 @@ void PreviewViewController::refresh()
     m_titleTextField->setText(m_model.title());
     m_abbreviationButton->setVisible(m_model.abbreviation().has_value());
     m_abbreviationButton->setText(m_model.abbreviation().value_or(QString()));
-    // The edit deletes the document it had, which it owns as the parent of each.
-    m_snippetTextView->setDocument(m_textObject->makeDocument(m_model.text(), m_snippetTextView));
+    showText();
     m_snippetTextView->setFocus();
+}
+
+void PreviewViewController::showText()
+{
+    const Platform::AttributedString text = readableOnPalette(m_model.text(), palette(), m_reader.interpreter());
+    // The edit deletes the document it had, which it owns as the parent of each.
+    m_snippetTextView->setDocument(m_textObject->makeDocument(text, m_snippetTextView));
+}
+
+void PreviewViewController::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_model.isStackShown())
+        showText();
 }
 
 QString PreviewViewController::tokenToolTip(QPoint viewportPoint) const

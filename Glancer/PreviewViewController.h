@@ -35,10 +35,13 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void refresh();
+    void showText();
 
+    const SnippetFilePreviewReader& m_reader;
     PreviewViewModel m_model;
     PreviewTextObject* m_textObject;
     QWidget* m_stackView;

@@ -31,6 +31,7 @@ public:
 
     Platform::Outcome<SnippetFilePreview> read(const QString& path) const;
     Platform::Outcome<SnippetFilePreview> parse(QByteArrayView bytes) const;
+    JtSnippetMacroInterpreter& interpreter() const { return m_interpreter; }
 
     // Bytes of a file only: a folder, a pipe or a device is refused before it is opened, and
     // nothing past the limit is read.

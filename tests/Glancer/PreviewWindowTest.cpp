@@ -3,6 +3,7 @@
 #include "GlancerSamples.h"
 
 #include "Platform/ManualClock.h"
+#include "Platform/Symbols/Contrast.h"
 #include "Quillet/Macros/MacroType.h"
 #include "tests/support/WidgetPictures.h"
 
@@ -53,7 +54,9 @@ QByteArray richText()
     text.append(QStringLiteral("Press %specialKey:value=return:specialKey% then paste %clipboard%\n"), red);
     text.append(Platform::AttributedString::fromAttachment(
         Platform::TextAttachment::image(QStringLiteral("dot.png"), pngOf({48, 32}, QColor(40, 120, 200)))));
-    text.append(QStringLiteral("\nBest, %cursor%"), {});
+    Platform::TextAttributes black;
+    black.setForegroundColor(Qt::black);
+    text.append(QStringLiteral("\nBest, %cursor%\nWritten in black, which a dark window lightens"), black);
     return Platform::RtfdArchive::write(text).value();
 }
 
@@ -121,6 +124,11 @@ TEST_F(PreviewWindowTest, showsTheSnippetWithTokensInLightAndDark)
     QApplication::setPalette(darkPalette());
     QApplication::processEvents(); // the palette reaches the widgets through posted events
     EXPECT_EQ(window.snippetTextView()->palette().color(QPalette::Base), darkPalette().color(QPalette::Base));
+    // Black text is shown readable on the dark text background.
+    QTextCursor last(window.snippetTextView()->document());
+    last.movePosition(QTextCursor::End);
+    EXPECT_GE(Platform::Contrast::ratio(last.charFormat().foreground().color(), darkPalette().color(QPalette::Base)),
+              Platform::Contrast::textMinimum);
     savePicture(window, QStringLiteral("glancer-preview-tokens-dark"));
 }
 
