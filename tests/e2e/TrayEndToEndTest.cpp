@@ -261,6 +261,26 @@ TEST_F(TrayEndToEndTest, theTrayIconTheMenuShortcutsAndAPickPastedIntoAnotherApp
     EXPECT_TRUE(clipboardBecomes(before));
 }
 
+// The chosen sound is loaded before the keys are watched (a missing one gives way to Tap) and
+// played at each expansion; the server's audio output is made to be missing, which the program
+// logs at the first sound it plays.
+TEST_F(TrayEndToEndTest, theChosenSoundIsLoadedAtLaunchAndPlayedAtAnExpansion)
+{
+    Platform::Defaults conf(folder.filePath(QStringLiteral("home/config/Quillet/Quillet.conf")));
+    conf.setString(QStringLiteral("SnippetSound"), QStringLiteral("Custom"));
+    conf.setString(QStringLiteral("CustomSnippetSound"), QStringLiteral("gone.wav"));
+    environment.insert(QStringLiteral("PULSE_SERVER"), folder.filePath(QStringLiteral("no-sound-server")));
+    quillet = start(QUILLET_BINARY, QProcess::MergedChannels);
+    ASSERT_TRUE(quillet->waitForLine("Adding eventTap"));
+    EXPECT_TRUE(quillet->waitForLine("set back to default Tap sound"));
+    widget = start(QUILLET_TEXT_WIDGET_HELPER, QProcess::ForwardedErrorChannel);
+    ASSERT_TRUE(widget->waitForLine("ready"));
+
+    ASSERT_NO_FATAL_FAILURE(chooseGreeting(kK));
+    ASSERT_TRUE(waitForWidgetText(QStringLiteral("Hello from Alpha"))) << widget->lastText().toStdString();
+    EXPECT_TRUE(quillet->waitForLine("there is no audio output"));
+}
+
 // The program serves the user's contents after an expansion, and the first owner is gone by
 // then: a kill takes them along, and the next start puts them back.
 TEST_F(TrayEndToEndTest, theClipboardComesBackAtTheNextStartAfterTheProgramWasKilled)
