@@ -123,9 +123,32 @@ struct Connection {
         return found;
     }
     int popupsOf(qint64 pid) const { return QuilletTest::popupsOf(x, pid); }
+    // Keys reach a menu only once its grab holds the keyboard, some time after it is mapped;
+    // the grab takes the focus from the window that had it (a FocusOut of mode NotifyGrab).
+    void watchFocus()
+    {
+        int revert = 0;
+        XGetInputFocus(x, &focused, &revert);
+        if (focused > PointerRoot)
+            XSelectInput(x, focused, FocusChangeMask);
+        XSync(x, False);
+        grabbedAway = false;
+    }
+    bool focusGrabbedAway()
+    {
+        while (XPending(x)) {
+            XEvent event;
+            XNextEvent(x, &event);
+            if (event.xany.window == focused && (event.type == FocusIn || event.type == FocusOut))
+                grabbedAway = event.type == FocusOut && event.xfocus.mode == NotifyGrab;
+        }
+        return grabbedAway;
+    }
     bool hasTray() const { return XGetSelectionOwner(x, XInternAtom(x, "_NET_SYSTEM_TRAY_S0", False)) != 0; }
 
     Display* x = nullptr;
+    Window focused = None;
+    bool grabbedAway = false;
 };
 
 using Follower = QuilletTest::FollowedProcess;
@@ -213,8 +236,9 @@ protected:
     // The snippet menu through a shortcut, and a search whose first result is chosen.
     void chooseGreeting(unsigned shortcutKey)
     {
+        connection->watchFocus();
         ctrlAltTap(shortcutKey);
-        ASSERT_TRUE(XvfbServer::waitFor([&] { return menuIsOpen(); }));
+        ASSERT_TRUE(XvfbServer::waitFor([&] { return menuIsOpen() && connection->focusGrabbedAway(); }));
         type(QStringLiteral("greeting\n"));
     }
 
