@@ -117,8 +117,10 @@ int runProgram(int argc, char* argv[])
     SnippetEditorRoute fillInEditorRoute({library, navigation, persistence, SnippetListModel::shared()});
     QObject::connect(fillInWindows, &FillInWindowPresenter::showSourceSnippet, &fillInEditorRoute,
                      [&fillInEditorRoute](const Platform::ObjectID& snippet) { fillInEditorRoute.show(snippet); });
+    Platform::QtSoundService sounds;
     ExpansionEngine expansion(*keyboard, *pasteboard, notifier, settings, library, &alert,
-                              primarySelection.get(), std::move(fillIn), persistence.persistentContainer());
+                              primarySelection.get(), std::move(fillIn), persistence.persistentContainer(),
+                              &sounds);
     // Recorders name keys for the current layout and check new shortcuts against the hot keys.
     ShortcutRecorderServices::install({keyboard.get(), &expansion.hotKeys(), {}});
     // An X11 clipboard dies with the program that serves it: a crash would take the user's
