@@ -1,6 +1,7 @@
 #include "SnippetMenuPopup.h"
 
 #include "Platform/Accessibility/AccessibleNames.h"
+#include "Platform/Accessibility/HeadingRows.h"
 #include "Platform/LoginItem/LoginItem.h"
 #include "Platform/Symbols/Symbols.h"
 #include "Quillet/Preferences/SettingsController.h"
@@ -120,6 +121,8 @@ SnippetMenuPopup::SnippetMenuPopup(SnippetMenuModel& model, SettingsController& 
     m_search->installEventFilter(this);
     layout->addWidget(m_search);
     m_list = new QListWidget(this);
+    Platform::Accessibility::readRowsAsHeadings(
+        *m_list, [](const QModelIndex& row) { return row.data(kindRole).toInt() == header; });
     m_list->setAccessibleName(tr("Snippets"));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setItemDelegate(new PillDelegate(m_list));
@@ -218,10 +221,9 @@ void SnippetMenuPopup::rebuild()
 
 QListWidgetItem* SnippetMenuPopup::addHeader(const QString& title)
 {
-    // Not to be chosen, yet not read out as unavailable: a title over the rows that follow.
+    // Not to be chosen, yet not read out as unavailable: a heading over the rows that follow.
     QListWidgetItem* item = addItem(m_list, title, header);
     item->setFlags(Qt::ItemIsEnabled);
-    item->setData(Qt::AccessibleDescriptionRole, tr("Heading"));
     return item;
 }
 

@@ -241,8 +241,13 @@ TEST_F(SnippetMenuPopupTest, rowsShowTheTypeAndTheTextAndUpFromTheFirstEntryRetu
     QAccessibleInterface* rowsNode = QAccessible::queryAccessibleInterface(list);
     ASSERT_TRUE(rowsNode && rowsNode->child(0) && rowsNode->child(1));
     EXPECT_FALSE(rowsNode->child(0)->state().disabled);
-    EXPECT_EQ(rowsNode->child(0)->text(QAccessible::Description), QStringLiteral("Heading"));
+    EXPECT_EQ(rowsNode->child(0)->role(), QAccessible::Heading);
+    EXPECT_EQ(rowsNode->child(0)->text(QAccessible::Name), QStringLiteral("Home"));
+    EXPECT_EQ(rowsNode->child(1)->role(), QAccessible::ListItem);
     EXPECT_EQ(rowsNode->child(1)->text(QAccessible::Name), QStringLiteral("Greeting card")) << "no indenting spaces";
+    EXPECT_EQ(rowsNode->child(1)->text(QAccessible::Description), QStringLiteral("gc"));
+    EXPECT_EQ(rowsNode->child(2)->role(), QAccessible::Separator);
+    EXPECT_EQ(rowsNode->child(3)->role(), QAccessible::Heading);
     EXPECT_TRUE(list->item(2)->text().isEmpty() && list->item(2)->flags() == Qt::NoItemFlags);
     EXPECT_EQ(card->toolTip(), QStringLiteral("Dear [Text]"));
     EXPECT_EQ(list->item(4)->toolTip(), QStringLiteral("print('hi')"));
