@@ -107,6 +107,7 @@ private:
     QList<QPointer<JtSnippet>> m_snippetsToExport;
     bool m_isInitiating = true;
     QDateTime m_lastSelectionCategoryChangeDate;
+    SelectionOrigin m_lastSelectionOrigin = SelectionOrigin::Program;
     QPointer<JtCategory> m_selectedCategory;
     QList<QPointer<JtSnippet>> m_selectedSnippets;
     QPointer<JtCategory> m_categoryBeingDeleted;
