@@ -224,8 +224,9 @@ void NavigationModel::setTextAttachmentBeingDragged(std::shared_ptr<MacroTextAtt
 
 void NavigationModel::restoreSelectionIfInitiating()
 {
-    if (!m_isInitiating)
+    if (!m_isInitiating || m_restoring)
         return;
+    m_restoring = true;
     Platform::Dispatch::mainAfter(0.1, this, [this] { restoreSelection(); });
 }
 
@@ -242,6 +243,7 @@ void NavigationModel::restoreSelection()
     m_services.snippetList.setScrollToNextSelection(firstSelectedSnippet());
     Platform::Dispatch::mainAfter(0.1, this, [this] {
         m_isInitiating = false;
+        m_restoring = false;
         emit isInitiatingChanged(false);
     });
 }

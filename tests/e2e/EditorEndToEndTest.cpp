@@ -1137,6 +1137,12 @@ TEST_F(EditorEndToEndTest, aSnippetIsMadeMovedTrashedAndRestoredWithTheKeysAlone
     const std::optional<ScreenRect> editor = openEditorFromTheSnippetMenu();
     ASSERT_TRUE(editor) << "no editor window";
     ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*editor); }));
+    // Ctrl+N as soon as the window has the keys, before last time's folder is back: the new
+    // snippet goes there once it is.
+    chord(kControl, kN);
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return storedValue(store, count, QString()) == QStringLiteral("1"); },
+                                    std::chrono::seconds(10)))
+        << "no new snippet";
     // The fixed entries are made at the first start, a moment after the window shows: the
     // sidebar then lists eight in dark text, and the folder that is not selected.
     const ScreenRect sidebar = sidebarOf(*editor);
@@ -1145,12 +1151,8 @@ TEST_F(EditorEndToEndTest, aSnippetIsMadeMovedTrashedAndRestoredWithTheKeysAlone
     ASSERT_TRUE(XvfbServer::waitFor([&] { return !selectedBands(sidebar).isEmpty(); }, std::chrono::seconds(10)))
         << "no folder selected";
 
-    // Ctrl+N leaves the keys in the new row's title; Tab goes on to its abbreviation, Tab
-    // again to its text.
-    chord(kControl, kN);
-    ASSERT_TRUE(XvfbServer::waitFor([&] { return storedValue(store, count, QString()) == QStringLiteral("1"); },
-                                    std::chrono::seconds(10)))
-        << "no new snippet";
+    // Ctrl+N left the keys in the new row's title; Tab goes on to its abbreviation, Tab again
+    // to its text.
     type(greeting);
     fixture->tap(kTab);
     type(QStringLiteral("xgr"));
