@@ -1108,10 +1108,10 @@ TEST_F(EditorEndToEndTest, aSnippetIsMadeMovedTrashedAndRestoredWithTheKeysAlone
         fixture->tap(kUp); // from the first entry round to the last
         fixture->tap(kReturn);
     };
-    // From the list three stops back (search field, Add Folder) to the sidebar, to the entry
-    // whose title starts with `letter` (the tree's type-ahead), and, once the entry's list shows
-    // the snippet, forward again to the list.
-    const auto listOfTheEntry = [&](const ScreenRect& sidebar, const ScreenRect& list, const QString& letter) {
+    // From the list three stops back (search field, Add Folder) to the sidebar, `steps` entries
+    // up or down with the arrow key (each one selects the entry it reaches), and, once the
+    // entry's list shows the snippet, forward again to the list.
+    const auto listOfTheEntry = [&](const ScreenRect& sidebar, const ScreenRect& list, unsigned arrow, int steps) {
         const QList<unsigned long> before = pixels(list);
         for (int i = 0; i < 3; ++i)
             chord(kShift, kTab);
@@ -1119,12 +1119,14 @@ TEST_F(EditorEndToEndTest, aSnippetIsMadeMovedTrashedAndRestoredWithTheKeysAlone
             const QList<Band> selected = selectedBands(sidebar);
             return selected.isEmpty() ? -1 : selected.first().top;
         };
-        const int was = selectedTop();
-        type(letter);
-        if (!XvfbServer::waitFor([&] { return selectedTop() != was && selectedTop() >= 0; },
-                                 std::chrono::seconds(5))) {
-            ADD_FAILURE() << "the selection stays at " << was << " in the sidebar";
-            return false;
+        for (int step = 1; step <= steps; ++step) {
+            const int was = selectedTop();
+            fixture->tap(arrow);
+            if (!XvfbServer::waitFor([&] { return selectedTop() != was && selectedTop() >= 0; },
+                                     std::chrono::seconds(5))) {
+                ADD_FAILURE() << "arrow key " << step << " of " << steps << ": the selection stays at " << was;
+                return false;
+            }
         }
         const bool shown = XvfbServer::waitFor(
             [&] { return pixels(list) != before && !bands(list, isText).isEmpty(); }, std::chrono::seconds(10));
@@ -1135,6 +1137,12 @@ TEST_F(EditorEndToEndTest, aSnippetIsMadeMovedTrashedAndRestoredWithTheKeysAlone
     const std::optional<ScreenRect> editor = openEditorFromTheSnippetMenu();
     ASSERT_TRUE(editor) << "no editor window";
     ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*editor); }));
+    // Ctrl+N as soon as the window has the keys, before last time's folder is back: the new
+    // snippet goes there once it is.
+    chord(kControl, kN);
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return storedValue(store, count, QString()) == QStringLiteral("1"); },
+                                    std::chrono::seconds(10)))
+        << "no new snippet";
     // The fixed entries are made at the first start, a moment after the window shows: the
     // sidebar then lists eight in dark text, and the folder that is not selected.
     const ScreenRect sidebar = sidebarOf(*editor);
@@ -1143,12 +1151,8 @@ TEST_F(EditorEndToEndTest, aSnippetIsMadeMovedTrashedAndRestoredWithTheKeysAlone
     ASSERT_TRUE(XvfbServer::waitFor([&] { return !selectedBands(sidebar).isEmpty(); }, std::chrono::seconds(10)))
         << "no folder selected";
 
-    // Ctrl+N leaves the keys in the new row's title; Tab goes on to its abbreviation, Tab
-    // again to its text.
-    chord(kControl, kN);
-    ASSERT_TRUE(XvfbServer::waitFor([&] { return storedValue(store, count, QString()) == QStringLiteral("1"); },
-                                    std::chrono::seconds(10)))
-        << "no new snippet";
+    // Ctrl+N left the keys in the new row's title; Tab goes on to its abbreviation, Tab again
+    // to its text.
     type(greeting);
     fixture->tap(kTab);
     type(QStringLiteral("xgr"));
@@ -1168,7 +1172,7 @@ TEST_F(EditorEndToEndTest, aSnippetIsMadeMovedTrashedAndRestoredWithTheKeysAlone
 
     // In Home the row menu's last item trashes the snippet.
     const ScreenRect list = listOf(*editor);
-    ASSERT_TRUE(listOfTheEntry(sidebar, list, QStringLiteral("h"))) << "Home does not list the snippet";
+    ASSERT_TRUE(listOfTheEntry(sidebar, list, kDown, 1)) << "Home does not list the snippet";
     chord(kShift, kF10);
     ASSERT_TRUE(popupsBecome(1)) << "no row menu in Home";
     fixture->tap(kUp);
@@ -1176,7 +1180,8 @@ TEST_F(EditorEndToEndTest, aSnippetIsMadeMovedTrashedAndRestoredWithTheKeysAlone
     ASSERT_TRUE(becomes(trashedOf, QStringLiteral("1")));
 
     // In the Trash the row menu moves the snippet back.
-    ASSERT_TRUE(listOfTheEntry(sidebar, list, QStringLiteral("t"))) << "the Trash does not list the snippet";
+    // Up from Home: Work, then over the Folders title to the Trash.
+    ASSERT_TRUE(listOfTheEntry(sidebar, list, kUp, 2)) << "the Trash does not list the snippet";
     moveToHome();
     EXPECT_TRUE(becomes(trashedOf, QStringLiteral("0")));
     EXPECT_EQ(stored(folderOf), QStringLiteral("Home"));
