@@ -39,10 +39,11 @@ QStringList bundleIDs(const QList<JtApp*>& apps)
 
 FolderSettingsModel::Application describe(const QString& bundleID, JtCategory* folder)
 {
+    // Only read: the sheet changes nothing before "Done".
     if (folder)
         for (JtApp* app : folder->allowedApps() + folder->blockedApps())
-            if (app->bundleID() == bundleID)
-                return {bundleID, app->name(), app->icon()};
+            if (app->bundleID() == bundleID && app->storedName())
+                return {bundleID, *app->storedName(), app->icon()};
     const auto entry = Platform::DesktopEntry::find(bundleID);
     const QIcon generic = QIcon::fromTheme(QStringLiteral("application-x-executable"));
     if (!entry)
