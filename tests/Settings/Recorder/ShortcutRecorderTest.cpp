@@ -206,7 +206,7 @@ TEST(ShortcutKeysTest, keysAreTheStoredCodesOfTheirPlaceAndNamedForTheLayout)
 
 using ShortcutViewTest = RecorderFixture;
 
-TEST_F(ShortcutViewTest, aRecordedChordIsTheValueAtOnceAndTheKeypadOneIsNotTheOne)
+TEST_F(ShortcutViewTest, aRecordedChordIsTheValueAtOnceComparedByKeyNotByName)
 {
     Quillet::ShortcutView view(validator(), nullptr);
     view.setValue(KeyboardShortcut{kKey1, Flags::Command});
@@ -220,13 +220,24 @@ TEST_F(ShortcutViewTest, aRecordedChordIsTheValueAtOnceAndTheKeypadOneIsNotTheOn
     ASSERT_EQ(changed.size(), 1);
     EXPECT_EQ(view.value(), (KeyboardShortcut{kKeypad1, Flags::Command}));
 
+    // On this layout two keys are both called "Z": still two shortcuts.
+    keyboard.setLayoutKey(QStringLiteral("y"), {99, 0});
+    keyboard.setLayoutKey(QStringLiteral("Z"), {16, 0});
+    view.setValue(KeyboardShortcut{16, Flags::Command});
+    EXPECT_EQ(button->text(), QStringLiteral("Ctrl+Z"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::keyClick(button, Qt::Key_Z, Qt::ControlModifier); // the US place of Z, code 6
+    ASSERT_EQ(changed.size(), 2);
+    EXPECT_EQ(view.value(), (KeyboardShortcut{6, Flags::Command}));
+    EXPECT_EQ(button->text(), QStringLiteral("Ctrl+Z"));
+
     // The host's own change is shown and not echoed.
     view.setValue(KeyboardShortcut{kKeyK, Flags::Option});
-    EXPECT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed.size(), 2);
     EXPECT_EQ(button->text(), QStringLiteral("Alt+K"));
     QTest::mouseClick(view.recorder()->sideButton(), Qt::LeftButton);
     EXPECT_FALSE(view.value());
-    EXPECT_EQ(changed.size(), 2);
+    EXPECT_EQ(changed.size(), 3);
 }
 
 TEST_F(ShortcutViewTest, aRefusedChordIsExplainedInAnAlertAndRecordingGoesOn)
