@@ -8,8 +8,10 @@
 #include "Quillet/Settings/Recorder/ShortcutKeys.h"
 #include "Quillet/Settings/Recorder/ShortcutRecorderModel.h"
 #include "Quillet/Settings/Recorder/ShortcutView.h"
+#include "tests/support/AccessibleTree.h"
 #include "tests/support/WidgetPictures.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -259,6 +261,33 @@ TEST_F(ShortcutViewTest, aRefusedChordIsExplainedInAnAlertAndRecordingGoesOn)
     EXPECT_FALSE(view.value());
 }
 
+TEST_F(ShortcutViewTest, closingTheWindowStillWorksWhileRecordingAndOtherChordsAreTheRecorders)
+{
+    QWidget window;
+    auto* view = new Quillet::ShortcutView(validator(), &window);
+    int closed = 0, stolen = 0;
+    auto* close = new QAction(&window);
+    close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    QObject::connect(close, &QAction::triggered, [&closed] { ++closed; });
+    auto* other = new QAction(&window);
+    other->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_K));
+    QObject::connect(other, &QAction::triggered, [&stolen] { ++stolen; });
+    window.addActions({close, other});
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QPushButton* button = view->recorder()->button();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::keyClick(button, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(stolen, 0);
+    EXPECT_EQ(view->value(), (KeyboardShortcut{kKeyK, Flags::Command | Flags::Option}));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::keyClick(button, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(view->recorder()->isRecording());
+    EXPECT_EQ(view->value(), (KeyboardShortcut{kKeyK, Flags::Command | Flags::Option}));
+}
+
 TEST_F(ShortcutViewTest, theRecorderWhileRecordingInLightAndDark)
 {
     for (const auto& [palette, name] : {std::pair{QuilletTest::lightPalette(), "shortcut-recorder-recording"},
@@ -275,6 +304,8 @@ TEST_F(ShortcutViewTest, theRecorderWhileRecordingInLightAndDark)
         EXPECT_EQ(view->recorder()->button()->text(), QStringLiteral("Ctrl+Shift+"));
         EXPECT_EQ(view->recorder()->sideButton()->accessibleName(), QStringLiteral("Use Old Shortcut"));
         QuilletTest::savePicture(host, QString::fromLatin1(name));
+        const QStringList problems = QuilletTest::accessibleProblems(*view);
+        EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
     }
 }
 

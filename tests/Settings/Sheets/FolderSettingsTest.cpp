@@ -4,6 +4,7 @@
 #include "Quillet/Settings/Recorder/ShortcutView.h"
 #include "Quillet/Settings/Sheets/FolderSettingsView.h"
 #include "tests/App/ShellModelsFixture.h"
+#include "tests/support/AccessibleTree.h"
 #include "tests/support/WidgetPictures.h"
 
 #include <QComboBox>
@@ -237,6 +238,8 @@ TEST_F(FolderSettingsTest, picturesOfTheSheetWithItsApplicationList)
         EXPECT_EQ(view->shortcutView()->recorder()->button()->text(), QStringLiteral("Ctrl+Alt+J"));
         view->adjustSize();
         QuilletTest::savePicture(*view, QString::fromLatin1(name));
+        const QStringList problems = QuilletTest::accessibleProblems(*view);
+        EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
     }
 }
 

@@ -4,6 +4,7 @@
 #include "Quillet/Settings/Sheets/AbbreviationSettingsModel.h"
 #include "Quillet/Settings/Sheets/SnippetSettingsView.h"
 #include "tests/App/ShellModelsFixture.h"
+#include "tests/support/AccessibleTree.h"
 #include "tests/support/WidgetPictures.h"
 
 #include <QCheckBox>
@@ -254,6 +255,8 @@ TEST_F(SnippetSettingsTest, theSheetShowsTheTypeWarningTheDisabledNoticeAndItsPi
         EXPECT_TRUE(view.typeWarning()->isVisible());
         view.adjustSize();
         QuilletTest::savePicture(view, QString::fromLatin1(name));
+        const QStringList problems = QuilletTest::accessibleProblems(view);
+        EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
         view.typePicker()->setCurrentIndex(0);
         emit view.typePicker()->activated(0);
         EXPECT_FALSE(view.typeWarning()->isVisible());
