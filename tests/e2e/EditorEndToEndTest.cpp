@@ -58,7 +58,9 @@ enum : unsigned {
     kN = 57,
     kRight = 114,
     kEscape = 9,
-    kHome = 110
+    kHome = 110,
+    kSpace = 65,
+    kJ = 44
 };
 constexpr unsigned leftButton = 1;
 
@@ -1189,4 +1191,89 @@ TEST_F(EditorEndToEndTest, aSnippetIsMadeMovedTrashedAndRestoredWithTheKeysAlone
     closeTheEditorAndQuit(*editor);
     EXPECT_EQ(stored(trashedOf), QStringLiteral("0"));
     EXPECT_EQ(stored(abbreviationOf), QStringLiteral("xgr"));
+}
+
+// A folder's shortcut recorded in its settings sheet by pressing it is in force at once: pressed
+// over another application it opens the snippet menu on that folder alone, whose first result
+// for a search the menu shared by both folders would not give.
+TEST_F(EditorEndToEndTest, aFolderShortcutRecordedInTheFolderSheetOpensTheMenuOnThatFolder)
+{
+    installLibrary([this](Quillet::PersistenceController& controller) {
+        Quillet::JtCategory* work = folderIn(controller, QStringLiteral("Work"), 0);
+        Quillet::JtCategory* home = folderIn(controller, QStringLiteral("Home"), 1);
+        snippetIn(work, QStringLiteral("Greeting Work"), QStringLiteral("Hello from Work"));
+        snippetIn(home, QStringLiteral("Greeting Home"), QStringLiteral("Hello from Home"));
+        lastSelectedFolder = work->uuid().value_or(QString());
+    });
+    const auto chord = [this](std::initializer_list<unsigned> modifiers, unsigned key) {
+        for (const unsigned modifier : modifiers)
+            fixture->press(modifier);
+        fixture->tap(key);
+        for (auto it = std::rbegin(modifiers); it != std::rend(modifiers); ++it)
+            fixture->release(*it);
+    };
+    const char* shortcutOf = R"(SELECT "shortcutKeyCode" FROM "Category" WHERE "title" = ?)";
+    startQuillet();
+    ASSERT_TRUE(quillet->waitForLine("Adding eventTap"));
+    const std::optional<ScreenRect> editor = openEditorFromTheSnippetMenu();
+    ASSERT_TRUE(editor) << "no editor window";
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*editor); }));
+
+    // Work is selected once the sidebar is complete; Home is the last row, below it. A click
+    // selects Home and gives the sidebar the keys; its row menu's third item opens the folder's
+    // settings.
+    const ScreenRect sidebar = sidebarOf(*editor);
+    QList<Band> below;
+    ASSERT_TRUE(XvfbServer::waitFor([&] {
+        const QList<Band> selected = selectedBands(sidebar);
+        const QList<Band> rows = bands(sidebar, isText);
+        below.clear();
+        for (const Band& band : rows)
+            if (!selected.isEmpty() && band.top > selected.first().bottom)
+                below.append(band);
+        return rows.size() >= 9 && below.size() == 1;
+    }, std::chrono::seconds(20))) << "the sidebar does not show Work selected above Home";
+    const Band* const home = &below.first();
+    const int homeY = sidebar.y + home->centre();
+    clickAt(sidebar.x + 60, homeY);
+    ASSERT_TRUE(XvfbServer::waitFor(
+        [&] { return !selectedBands({sidebar.x, homeY - 2, sidebar.width, 4}).isEmpty(); }))
+        << "Home was not selected";
+    chord({kShift}, kF10);
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return QuilletTest::popupsOf(x, quillet->processId()) == 1; },
+                                    std::chrono::seconds(5)))
+        << "no folder menu";
+    // The menu takes the keys a moment after it shows: Down until it marks its first item.
+    ASSERT_TRUE(markTheMenusFirstItem()) << "the folder menu takes no keys";
+    for (int i = 0; i < 2; ++i)
+        fixture->tap(kDown);
+    fixture->tap(kReturn);
+    std::optional<ScreenRect> sheet;
+    ASSERT_TRUE(XvfbServer::waitFor([&] {
+        sheet = windowOf(x, quillet->processId(), "Folder settings");
+        return sheet && focusIsIn(*sheet);
+    }, std::chrono::seconds(10))) << "no folder sheet";
+
+    // From the title Tab goes to the recorder, Space starts it, the chord is recorded and
+    // Return is the sheet's "Done".
+    fixture->tap(kTab);
+    fixture->tap(kSpace);
+    chord({kControl, kAlt}, kJ);
+    fixture->tap(kReturn);
+    ASSERT_TRUE(XvfbServer::waitFor(
+        [&] { return storedValue(store, shortcutOf, QStringLiteral("Home")) == QStringLiteral("38"); },
+        std::chrono::seconds(10)))
+        << storedValue(store, shortcutOf, QStringLiteral("Home")).value_or(QStringLiteral("<none>")).toStdString();
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return !windowOf(x, quillet->processId(), "Folder settings"); }));
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*editor); }));
+    closeTheEditor(*editor);
+
+    auto widget =
+        Follower::started(environment, QUILLET_TEXT_WIDGET_HELPER, QProcess::ForwardedErrorChannel, {});
+    ASSERT_TRUE(widget->waitForLine("ready"));
+    chord({kControl, kAlt}, kJ);
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return QuilletTest::popupsOf(x, quillet->processId()) == 1; }))
+        << "the folder's shortcut opened no menu";
+    type(QStringLiteral("greeting\n"));
+    EXPECT_TRUE(widgetShows(*widget, QStringLiteral("Hello from Home"))) << widget->lastText().toStdString();
 }
