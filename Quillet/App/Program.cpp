@@ -34,6 +34,8 @@
 #include "Quillet/Navigation/SheetsModel2.h"
 #include "Quillet/Navigation/SnippetListModel.h"
 #include "Quillet/Preferences/SettingsController.h"
+#include "Quillet/Settings/AppSettingsView.h"
+#include "Quillet/Settings/StatisticsView.h"
 #include "QuilletApp.h"
 #include "QuitController.h"
 #include "SingleInstance.h"
@@ -148,7 +150,7 @@ int runProgram(int argc, char* argv[])
                 if (quitProgram)
                     quitProgram();
             },
-            sharedSearchIndex});
+            sharedSearchIndex, [&quilletApp] { quilletApp.showSettingsWindow(); }});
         quilletApp.setShowSnippetMenu([&statusMenu] { statusMenu->showSnippetMenu(); });
     };
     ProgramLaunchSteps steps({settings, persistence, &AppSetup::shared(), &expansion, &repairs, &navigation},
@@ -173,8 +175,13 @@ int runProgram(int argc, char* argv[])
         new SnippetEditorWindowParts(
             {persistence, navigation, SheetsModel::shared(), SnippetListModel::shared(), settings,
              Platform::Defaults::standard(), sharedSearchIndex, *pasteboard,
-             [&windows] { windows.showWindow(WindowsAndViewsManager::Scene::Settings); }},
+             [&quilletApp] { quilletApp.showSettingsWindow(); }},
             *editor);
+        editor->setStatisticsContentFactory([&persistence](EditorSheetDialog* sheet) {
+            auto* statistics = new StatisticsView([&persistence] { return persistence.fetchOrCreateUser(); });
+            QObject::connect(statistics, &StatisticsView::closeRequested, sheet, &QDialog::accept);
+            return statistics;
+        });
         editor->setStatisticsShown(quilletApp.showStatistics());
         QObject::connect(&quilletApp, &QuilletApp::showStatisticsChanged, editor,
                          &SnippetEditorMainView::setStatisticsShown);
@@ -182,6 +189,10 @@ int runProgram(int argc, char* argv[])
                          [&quilletApp] { quilletApp.setShowStatistics(false); });
         return editor;
     });
+    windows.setWindowFactory(WindowsAndViewsManager::Scene::Settings, [&] {
+        return new AppSettingsView({settings, persistence, &loginItem, expansion.sounds()});
+    });
+    quilletApp.setTrayIconShown([&settings] { return settings.showAppInMenuBar(); });
     // Inline edits of the snippet list are stored before the quit saves the library.
     quit.addEditingCommitter([&windows] {
         if (auto* editor = qobject_cast<SnippetEditorMainView*>(windows.appkitEditorWindow()))
@@ -218,6 +229,7 @@ int runProgram(int argc, char* argv[])
     windows.setActivator({});
     windows.setTextReplacementWindowCloser({});
     windows.setWindowFactory(WindowsAndViewsManager::Scene::Editor, {});
+    windows.setWindowFactory(WindowsAndViewsManager::Scene::Settings, {});
     windows.releaseWindows();
     return status;
 }

@@ -462,12 +462,16 @@ void SnippetEditorMainView::presentSheet(QPointer<EditorSheetDialog>& sheet, boo
 void SnippetEditorMainView::setStatisticsShown(bool shown)
 {
     m_statisticsShown = shown;
+    const bool wasOpen = m_statistics;
     presentSheet(m_statistics, shown, tr("Statistics"), [this] {
         m_statisticsShown = false;
         emit statisticsDismissed();
     });
-    if (m_statistics)
-        m_statistics->setMaximumWidth(300);
+    if (!m_statistics)
+        return;
+    m_statistics->setMaximumWidth(300);
+    if (!wasOpen && m_statisticsContent)
+        m_statistics->setContent(m_statisticsContent(m_statistics));
 }
 
 void SnippetEditorMainView::presentFolderSettings()
