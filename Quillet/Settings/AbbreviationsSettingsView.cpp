@@ -173,7 +173,9 @@ QWidget* AbbreviationsSettingsView::delimiterGrid(QWidget* parent)
     const int columns = qMax(1, gridWidth / delimiterColumnWidth());
     int index = 0;
     for (const DelimiterKeys key : DelimiterKeys::allMembers()) {
-        auto* check = new QCheckBox(DelimiterKeys::title(key.rawValue), grid);
+        // "&" would be taken for a mnemonic.
+        auto* check = new QCheckBox(DelimiterKeys::title(key.rawValue).replace(QLatin1Char('&'), QStringLiteral("&&")), grid);
+        check->setAccessibleName(DelimiterKeys::title(key.rawValue));
         check->setObjectName(QStringLiteral("delimiter") + QString::number(key.rawValue));
         check->setMinimumWidth(delimiterColumnWidth());
         SettingsBindings::bindToggle(
