@@ -8,6 +8,7 @@
 class QTabWidget;
 
 namespace Platform {
+class Defaults;
 class LoginItem;
 }
 
@@ -30,6 +31,8 @@ public:
         SoundManager* sounds = nullptr;
         AbbreviationsSettingsView::ApplicationChooser chooseApplications = {};
         AutoPasteSettingsView::SoundFileChooser chooseSoundFile = {};
+        // Where the snippet menu's shortcut is stored (the standard preferences).
+        Platform::Defaults* shortcuts = nullptr;
     };
     // The width of each pane (the abbreviations pane also has a fixed height).
     static constexpr int generalWidth = 600;

@@ -3,6 +3,7 @@
 #include "LaunchAtLoginSettingsView.h"
 #include "SettingsBindings.h"
 #include "Quillet/Preferences/SettingsController.h"
+#include "Quillet/Settings/Recorder/AppShortcutView.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -41,7 +42,7 @@ int indexOf(E value)
 } // namespace
 
 GeneralSettingsView::GeneralSettingsView(SettingsController& settings, Platform::LoginItem* loginItem,
-                                         QWidget* parent)
+                                         Platform::Defaults* shortcuts, QWidget* parent)
     : QWidget(parent), m_settings(settings)
 {
     setObjectName(QStringLiteral("GeneralSettings"));
@@ -50,7 +51,7 @@ GeneralSettingsView::GeneralSettingsView(SettingsController& settings, Platform:
     layout->setContentsMargins(20, 25, 20, 25);
     layout->addWidget(appSection(loginItem));
     layout->addWidget(editorSection());
-    layout->addWidget(accessSection());
+    layout->addWidget(accessSection(shortcuts));
     layout->addWidget(previewSection());
     layout->addStretch();
 }
@@ -103,7 +104,7 @@ QWidget* GeneralSettingsView::editorSection()
     return box;
 }
 
-QWidget* GeneralSettingsView::accessSection()
+QWidget* GeneralSettingsView::accessSection(Platform::Defaults* shortcuts)
 {
     auto* box = new QGroupBox(tr("Accessing snippets"), this);
     auto* layout = new QVBoxLayout(box);
@@ -114,7 +115,15 @@ QWidget* GeneralSettingsView::accessSection()
     shortcutText->addWidget(SettingsBindings::caption(
         tr("You can access your snippets by clicking the icon in your menu bar or with a keyboard shortcut."), box));
     shortcutRow->addLayout(shortcutText, 1);
-    m_shortcutRow = shortcutRow;
+    if (shortcuts) {
+        // The recorder stores the shortcut itself; the snippet menu's hot key follows the key.
+        auto* recorder = new AppShortcutView(*shortcuts, QStringLiteral("SnippetMenuViewShortcut"), box);
+        recorder->setObjectName(QStringLiteral("snippetMenuShortcut"));
+        recorder->setAccessibleName(tr("Snippets Shortcut"));
+        recorder->setFixedWidth(150);
+        shortcutRow->addSpacing(20);
+        shortcutRow->addWidget(recorder, 0, Qt::AlignTop);
+    }
     layout->addLayout(shortcutRow);
 
     auto* scopesRow = new QHBoxLayout;

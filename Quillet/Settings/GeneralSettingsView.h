@@ -4,9 +4,8 @@
 
 #include <QWidget>
 
-class QHBoxLayout;
-
 namespace Platform {
+class Defaults;
 class LoginItem;
 }
 
@@ -19,7 +18,9 @@ class SettingsController;
 class GeneralSettingsView : public QWidget {
     Q_OBJECT
 public:
-    GeneralSettingsView(SettingsController& settings, Platform::LoginItem* loginItem, QWidget* parent = nullptr);
+    // `shortcuts`: the store of the snippet menu's shortcut; null leaves the row without a recorder.
+    GeneralSettingsView(SettingsController& settings, Platform::LoginItem* loginItem, Platform::Defaults* shortcuts,
+                        QWidget* parent = nullptr);
 
     // The stored scopes with `scope` switched on or off; the others stay as they are.
     static SearchScopes toggledScopes(SearchScopes stored, SearchScopes scope, bool on);
@@ -27,11 +28,10 @@ public:
 private:
     QWidget* appSection(Platform::LoginItem* loginItem);
     QWidget* editorSection();
-    QWidget* accessSection();
+    QWidget* accessSection(Platform::Defaults* shortcuts);
     QWidget* previewSection();
 
     SettingsController& m_settings;
-    QHBoxLayout* m_shortcutRow = nullptr;
 };
 
 } // namespace Quillet

@@ -9,6 +9,7 @@
 #include "Quillet/Settings/GeneralSettingsView.h"
 #include "Quillet/Settings/LaunchAtLoginModel.h"
 #include "Quillet/Settings/LaunchAtLoginSettingsView.h"
+#include "Quillet/Settings/Recorder/AppShortcutView.h"
 #include "Quillet/Settings/StatisticsView.h"
 #include "SettingsFixture.h"
 #include "tests/support/WidgetPictures.h"
@@ -43,7 +44,7 @@ protected:
     {
         window = std::make_unique<AppSettingsView>(AppSettingsView::Services{
             *settings, *controller, &loginItem, sounds.get(), [this](QWidget*) { return chosenApps; },
-            [this](QWidget*) { return chosenSound; }});
+            [this](QWidget*) { return chosenSound; }, &files.standard()});
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         return *window;
@@ -190,6 +191,21 @@ TEST_F(SettingsWindowTest, eachSearchScopeCheckboxChangesItsOwnScope)
     EXPECT_TRUE(control<QCheckBox>(QStringLiteral("searchScope4"))->isChecked());
     EXPECT_FALSE(control<QCheckBox>(QStringLiteral("searchScope2"))->isChecked());
     EXPECT_EQ(GeneralSettingsView::toggledScopes(SearchScopes(3), SearchScopes::title, true).rawValue, 3);
+}
+
+// The recorder itself is tested with its own issue; here: it is bound to the snippet menu's key.
+TEST_F(SettingsWindowTest, theSnippetsShortcutRowFollowsTheStoredShortcutAndClearsIt)
+{
+    const QString key = QStringLiteral("SnippetMenuViewShortcut");
+    open();
+    auto* view = control<AppShortcutView>(QStringLiteral("snippetMenuShortcut"));
+    ASSERT_TRUE(view);
+    EXPECT_FALSE(view->recorder()->value());
+    files.standard().setString(key, AppShortcutView::encode({40, 0x140000}));
+    ASSERT_TRUE(view->recorder()->value());
+    EXPECT_EQ(view->recorder()->value()->keyCode, 40);
+    view->recorder()->sideButton()->click();
+    EXPECT_FALSE(files.standard().contains(key));
 }
 
 TEST_F(SettingsWindowTest, threeTabsEachAtTheSizeOfItsPane)
