@@ -11,6 +11,7 @@
 #include "Quillet/Preferences/SettingsController.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QFormLayout>
@@ -30,6 +31,46 @@ namespace Quillet {
 namespace {
 
 constexpr int gridWidth = 380;
+
+// What a screen reader says for a delimiter key: its name, not a bare symbol.
+QString spokenName(const DelimiterKeys key)
+{
+    static const std::pair<char16_t, const char*> names[] = {
+        {u'!', QT_TRANSLATE_NOOP("AbbreviationsSettingsView", "Exclamation mark")},
+        {u'#', QT_TRANSLATE_NOOP("AbbreviationsSettingsView", "Number sign")},
+        {u'$', QT_TRANSLATE_NOOP("AbbreviationsSettingsView", "Dollar sign")},
+        {u'%', QT_TRANSLATE_NOOP("AbbreviationsSettingsView", "Percent sign")},
+        {u'&', QT_TRANSLATE_NOOP("AbbreviationsSettingsView", "Ampersand")},
+        {u'\'', QT_TRANSLATE_NOOP("AbbreviationsSettingsView", "Apostrophe")},
+        {u'"', QT_TRANSLATE_NOOP("AbbreviationsSettingsView", "Quotation mark")},
+        {u'*', QT_TRANSLATE_NOOP("AbbreviationsSettingsView", "Asterisk")},
+        {u'+', QT_TRANSLATE_NOOP("AbbreviationsSettingsView", "Plus sign")},
+        {u'=', QT_TRANSLATE_NOOP("AbbreviationsSettingsView", "Equals sign")},
+        {u',', QT_TRANSLATE_NOOP("AbbreviationsSettingsView", "Comma")},
+        {u'-', QT_TRANSLATE_NOOP("AbbreviationsSettingsView", "Hyphen")},
+        {u'_', QT_TRANSLATE_NOOP("AbbreviationsSettingsView", "Underscore")},
+        {u'.', QT_TRANSLATE_NOOP("AbbreviationsSettingsView", "Full stop")},
+        {u':', QT_TRANSLATE_NOOP("AbbreviationsSettingsView", "Colon")},
+        {u';', QT_TRANSLATE_NOOP("AbbreviationsSettingsView", "Semicolon")},
+        {u'?', QT_TRANSLATE_NOOP("AbbreviationsSettingsView", "Question mark")},
+        {u'<', QT_TRANSLATE_NOOP("AbbreviationsSettingsView", "Less-than sign")},
+        {u'>', QT_TRANSLATE_NOOP("AbbreviationsSettingsView", "Greater-than sign")},
+        {u'(', QT_TRANSLATE_NOOP("AbbreviationsSettingsView", "Left parenthesis")},
+        {u')', QT_TRANSLATE_NOOP("AbbreviationsSettingsView", "Right parenthesis")},
+        {u'[', QT_TRANSLATE_NOOP("AbbreviationsSettingsView", "Left square bracket")},
+        {u']', QT_TRANSLATE_NOOP("AbbreviationsSettingsView", "Right square bracket")},
+        {u'{', QT_TRANSLATE_NOOP("AbbreviationsSettingsView", "Left curly bracket")},
+        {u'}', QT_TRANSLATE_NOOP("AbbreviationsSettingsView", "Right curly bracket")},
+        {u'@', QT_TRANSLATE_NOOP("AbbreviationsSettingsView", "At sign")},
+        {u'/', QT_TRANSLATE_NOOP("AbbreviationsSettingsView", "Slash")},
+        {u'\\', QT_TRANSLATE_NOOP("AbbreviationsSettingsView", "Backslash")},
+    };
+    const QString character = DelimiterKeys::keyString(key.rawValue);
+    for (const auto& [symbol, name] : names)
+        if (character == QChar(symbol))
+            return QCoreApplication::translate("AbbreviationsSettingsView", name);
+    return DelimiterKeys::title(key.rawValue); // "Space", "Tab", "Return"
+}
 
 int delimiterColumnWidth()
 {
@@ -175,7 +216,7 @@ QWidget* AbbreviationsSettingsView::delimiterGrid(QWidget* parent)
     for (const DelimiterKeys key : DelimiterKeys::allMembers()) {
         // "&" would be taken for a mnemonic.
         auto* check = new QCheckBox(DelimiterKeys::title(key.rawValue).replace(QLatin1Char('&'), QStringLiteral("&&")), grid);
-        check->setAccessibleName(DelimiterKeys::title(key.rawValue));
+        check->setAccessibleName(spokenName(key));
         check->setObjectName(QStringLiteral("delimiter") + QString::number(key.rawValue));
         check->setMinimumWidth(delimiterColumnWidth());
         SettingsBindings::bindToggle(

@@ -59,11 +59,12 @@ private:
 
 } // namespace
 
-AppSettingsView::AppSettingsView(Services services, QWidget* parent) : QWidget(parent, Qt::Window)
+AppSettingsView::AppSettingsView(Services services, QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Settings"));
     setWindowTitle(tr("Settings"));
     setAccessibleName(windowTitle());
+    setModal(false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_tabs = new QTabWidget(this);
@@ -113,7 +114,7 @@ void AppSettingsView::fitToCurrentPane()
 bool AppSettingsView::event(QEvent* event)
 {
     // A pane's content changes its height (a section shown or hidden, another font).
-    const bool handled = QWidget::event(event);
+    const bool handled = QDialog::event(event);
     if (event->type() == QEvent::LayoutRequest && m_tabs && m_tabs->currentWidget()
         && m_tabs->currentWidget()->size() != m_tabs->currentWidget()->sizeHint())
         fitToCurrentPane();

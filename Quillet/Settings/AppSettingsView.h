@@ -3,7 +3,7 @@
 #include "AbbreviationsSettingsView.h"
 #include "AutoPasteSettingsView.h"
 
-#include <QWidget>
+#include <QDialog>
 
 class QTabWidget;
 
@@ -20,8 +20,9 @@ class SoundManager;
 
 // The settings window: the "General", "Abbreviations" and "Auto Paste" panes in tabs. Every
 // control stores its preference at once; there is nothing to save or cancel. The window takes
-// the size of the visible pane.
-class AppSettingsView : public QWidget {
+// the size of the visible pane. A dialog without modality, as settings windows are; Escape or
+// Ctrl+W closes it.
+class AppSettingsView : public QDialog {
     Q_OBJECT
 public:
     struct Services {

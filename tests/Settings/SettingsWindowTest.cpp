@@ -12,6 +12,7 @@
 #include "Quillet/Settings/Recorder/AppShortcutView.h"
 #include "Quillet/Settings/StatisticsView.h"
 #include "SettingsFixture.h"
+#include "tests/support/AccessibleTree.h"
 #include "tests/support/WidgetPictures.h"
 
 #include <QApplication>
@@ -403,6 +404,23 @@ TEST_F(SettingsWindowTest, theLaunchAtLoginRowCreatesAndRemovesTheAutostartEntry
     row->toggle()->click();
     row->toggle()->click();
     EXPECT_FALSE(QFile::exists(loginItem.entryPath()));
+}
+
+// A screen reader names every control of every pane and hears whether each toggle is on.
+TEST_F(SettingsWindowTest, everyControlOfEveryPaneIsNamed)
+{
+    installApplication(QStringLiteral("org.example.Writer"), QStringLiteral("Writer"));
+    settings->setAbbreviationsEnabled(true); // every section shows, auto-paste's too
+    settings->setSnippetExpansionSound(SnippetExpansionSound::custom);
+    chosenApps = {QStringLiteral("org.example.Writer")};
+    open();
+    window->findChild<AbbreviationsSettingsView*>()->chooseApps();
+    for (int tab = 0; tab < 3; ++tab) {
+        showTab(tab);
+        const QStringList problems = QuilletTest::accessibleProblems(*window);
+        EXPECT_TRUE(problems.isEmpty()) << window->tabs()->tabText(tab).toStdString() << ":\n"
+                                        << problems.join(u'\n').toStdString();
+    }
 }
 
 TEST_F(SettingsWindowTest, picturesOfEachPaneInLightAndDark)
