@@ -27,6 +27,7 @@
 #include "Quillet/Library/SnippetSearchIndex.h"
 #include "Quillet/Macros/LibraryMacroSupport.h"
 #include "Quillet/MenuBar/SnippetEditorRoute.h"
+#include "Quillet/MenuBar/SnippetStatusItem.h"
 #include "Quillet/MenuBar/SnippetStatusMenu.h"
 #include "Quillet/Navigation/GlobalSubstitutionPreviewModel.h"
 #include "Quillet/Navigation/NavigationModel.h"
@@ -183,7 +184,8 @@ int runProgram(int argc, char* argv[])
              [&quilletApp] { quilletApp.showSettingsWindow(); }},
             *editor);
         editor->setStatisticsContentFactory([&persistence](EditorSheetDialog* sheet) {
-            auto* statistics = new StatisticsView([&persistence] { return persistence.fetchOrCreateUser(); });
+            auto* statistics = new StatisticsView([&persistence] { return persistence.fetchOrCreateUser(); },
+                                                  SnippetStatusItem::icon(false));
             QObject::connect(statistics, &StatisticsView::closeRequested, sheet, &QDialog::accept);
             return statistics;
         });

@@ -31,7 +31,8 @@ QIcon programIcon()
 
 } // namespace
 
-StatisticsView::StatisticsView(UserFetch fetch, QWidget* parent) : QWidget(parent), m_fetch(std::move(fetch))
+StatisticsView::StatisticsView(UserFetch fetch, QIcon icon, QWidget* parent)
+    : QWidget(parent), m_fetch(std::move(fetch)), m_icon(icon.isNull() ? programIcon() : std::move(icon))
 {
     setObjectName(QStringLiteral("Statistics"));
     setAccessibleName(tr("Statistics"));
@@ -60,12 +61,12 @@ QString StatisticsView::sentence(const JtUser* user, bool useYou)
     return user->savedTimeSentence(useYou);
 }
 
-QWidget* StatisticsView::content(const QString& text, bool firstPerson, QWidget* parent)
+QWidget* StatisticsView::content(const QString& text, bool firstPerson, QWidget* parent) const
 {
     auto* box = new QWidget(parent);
     auto* layout = new QVBoxLayout(box);
     auto* icon = new QLabel(box);
-    icon->setPixmap(programIcon().pixmap(iconSize, iconSize));
+    icon->setPixmap(m_icon.pixmap(iconSize, iconSize));
     icon->setFixedSize(iconSize, iconSize);
     icon->setScaledContents(true);
     icon->setAccessibleName(QStringLiteral("Quillet"));

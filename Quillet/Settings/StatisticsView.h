@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QImage>
 #include <QWidget>
 #include <functional>
@@ -18,7 +19,8 @@ public:
     // The statistics record, fetched each time the view is built; null when it cannot be read.
     using UserFetch = std::function<JtUser*()>;
 
-    explicit StatisticsView(UserFetch fetch, QWidget* parent = nullptr);
+    // `icon`: the program's icon; empty: the window icon or the theme's.
+    explicit StatisticsView(UserFetch fetch, QIcon icon = {}, QWidget* parent = nullptr);
 
     // The sentence for the record; a record that cannot be read counts as no use yet.
     static QString sentence(const JtUser* user, bool useYou);
@@ -31,9 +33,10 @@ signals:
     void closeRequested();
 
 private:
-    static QWidget* content(const QString& text, bool firstPerson, QWidget* parent);
+    QWidget* content(const QString& text, bool firstPerson, QWidget* parent) const;
 
     UserFetch m_fetch;
+    QIcon m_icon;
     QLabel* m_sentence = nullptr;
 };
 

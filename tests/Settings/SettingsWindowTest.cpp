@@ -450,7 +450,9 @@ TEST_F(SettingsWindowTest, theStatisticsShowTheSentenceAndShareTheFirstPersonFor
     JtUser* user = controller->fetchOrCreateUser();
     ASSERT_TRUE(user);
     user->setSavedMinutes(125);
-    StatisticsView view([this] { return controller->fetchOrCreateUser(); });
+    QPixmap mark(64, 64);
+    mark.fill(QColor(0x3d, 0x7e, 0xdb));
+    StatisticsView view([this] { return controller->fetchOrCreateUser(); }, QIcon(mark));
     view.setMaximumWidth(300);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
