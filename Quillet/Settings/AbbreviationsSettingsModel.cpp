@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QLocale>
+#include <algorithm>
 
 namespace Quillet {
 
@@ -27,7 +28,19 @@ AbbreviationsSettingsModel::AbbreviationsSettingsModel(SettingsController& setti
 {
     reloadApps();
     if (Platform::ManagedObjectContext* library = m_persistence.managedObjectContext())
-        connect(library, &Platform::ManagedObjectContext::objectsDidChange, this, [this] { reloadApps(); });
+        connect(library, &Platform::ManagedObjectContext::objectsDidChange, this,
+                [this](const Platform::ObjectsDidChange& changes) {
+                    // Typing in the editor changes snippets all the time; only applications matter here.
+                    const auto isApp = [](const Platform::ManagedObject* object) {
+                        return qobject_cast<const JtApp*>(object) != nullptr;
+                    };
+                    const bool touchesApps = std::any_of(changes.inserted.begin(), changes.inserted.end(), isApp)
+                                             || std::any_of(changes.deleted.begin(), changes.deleted.end(), isApp)
+                                             || std::any_of(changes.updated.begin(), changes.updated.end(),
+                                                            [&](const auto& update) { return isApp(update.first); });
+                    if (touchesApps)
+                        reloadApps();
+                });
 }
 
 bool AbbreviationsSettingsModel::showsTriggerSection() const

@@ -97,6 +97,12 @@ AbbreviationsSettingsView::AbbreviationsSettingsView(SettingsController& setting
     layout->addStretch();
     m_lastWithinWord = m_settings.expandAbbreviationWithinWord();
     SettingsBindings::follow(this, m_settings, [this] { updateSections(); });
+    connect(&m_settings, &SettingsController::preferenceChanged, this, [this](const QString& key) {
+        static const QStringList keys{QStringLiteral("AbbreviationDelimiterKey"), QStringLiteral("AbbreviationsTriggerType"),
+                                      QStringLiteral("AbbreviationsEnabled")};
+        if (keys.contains(key))
+            updateWarning();
+    });
     connect(m_example, &AbbreviationExampleModel::changed, this, &AbbreviationsSettingsView::updateExample);
     connect(m_model, &AbbreviationsSettingsModel::appsChanged, this, &AbbreviationsSettingsView::updateApps);
     updateApps();
@@ -186,6 +192,7 @@ QWidget* AbbreviationsSettingsView::triggerSection()
     m_removeTrigger = removeTrigger;
     layout->addWidget(removeTrigger);
     m_warning = new QLabel(box);
+    m_warning->hide();
     m_warning->setObjectName(QStringLiteral("delimiterWarning"));
     m_warning->setWordWrap(true);
     m_warning->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
@@ -321,16 +328,29 @@ void AbbreviationsSettingsView::updateSections()
     m_appsSection->setVisible(m_model->showsTriggerSection());
     m_delimiterRow->setVisible(m_model->showsDelimiters());
     m_removeTrigger->setVisible(m_model->showsDelimiters());
-    const QString warning = m_model->delimiterWarning();
-    m_warning->setText(warning);
-    m_warning->setVisible(!warning.isEmpty() && m_model->showsDelimiters());
-    m_warning->setAccessibleName(warning);
     const bool withinWord = m_settings.expandAbbreviationWithinWord();
     if (withinWord != m_lastWithinWord) {
         m_lastWithinWord = withinWord;
         if (m_exampleRow->isVisible())
             m_example->startDemo(withinWord);
     }
+}
+
+void AbbreviationsSettingsView::updateWarning()
+{
+    // It reads every abbreviation of the library: only while the pane shows.
+    if (!isVisible())
+        return;
+    const QString warning = m_model->delimiterWarning();
+    m_warning->setText(warning);
+    m_warning->setVisible(!warning.isEmpty());
+    m_warning->setAccessibleName(warning);
+}
+
+void AbbreviationsSettingsView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    updateWarning();
 }
 
 void AbbreviationsSettingsView::updateExample()

@@ -38,6 +38,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* enableSection();
@@ -48,6 +49,7 @@ private:
     void updateSections();
     void updateApps();
     void updateExample();
+    void updateWarning();
 
     SettingsController& m_settings;
     AbbreviationsSettingsModel* m_model;
