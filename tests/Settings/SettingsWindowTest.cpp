@@ -443,6 +443,13 @@ TEST_F(SettingsWindowTest, picturesOfEachPaneInLightAndDark)
         QCoreApplication::processEvents();
         savePicture(*window, QString::fromLatin1(names[tab]) + QStringLiteral("-dark"));
     }
+    // At twice the pixels, as on a HiDPI screen: drawn sharp, not scaled up.
+    showTab(0);
+    window->setPalette(QuilletTest::lightPalette());
+    QPixmap sharp(window->size() * 2);
+    sharp.setDevicePixelRatio(2);
+    window->render(&sharp);
+    EXPECT_TRUE(sharp.save(QDir(QStringLiteral(QUILLET_PICTURES_DIR)).filePath(QStringLiteral("settings-general@2x.png"))));
 }
 
 TEST_F(SettingsWindowTest, theStatisticsShowTheSentenceAndShareTheFirstPersonFormAsAnImage)
