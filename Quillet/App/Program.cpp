@@ -27,6 +27,7 @@
 #include "Quillet/Library/SnippetSearchIndex.h"
 #include "Quillet/Macros/LibraryMacroSupport.h"
 #include "Quillet/MenuBar/SnippetEditorRoute.h"
+#include "Quillet/MenuBar/SnippetStatusItem.h"
 #include "Quillet/MenuBar/SnippetStatusMenu.h"
 #include "Quillet/Navigation/GlobalSubstitutionPreviewModel.h"
 #include "Quillet/Navigation/NavigationModel.h"
@@ -34,7 +35,9 @@
 #include "Quillet/Navigation/SheetsModel2.h"
 #include "Quillet/Navigation/SnippetListModel.h"
 #include "Quillet/Preferences/SettingsController.h"
+#include "Quillet/Settings/AppSettingsView.h"
 #include "Quillet/Settings/Recorder/ShortcutValidator.h"
+#include "Quillet/Settings/StatisticsView.h"
 #include "QuilletApp.h"
 #include "QuitController.h"
 #include "SingleInstance.h"
@@ -153,7 +156,7 @@ int runProgram(int argc, char* argv[])
                 if (quitProgram)
                     quitProgram();
             },
-            sharedSearchIndex});
+            sharedSearchIndex, [&quilletApp] { quilletApp.showSettingsWindow(); }});
         quilletApp.setShowSnippetMenu([&statusMenu] { statusMenu->showSnippetMenu(); });
     };
     ProgramLaunchSteps steps({settings, persistence, &AppSetup::shared(), &expansion, &repairs, &navigation},
@@ -178,8 +181,14 @@ int runProgram(int argc, char* argv[])
         new SnippetEditorWindowParts(
             {persistence, navigation, SheetsModel::shared(), SnippetListModel::shared(), settings,
              Platform::Defaults::standard(), sharedSearchIndex, *pasteboard,
-             [&windows] { windows.showWindow(WindowsAndViewsManager::Scene::Settings); }},
+             [&quilletApp] { quilletApp.showSettingsWindow(); }},
             *editor);
+        editor->setStatisticsContentFactory([&persistence](EditorSheetDialog* sheet) {
+            auto* statistics = new StatisticsView([&persistence] { return persistence.fetchOrCreateUser(); },
+                                                  SnippetStatusItem::icon(false));
+            QObject::connect(statistics, &StatisticsView::closeRequested, sheet, &QDialog::accept);
+            return statistics;
+        });
         editor->setStatisticsShown(quilletApp.showStatistics());
         QObject::connect(&quilletApp, &QuilletApp::showStatisticsChanged, editor,
                          &SnippetEditorMainView::setStatisticsShown);
@@ -187,6 +196,11 @@ int runProgram(int argc, char* argv[])
                          [&quilletApp] { quilletApp.setShowStatistics(false); });
         return editor;
     });
+    windows.setWindowFactory(WindowsAndViewsManager::Scene::Settings, [&] {
+        return new AppSettingsView(
+            {settings, persistence, &loginItem, expansion.sounds(), {}, {}, &Platform::Defaults::standard()});
+    });
+    quilletApp.setTrayIconShown([&settings] { return settings.showAppInMenuBar(); });
     // Inline edits of the snippet list are stored before the quit saves the library.
     quit.addEditingCommitter([&windows] {
         if (auto* editor = qobject_cast<SnippetEditorMainView*>(windows.appkitEditorWindow()))
@@ -223,6 +237,7 @@ int runProgram(int argc, char* argv[])
     windows.setActivator({});
     windows.setTextReplacementWindowCloser({});
     windows.setWindowFactory(WindowsAndViewsManager::Scene::Editor, {});
+    windows.setWindowFactory(WindowsAndViewsManager::Scene::Settings, {});
     windows.releaseWindows();
     return status;
 }
