@@ -17,6 +17,10 @@
 #include "Platform/Sound/QtSoundService.h"
 #include "Platform/Workspace/X11/X11WindowActivation.h"
 #include "ProgramLaunchSteps.h"
+#include "Quillet/App/Commands/AppCommandsModel.h"
+#include "Quillet/App/Commands/AppCommandsView.h"
+#include "Quillet/App/Commands/CheckForUpdatesViewModel.h"
+#include "Quillet/App/Commands/ImportPanel.h"
 #include "Quillet/Editor/Window/SnippetEditorMainView.h"
 #include "Quillet/Editor/Window/SnippetEditorWindowParts.h"
 #include "Quillet/Expansion/ExpansionEngine.h"
@@ -41,6 +45,7 @@
 #include "WindowsAndViewsManager.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QClipboard>
 #include <QDir>
 #include <QSessionManager>
@@ -134,6 +139,11 @@ int runProgram(int argc, char* argv[])
             searchIndex = std::make_unique<SnippetSearchIndex>(library);
         return *searchIndex;
     };
+    // One update model for the whole run, however often the menus are built.
+    CheckForUpdatesViewModel updates(nullptr);
+    ImportPanelModel importPanel([&persistence](const QStringList& paths, bool importAsPlainText) {
+        persistence.importSnippetFiles(paths, importAsPlainText);
+    });
     std::unique_ptr<SnippetStatusMenu> statusMenu;
     std::function<void()> quitProgram;
     LaunchHooks hooks;
@@ -170,11 +180,28 @@ int runProgram(int argc, char* argv[])
                                                   [](const Platform::AttributedString& text) {
                                                       QGuiApplication::clipboard()->setText(text.string());
                                                   }});
-        new SnippetEditorWindowParts(
+        auto* parts = new SnippetEditorWindowParts(
             {persistence, navigation, SheetsModel::shared(), SnippetListModel::shared(), settings,
              Platform::Defaults::standard(), sharedSearchIndex, *pasteboard,
              [&windows] { windows.showWindow(WindowsAndViewsManager::Scene::Settings); }},
             *editor);
+        auto* commands = new AppCommandsModel(
+            {navigation, SheetsModel::shared(), settings, persistence, &updates}, editor);
+        commands->setShowStatisticsHandler([&quilletApp](bool show) { quilletApp.setShowStatistics(show); });
+        new AppCommandsView(*commands,
+                            {[editor] {
+                                 QMessageBox::about(editor, QObject::tr("About %1").arg(QApplication::applicationName()),
+                                                    QApplication::applicationName() + u' '
+                                                        + QApplication::applicationVersion());
+                             },
+                             [&windows] { windows.showWindow(WindowsAndViewsManager::Scene::Settings); },
+                             [&windows] { windows.showWindow(WindowsAndViewsManager::Scene::Editor); },
+                             [&importPanel, editor] { ImportPanel::show(importPanel, editor); },
+                             [&updates] { updates.checkForUpdates(); }, {}, [&quitProgram] {
+                                 if (quitProgram)
+                                     quitProgram();
+                             }},
+                            *editor, *parts);
         editor->setStatisticsShown(quilletApp.showStatistics());
         QObject::connect(&quilletApp, &QuilletApp::showStatisticsChanged, editor,
                          &SnippetEditorMainView::setStatisticsShown);
