@@ -21,6 +21,7 @@
 #include "Quillet/App/Commands/AppCommandsView.h"
 #include "Quillet/App/Commands/CheckForUpdatesViewModel.h"
 #include "Quillet/App/Commands/ImportPanel.h"
+#include "Quillet/App/Commands/LocalDataBackup.h"
 #include "Quillet/Editor/Window/SnippetEditorMainView.h"
 #include "Quillet/Editor/Window/SnippetEditorWindowParts.h"
 #include "Quillet/Expansion/ExpansionEngine.h"
@@ -47,12 +48,45 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QClipboard>
+#include <QDesktopServices>
+#include <QStandardPaths>
 #include <QDir>
 #include <QSessionManager>
 #include <QTimer>
+#include <QUrl>
 #include <QWindow>
 
 namespace Quillet {
+
+namespace {
+
+void deleteLocalData(PersistenceController& persistence, QuitController& quit, QWidget* window)
+{
+    const QString title = QObject::tr("Delete local data");
+    LocalDataBackup backup(
+        {persistence, Platform::Paths::storeFile(), QStandardPaths::writableLocation(QStandardPaths::DesktopLocation),
+         [] { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier); },
+         [window, title](const QString& destination) {
+             return QMessageBox::warning(window, title,
+                                         QObject::tr("Move the library to “%1” and quit? The next start begins "
+                                                     "with an empty library.")
+                                             .arg(destination),
+                                         QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel)
+                    == QMessageBox::Yes;
+         },
+         [window, title](const QString& message) { QMessageBox::critical(window, title, message); },
+         [] { QApplication::beep(); },
+         [](const QString& destination) {
+             QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(destination).absolutePath()));
+         },
+         [&quit] {
+             quit.willTerminate();
+             QCoreApplication::quit();
+         }});
+    backup.run(QDateTime::currentDateTimeUtc());
+}
+
+} // namespace
 
 int runProgram(int argc, char* argv[])
 {
@@ -197,7 +231,9 @@ int runProgram(int argc, char* argv[])
                              [&windows] { windows.showWindow(WindowsAndViewsManager::Scene::Settings); },
                              [&windows] { windows.showWindow(WindowsAndViewsManager::Scene::Editor); },
                              [&importPanel, editor] { ImportPanel::show(importPanel, editor); },
-                             [&updates] { updates.checkForUpdates(); }, {}, [&quitProgram] {
+                             [&updates] { updates.checkForUpdates(); },
+                             [&persistence, &quit, editor] { deleteLocalData(persistence, quit, editor); },
+                             [&quitProgram] {
                                  if (quitProgram)
                                      quitProgram();
                              }},
