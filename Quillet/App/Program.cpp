@@ -22,6 +22,8 @@
 #include "Quillet/App/Commands/CheckForUpdatesViewModel.h"
 #include "Quillet/App/Commands/ImportPanel.h"
 #include "Quillet/App/Commands/LocalDataBackup.h"
+#include "Quillet/App/Commands/UpdateAlerts.h"
+#include "Platform/Updates/HttpsUpdater.h"
 #include "Quillet/Editor/Window/SnippetEditorMainView.h"
 #include "Quillet/Editor/Window/SnippetEditorWindowParts.h"
 #include "Quillet/Expansion/ExpansionEngine.h"
@@ -84,6 +86,21 @@ void deleteLocalData(PersistenceController& persistence, QuitController& quit, Q
              QCoreApplication::quit();
          }});
     backup.run(QDateTime::currentDateTimeUtc());
+}
+
+// Only builds that name a manifest and its key check for updates.
+std::unique_ptr<Platform::HttpsUpdater> makeUpdater()
+{
+    const Platform::HttpsUpdater::Configuration configuration{
+        QUrl(QStringLiteral(QUILLET_UPDATE_URL)), QByteArray::fromBase64(QByteArrayLiteral(QUILLET_UPDATE_PUBLIC_KEY)),
+        QApplication::applicationVersion()};
+    if (!Platform::HttpsUpdater::isUsable(configuration)) {
+        if (!configuration.manifestUrl.isEmpty())
+            Platform::Log::write(QStringLiteral("WARNING: #upd8cfg - The update check needs an https address and "
+                                                "a 32-byte Ed25519 key; it is off."));
+        return nullptr;
+    }
+    return std::make_unique<Platform::HttpsUpdater>(configuration);
 }
 
 } // namespace
@@ -174,7 +191,10 @@ int runProgram(int argc, char* argv[])
         return *searchIndex;
     };
     // One update model for the whole run, however often the menus are built.
-    CheckForUpdatesViewModel updates(nullptr);
+    const std::unique_ptr<Platform::HttpsUpdater> updater = makeUpdater();
+    if (updater)
+        showUpdateAlerts(*updater, [&windows] { return windows.appkitEditorWindow(); });
+    CheckForUpdatesViewModel updates(updater.get());
     ImportPanelModel importPanel([&persistence](const QStringList& paths, bool importAsPlainText) {
         persistence.importSnippetFiles(paths, importAsPlainText);
     });
