@@ -1,6 +1,8 @@
 #include "Program.h"
 
 #include "AppFailureReporter.h"
+#include "CrashReporterAC.h"
+#include "Platform/CrashReports/CrashHandler.h"
 #include "AppLibraryViewModels.h"
 #include "DataRepairs.h"
 #include "LaunchSequence.h"
@@ -53,6 +55,7 @@
 #include <QDesktopServices>
 #include <QStandardPaths>
 #include <QDir>
+#include <QScopeGuard>
 #include <QSessionManager>
 #include <QTimer>
 #include <QUrl>
@@ -127,6 +130,11 @@ int runProgram(int argc, char* argv[])
         return EXIT_FAILURE;
     }
 
+    // From here on a crash leaves a report, offered at the next start.
+    const QString crashFolder = Platform::CrashHandler::defaultFolder();
+    Platform::CrashHandler::install(crashFolder, QByteArrayLiteral(QUILLET_VERSION));
+    // A run that ends normally leaves no report behind.
+    const auto removeEmptyReport = qScopeGuard([] { Platform::CrashHandler::uninstall(); });
     MessageBoxPresenter presenter;
     Platform::FreedesktopNotifier notifier;
     AppFailureReporter reporter(presenter, &notifier, Platform::Paths::storeFile());
@@ -285,8 +293,16 @@ int runProgram(int argc, char* argv[])
         &instance, &SingleInstance::filesOpened, &persistence,
         [&persistence](const QStringList& paths) { persistence.importSnippetFilesAtPaths(paths, false); });
 
+    CrashReporterAC crashReporter({Platform::Defaults::standard(), crashFolder, QUrl(QStringLiteral(QUILLET_CRASH_REPORT_URL)),
+                                   [](const QString& folder) {
+                                       QMessageBox::information(
+                                           nullptr, QObject::tr("Crash Report"),
+                                           QObject::tr("The crash report was saved in “%1”, ready to attach.").arg(folder));
+                                       QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+                                   }});
     QTimer::singleShot(0, &launch, [&] {
         launch.didFinishLaunching();
+        crashReporter.startCrashReporting();
         // A start that came while this one was launching is answered by the launched program.
         instance.acceptLaterStarts();
         const QStringList opened = OpenedFiles::accepted(arguments);

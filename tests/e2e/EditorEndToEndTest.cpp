@@ -566,13 +566,17 @@ protected:
     }
     // The columns of the window: the sidebar and the snippet list at their usual widths, below
     // the toolbar (and, for the list, its search field) and above the sidebar's bottom bar.
+    // The columns start under the menu bar and the toolbar.
+    static constexpr int menuBarHeight = 24;
     static ScreenRect sidebarOf(const ScreenRect& editor)
     {
-        return {editor.x + 4, editor.y + 36, 200, editor.height - 36 - 48};
+        const int top = 36 + menuBarHeight;
+        return {editor.x + 4, editor.y + top, 200, editor.height - top - 48};
     }
     static ScreenRect listOf(const ScreenRect& editor)
     {
-        return {editor.x + 230, editor.y + 56, 300, editor.height - 56 - 8};
+        const int top = 56 + menuBarHeight;
+        return {editor.x + 230, editor.y + top, 300, editor.height - top - 8};
     }
     // What the screen showed when a test failed, for a look: NAME.png in the working folder.
     void saveScreen(const QString& name)
@@ -725,10 +729,12 @@ TEST_F(EditorEndToEndTest, aNewUserMakesASnippetInTheEditorAndItExpandsInAnother
         return !selectedBands({sidebar.x, allSnippetsY - 2, sidebar.width, 4}).isEmpty();
     })) << "All Snippets was not selected";
 
-    // "New Snippet" is the first button of the toolbar; the new snippet's row comes selected.
-    const QList<Band> toolbarLetters = bands({editor->x, editor->y + 4, 200, 24}, isText);
+    // "New Snippet" is the first button of the toolbar, under the menu bar; the new snippet's
+    // row comes selected.
+    const ScreenRect toolbar{editor->x, editor->y + menuBarHeight, 200, 28};
+    const QList<Band> toolbarLetters = bands(toolbar, isText);
     ASSERT_FALSE(toolbarLetters.isEmpty()) << "no toolbar";
-    clickAt(editor->x + 40, editor->y + 4 + toolbarLetters.first().centre());
+    clickAt(editor->x + 40, toolbar.y + toolbarLetters.first().centre());
     const ScreenRect list = listOf(*editor);
     QList<Band> selectedRow;
     XvfbServer::waitFor([&] {

@@ -105,9 +105,10 @@ void AppCommandsView::addEditMenu()
     m_snippetSettings = add(edit, tr("Snippet Settings…"), [this] { m_model.openSnippetSettings(); });
     m_folderSettings = add(edit, tr("Folder settings…"), [this] { m_model.openFolderSettings(); });
     edit->addSeparator();
-    // The toolbar's menu, so that its Ctrl+digit keys exist once.
-    m_insertMacro = m_parts.toolbar().insertMacroAction();
-    edit->addAction(m_insertMacro);
+    // The toolbar's menu, so that its Ctrl+digit keys exist once; an item of its own, so that
+    // hiding it here leaves the toolbar's button alone.
+    m_insertMacro = edit->addAction(tr("Insert Macro"));
+    m_insertMacro->setMenu(m_parts.toolbar().insertMacroAction()->menu());
     m_insertMacroInert = edit->addAction(tr("Insert Macro"));
     m_insertMacroInert->setEnabled(false);
     // The text panel's own command, now for the whole window; Ctrl+F is the list's Find.

@@ -5,6 +5,7 @@
 #include "Quillet/App/Commands/AppCommandsModel.h"
 #include "Quillet/App/Commands/ImportPanel.h"
 #include "Quillet/Editor/List/SnippetsListView.h"
+#include "Quillet/Editor/Menus/SnippetListToolbar.h"
 #include "Quillet/Editor/Text/JtSnippetEditorTextPanel.h"
 #include "Quillet/Library/JtCategory.h"
 #include "Quillet/Library/JtSnippet.h"
@@ -117,6 +118,8 @@ TEST_F(AppCommands, itemsFollowTheSelection)
         EXPECT_EQ(submenu->isVisible(), c.insertMacroMenu);
         EXPECT_EQ(inert->isVisible(), !c.insertMacroMenu);
         EXPECT_FALSE(inert->isEnabled());
+        // The toolbar's button shares the submenu, not the item.
+        EXPECT_TRUE(parts->toolbar().insertMacroAction()->isVisible());
         EXPECT_EQ(item("Bold")->isVisible(), c.formatting);
         EXPECT_EQ(item("Add or edit Link")->isEnabled(), c.formatting);
         const bool anySelected = c.selected.has_value();
