@@ -7,6 +7,7 @@
 #include "Platform/Defaults.h"
 #include "Platform/Input/VirtualKey.h"
 #include "Platform/Store/ManagedObjectContext.h"
+#include "Platform/Text/AttributedString.h"
 #include "Quillet/Library/CategoryType.h"
 #include "Quillet/Library/JtCategory.h"
 #include "Quillet/Library/JtSnippet.h"
@@ -1191,3 +1192,60 @@ TEST_F(EditorEndToEndTest, aSnippetIsMadeMovedTrashedAndRestoredWithTheKeysAlone
     EXPECT_EQ(stored(trashedOf), QStringLiteral("0"));
     EXPECT_EQ(stored(abbreviationOf), QStringLiteral("xgr"));
 }
+
+namespace {
+
+// Qt's text fields take Ctrl+K (delete to the end of the line) and may take Ctrl+D under the
+// X11 key scheme; the menu's commands come first, also with the keyboard in the list's search
+// field (which Ctrl+F focuses).
+TEST_F(EditorEndToEndTest, ctrlDAndCtrlKInTheSearchFieldReachTheMenusCommands)
+{
+    installLibrary([this](Quillet::PersistenceController& controller) {
+        Quillet::JtCategory* work = folderIn(controller, QStringLiteral("Work"), 0);
+        Quillet::JtSnippet* letter = snippetIn(work, QStringLiteral("Letter"), QString());
+        letter->setFormatted(Quillet::SnippetType::formatted);
+        letter->setTextFromAttributedString(Platform::AttributedString(QStringLiteral("Dear")));
+        lastSelectedFolder = work->uuid().value_or(QString());
+        lastSelectedSnippets = {letter->uuid()};
+    });
+    startQuillet();
+    const std::optional<ScreenRect> editor = openEditorFromTheSnippetMenu();
+    ASSERT_TRUE(editor) << "no editor window";
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*editor); }));
+    const ScreenRect list = listOf(*editor);
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return !selectedBands(list).isEmpty(); }, std::chrono::seconds(10)))
+        << "the letter is not selected";
+    const char* count = R"(SELECT count(*) FROM "Snippet" WHERE "uuid" IS NOT ?)";
+    ASSERT_EQ(storedValue(store, count, QString()), QStringLiteral("1"));
+
+    constexpr unsigned kF = 41;
+    constexpr unsigned kD = 40;
+    constexpr unsigned kK = 45;
+    const auto chord = [this](unsigned key) {
+        fixture->press(kControl);
+        fixture->tap(key);
+        fixture->release(kControl);
+    };
+    const ScreenRect search{editor->x + 230, editor->y + menuBarHeight + 27, 300, 20};
+    const QList<unsigned long> before = pixels(search);
+    chord(kF);
+    type(QStringLiteral("Let"));
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return pixels(search) != before; }, std::chrono::seconds(5)))
+        << "the search field did not get the keys";
+    // With the caret before the text, a key the field took would delete it.
+    fixture->tap(kHome);
+    chord(kD);
+    EXPECT_TRUE(XvfbServer::waitFor([&] { return storedValue(store, count, QString()) == QStringLiteral("2"); },
+                                    std::chrono::seconds(10)))
+        << storedValue(store, count, QString()).value_or(QStringLiteral("<none>")).toStdString();
+    chord(kK);
+    EXPECT_TRUE(XvfbServer::waitFor([&] { return windowOf(x, quillet->processId(), "Add or edit Link").has_value(); },
+                                    std::chrono::seconds(10)))
+        << "no link dialog";
+    fixture->tap(kEscape);
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return !windowOf(x, quillet->processId(), "Add or edit Link"); }));
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*editor); }));
+    closeTheEditorAndQuit(*editor);
+}
+
+} // namespace
