@@ -295,10 +295,12 @@ int runProgram(int argc, char* argv[])
 
     CrashReporterAC crashReporter({Platform::Defaults::standard(), crashFolder, QUrl(QStringLiteral(QUILLET_CRASH_REPORT_URL)),
                                    [](const QString& folder) {
-                                       QMessageBox::information(
-                                           nullptr, QObject::tr("Crash Report"),
+                                       auto* box = new QMessageBox(
+                                           QMessageBox::Information, QObject::tr("Crash Report"),
                                            QObject::tr("The crash report was saved in “%1”, ready to attach.").arg(folder));
-                                       QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+                                       box->setAttribute(Qt::WA_DeleteOnClose);
+                                       box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+                                       box->show();
                                    }});
     QTimer::singleShot(0, &launch, [&] {
         launch.didFinishLaunching();

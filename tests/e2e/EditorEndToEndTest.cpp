@@ -24,6 +24,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -1246,6 +1247,70 @@ TEST_F(EditorEndToEndTest, ctrlDAndCtrlKInTheSearchFieldReachTheMenusCommands)
     ASSERT_TRUE(XvfbServer::waitFor([&] { return !windowOf(x, quillet->processId(), "Add or edit Link"); }));
     ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*editor); }));
     closeTheEditorAndQuit(*editor);
+}
+
+} // namespace
+
+namespace {
+
+// A crash leaves a report; the next start asks, and Send without a configured address saves the
+// report with the user's description.
+TEST_F(EditorEndToEndTest, afterACrashTheNextStartAsksAndSendSavesTheReportWithTheDescription)
+{
+    installGreetingLibrary();
+    const QString crashes = QDir(environment.value(QStringLiteral("XDG_STATE_HOME"))).filePath(QStringLiteral("Quillet/crashes"));
+    ASSERT_FALSE(environment.value(QStringLiteral("XDG_STATE_HOME")).isEmpty());
+    startQuillet();
+    ::kill(pid_t(quillet->processId()), SIGSEGV);
+    ASSERT_TRUE(quillet->waitForFinished(15000));
+    EXPECT_EQ(quillet->exitStatus(), QProcess::CrashExit);
+    const QStringList reports = QDir(crashes).entryList({QStringLiteral("crash-*.txt")}, QDir::Files);
+    ASSERT_EQ(reports.size(), 1);
+    QFile report(QDir(crashes).filePath(reports.first()));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    const QByteArray written = report.readAll();
+    EXPECT_TRUE(written.contains("Signal: SIGSEGV")) << written.toStdString();
+
+    startQuillet();
+    std::optional<ScreenRect> consent;
+    ASSERT_TRUE(XvfbServer::waitFor(
+        [&] {
+            consent = windowOf(x, quillet->processId(), "Quillet crashed");
+            return consent.has_value();
+        },
+        std::chrono::seconds(20)))
+        << "no consent window";
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*consent); }));
+    type(QStringLiteral("Clicked Export"));
+    // From the description past the contact switch and Don't Send to Send.
+    for (int i = 0; i < 3; ++i)
+        fixture->tap(kTab);
+    constexpr unsigned kSpace = 65;
+    fixture->tap(kSpace);
+    const QString saved = QDir(crashes).filePath(QStringLiteral("saved"));
+    QByteArray description;
+    EXPECT_TRUE(XvfbServer::waitFor(
+        [&] {
+            const QStringList folders = QDir(saved).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+            if (folders.isEmpty())
+                return false;
+            QFile file(QDir(QDir(saved).filePath(folders.first())).filePath(QStringLiteral("UserProvidedDescription.txt")));
+            description = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            return !description.isEmpty();
+        },
+        std::chrono::seconds(10)));
+    EXPECT_EQ(description, QByteArray("Name: /\n\nEmail Address: /\n\nDescription: Clicked Export\n\n"));
+    EXPECT_TRUE(XvfbServer::waitFor([&] { return !QFile::exists(report.fileName()); }));
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return !windowOf(x, quillet->processId(), "Quillet crashed"); }));
+    // The notice says where the report is; Return closes it.
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return windowOf(x, quillet->processId(), "Crash Report").has_value(); }));
+    fixture->tap(kReturn);
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return !windowOf(x, quillet->processId(), "Crash Report"); }));
+    ASSERT_TRUE(chooseFromTheSnippetMenu({kEnd, kReturn}));
+    ASSERT_TRUE(quillet->waitForFinished(15000));
+    EXPECT_EQ(quillet->exitCode(), 0);
+    // A run that ended normally leaves no report behind.
+    EXPECT_TRUE(QDir(crashes).entryList({QStringLiteral("crash-*.txt")}, QDir::Files).isEmpty());
 }
 
 } // namespace
