@@ -4,6 +4,7 @@
 #include "Quillet/App/CrashReporterAC.h"
 #include "Quillet/App/CrashReporterModel.h"
 #include "Quillet/App/CrashReporterView.h"
+#include "tests/support/LocalHttpsServer.h"
 #include "tests/support/WidgetPictures.h"
 
 #include <QCheckBox>
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -82,7 +84,7 @@ TEST_F(CrashReports, theNextStartAsksAndSendingWithoutAnAddressSavesTheReportWit
     EXPECT_FALSE(reporter.startCrashReporting());
 }
 
-TEST_F(CrashReports, declingRemovesTheReportsAndSendsNothing)
+TEST_F(CrashReports, decliningRemovesTheReportsAndSendsNothing)
 {
     crashAChild();
     QStringList saved;
@@ -144,6 +146,53 @@ TEST_F(CrashReports, theWindowGreetsByTheStoredNameAndShowsTheContactFieldsWhenA
     EXPECT_EQ(window.sendButton()->text(), QStringLiteral("Send Crash Report"));
     window.setPalette(QuilletTest::darkPalette());
     QuilletTest::savePicture(window, QStringLiteral("crash-report-consent-contact-dark"));
+}
+
+TEST_F(CrashReports, sendingToTheConfiguredAddressPostsTheReportWithItsDescription)
+{
+    QuilletTest::LocalHttpsServer server;
+    crashAChild();
+    const QString report = Platform::CrashHandler::pendingReports(folder).first();
+    const QByteArray written = contents(report);
+    QStringList saved;
+    CrashReporterAC reporter({defaults, folder, server.url(), [&saved](const QString& path) { saved.append(path); }});
+    QSignalSpy finished(&reporter, &CrashReporterAC::finished);
+    ASSERT_TRUE(reporter.startCrashReporting());
+    reporter.window()->contactSwitch()->setChecked(true);
+    reporter.window()->nameField()->setText(QStringLiteral("Ada"));
+    reporter.window()->emailField()->setText(QStringLiteral("ada@example.org"));
+    reporter.window()->sendButton()->click();
+    ASSERT_TRUE(finished.wait(10'000));
+    ASSERT_EQ(server.requests(), 1);
+    const QByteArray request = server.lastRequest();
+    EXPECT_TRUE(request.startsWith("POST /manifest HTTP/1.1"));
+    EXPECT_TRUE(request.contains("filename=\"UserProvidedDescription.txt\""));
+    EXPECT_TRUE(request.contains("Name: Ada\n\nEmail Address: ada@example.org\n\nDescription: \n\n"));
+    EXPECT_TRUE(request.contains(written));
+    EXPECT_TRUE(saved.isEmpty());
+    EXPECT_FALSE(QFile::exists(report));
+    EXPECT_FALSE(reporter.crashUserProvidedDescription());
+    EXPECT_EQ(defaults.stringValue(QStringLiteral("CrashUserName")), QStringLiteral("Ada"));
+}
+
+TEST_F(CrashReports, aReportThatCannotBeSentIsSavedInstead)
+{
+    crashAChild();
+    QStringList saved;
+    // A port that nothing listens on.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QUrl nowhere(QStringLiteral("https://localhost:%1/reports").arg(closed.serverPort()));
+    closed.close();
+    CrashReporterAC reporter({defaults, folder, nowhere, [&saved](const QString& path) { saved.append(path); }});
+    QSignalSpy finished(&reporter, &CrashReporterAC::finished);
+    ASSERT_TRUE(reporter.startCrashReporting());
+    reporter.window()->sendButton()->click();
+    ASSERT_TRUE(finished.wait(10'000));
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(contents(QDir(saved.first()).filePath(QStringLiteral("UserProvidedDescription.txt"))),
+              QByteArray("Name: /\n\nEmail Address: /\n\nDescription: \n\n"));
+    EXPECT_TRUE(Platform::CrashHandler::pendingReports(folder).isEmpty());
 }
 
 } // namespace

@@ -3,18 +3,10 @@
 #include "Platform/Updates/HttpsUpdater.h"
 #include "Platform/Updates/UpdateManifest.h"
 #include "Quillet/App/Commands/CheckForUpdatesViewModel.h"
+#include "tests/support/LocalHttpsServer.h"
 
-#include <QDir>
-#include <QFile>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
-#include <QSslCertificate>
-#include <QSslConfiguration>
-#include <QSslKey>
-#include <QSslServer>
-#include <QSslSocket>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
@@ -101,70 +93,6 @@ TEST(UpdateManifestTest, isReadOnlyWithTheKeysSignatureAndComparesVersions)
     EXPECT_EQ(UpdateManifest::compareVersions(QStringLiteral("0.9.0"), QStringLiteral("1.0.0")), -1);
 }
 
-// A local HTTPS server with a certificate made for this run, trusted by this process only.
-class LocalManifestServer {
-public:
-    LocalManifestServer()
-    {
-        const QString key = m_folder.filePath(QStringLiteral("key.pem"));
-        const QString certificate = m_folder.filePath(QStringLiteral("certificate.pem"));
-        QProcess openssl;
-        openssl.start(QStringLiteral("openssl"),
-                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                       QStringLiteral("ec"), QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"),
-                       QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"),
-                       QStringLiteral("/CN=localhost"), QStringLiteral("-addext"),
-                       QStringLiteral("subjectAltName=DNS:localhost,IP:127.0.0.1"), QStringLiteral("-keyout"), key,
-                       QStringLiteral("-out"), certificate});
-        EXPECT_TRUE(openssl.waitForFinished(30'000));
-        EXPECT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
-        QFile certificateFile(certificate);
-        QFile keyFile(key);
-        EXPECT_TRUE(certificateFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
-        const QSslCertificate made(&certificateFile, QSsl::Pem);
-        QSslConfiguration server = QSslConfiguration::defaultConfiguration();
-        server.setLocalCertificate(made);
-        server.setPrivateKey(QSslKey(&keyFile, QSsl::Ec, QSsl::Pem));
-        m_server.setSslConfiguration(server);
-
-        m_trusted = QSslConfiguration::defaultConfiguration();
-        QSslConfiguration client = m_trusted;
-        client.addCaCertificate(made);
-        QSslConfiguration::setDefaultConfiguration(client);
-
-        QObject::connect(&m_server, &QTcpServer::pendingConnectionAvailable, [this] {
-            while (QTcpSocket* socket = m_server.nextPendingConnection())
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
-        });
-        EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost));
-    }
-    ~LocalManifestServer() { QSslConfiguration::setDefaultConfiguration(m_trusted); }
-
-    QUrl url() const { return QUrl(QStringLiteral("https://localhost:%1/manifest").arg(m_server.serverPort())); }
-    void serve(QByteArray document) { m_document = std::move(document); }
-    int requests() const { return m_requests; }
-
-private:
-    void answer(QTcpSocket* socket)
-    {
-        m_request += socket->readAll();
-        if (!m_request.contains("\r\n\r\n"))
-            return;
-        m_request.clear();
-        ++m_requests;
-        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
-                      + QByteArray::number(m_document.size()) + "\r\n\r\n" + m_document);
-        socket->disconnectFromHost();
-    }
-
-    QTemporaryDir m_folder;
-    QSslServer m_server;
-    QSslConfiguration m_trusted;
-    QByteArray m_document;
-    QByteArray m_request;
-    int m_requests = 0;
-};
-
 class HttpsUpdaterTest : public ::testing::Test {
 protected:
     std::unique_ptr<HttpsUpdater> updater(const QString& currentVersion = QStringLiteral("1.0.0"))
@@ -175,7 +103,7 @@ protected:
 
     ScopedManualClock clock;
     SigningKey key;
-    LocalManifestServer server;
+    QuilletTest::LocalHttpsServer server;
 };
 
 TEST_F(HttpsUpdaterTest, theBackgroundCheckAsksOnce3SecondsAfterTheStartAndTellsOfANewerVersion)
