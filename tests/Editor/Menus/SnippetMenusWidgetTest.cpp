@@ -91,7 +91,7 @@ TEST_F(SnippetMenusWidgetTest, toolbarFollowsTheSelectionAndItsMenusTheirModels)
     QWidget column;
     auto* layout = new QVBoxLayout(&column);
     auto* toolbar = new SnippetListToolbar(
-        *services, [](MacroType) {}, [] {}, &column);
+        *services, [](MacroType, const std::optional<QString>&) {}, [] {}, &column);
     layout->addWidget(toolbar);
     layout->addStretch();
     column.resize(640, 60);
