@@ -1185,3 +1185,83 @@ TEST_F(EditorEndToEndTest, aSnippetIsMadeMovedTrashedAndRestoredWithTheKeysAlone
     EXPECT_EQ(stored(trashedOf), QStringLiteral("0"));
     EXPECT_EQ(stored(abbreviationOf), QStringLiteral("xgr"));
 }
+
+// A new user's first macro: Insert Macro puts a text field into the snippet and opens its
+// editor at once; the field named there and saved is the one the fill-in form asks for when
+// the abbreviation is typed in another application.
+TEST_F(EditorEndToEndTest, aTextFieldInsertedAndNamedInItsEditorIsAskedForWhenTheSnippetExpands)
+{
+    installLibrary([this](Quillet::PersistenceController& controller) {
+        Quillet::JtCategory* work = folderIn(controller, QStringLiteral("Work"), 0);
+        folderUuid = work->uuid().value_or(QString());
+        Quillet::JtSnippet* greeting = snippetIn(work, QStringLiteral("Greeting"), QStringLiteral("Hello "));
+        greeting->setAbbreviation(QStringLiteral("xhlo"));
+        snippetUuid = greeting->uuid();
+        lastSelectedFolder = folderUuid;
+        lastSelectedSnippets = {snippetUuid};
+    });
+    startQuillet();
+    ASSERT_TRUE(quillet->waitForLine("Adding eventTap"));
+    const std::optional<ScreenRect> editor = openEditorFromTheSnippetMenu();
+    ASSERT_TRUE(editor) << "no editor window";
+    constexpr int belowToolbar = 36;
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*editor); }));
+    const ScreenRect firstLine{editor->x + 560, editor->y + belowToolbar, 400, 40};
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return textIsDrawnIn(firstLine); }, std::chrono::seconds(10)));
+    const QList<unsigned long> before = pixels(firstLine);
+    clickAt(editor->x + editor->width - 120, editor->y + editor->height * 2 / 3);
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return pixels(firstLine) != before; }, std::chrono::seconds(5)))
+        << "no caret";
+
+    // Ctrl+2 is the menu's Text entry; the editor of the new field opens over the window.
+    fixture->press(kControl);
+    fixture->tap(kTwo);
+    fixture->release(kControl);
+    std::optional<ScreenRect> sheet;
+    ASSERT_TRUE(XvfbServer::waitFor(
+        [&] {
+            sheet = windowOf(x, quillet->processId(), "Macro Editor");
+            return sheet.has_value();
+        },
+        std::chrono::seconds(10)))
+        << "no macro editor";
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*sheet); })) << "the sheet has no keyboard";
+    // The label field has the keyboard; Tab goes on to the default text; Ctrl+Return saves.
+    type(QStringLiteral("city"));
+    fixture->tap(kTab);
+    type(QStringLiteral("Perth"));
+    fixture->press(kControl);
+    fixture->tap(kReturn);
+    fixture->release(kControl);
+    EXPECT_TRUE(storedTextBecomes(QStringLiteral("Hello %textfield:name=city:default=Perth:textfield%"),
+                                  std::chrono::seconds(10)))
+        << storedText(store, snippetUuid).value_or(QStringLiteral("<none>")).toStdString();
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return !windowOf(x, quillet->processId(), "Macro Editor"); }))
+        << "the sheet stayed after saving";
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*editor); }));
+    closeTheEditor(*editor);
+
+    auto widget =
+        Follower::started(environment, QUILLET_TEXT_WIDGET_HELPER, QProcess::ForwardedErrorChannel, {});
+    ASSERT_TRUE(widget->waitForLine("ready"));
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return activeWindowPid() == widget->processId(); }));
+    ASSERT_TRUE(fixture->typeText(QStringLiteral("xhlo ")));
+    std::optional<ScreenRect> form;
+    ASSERT_TRUE(XvfbServer::waitFor(
+        [&] {
+            form = windowOf(x, quillet->processId(), "Complete your snippet");
+            return form.has_value();
+        },
+        std::chrono::seconds(20)))
+        << "no fill-in window";
+    // The field starts with the default given in the editor; Return pastes it.
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*form); }));
+    fixture->tap(kReturn);
+    EXPECT_TRUE(XvfbServer::waitFor(
+        [&] {
+            widget->read();
+            return widget->lastText().startsWith(QStringLiteral("Hello Perth"));
+        },
+        std::chrono::seconds(20)))
+        << widget->lastText().toStdString();
+}
