@@ -17,19 +17,6 @@ namespace Quillet {
 
 namespace {
 
-QString symbolName(MacroType type)
-{
-    switch (type) {
-    case MacroType::textField: return QStringLiteral("textbox");
-    case MacroType::options: return QStringLiteral("list.bullet.rectangle");
-    case MacroType::date: return QStringLiteral("calendar");
-    case MacroType::snippet: return QStringLiteral("doc.plaintext");
-    case MacroType::clipboard: return QStringLiteral("doc.on.clipboard");
-    case MacroType::cursor: return QStringLiteral("text.cursor");
-    case MacroType::key: return QStringLiteral("keyboard");
-    }
-    return {};
-}
 
 QWidget* makeHeader(MacroType type, QWidget* parent)
 {

@@ -20,14 +20,6 @@ namespace {
 
 constexpr int MacroRole = Qt::UserRole + 1;
 
-QString sectionSymbol(MacroType type)
-{
-    switch (type) {
-    case MacroType::date: return QStringLiteral("calendar");
-    case MacroType::textField: return QStringLiteral("textbox");
-    default: return QStringLiteral("list.bullet.rectangle");
-    }
-}
 
 // The label drawn as a tag: outlined in the accent colour with rounded corners.
 class LabelTagDelegate : public QStyledItemDelegate {
@@ -116,7 +108,7 @@ void MacroListView::refresh()
     QTreeWidgetItem* current = nullptr;
     for (const MacroListModel::Section& section : m_model->sections()) {
         auto* header = new QTreeWidgetItem(m_list, {title(section.type)});
-        header->setIcon(0, Platform::Symbols::icon(sectionSymbol(section.type)));
+        header->setIcon(0, Platform::Symbols::icon(symbolName(section.type)));
         header->setFlags(Qt::ItemIsEnabled);
         header->setFirstColumnSpanned(true);
         QFont bold = header->font(0);

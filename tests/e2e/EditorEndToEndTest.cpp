@@ -300,6 +300,31 @@ protected:
             std::chrono::seconds(20));
         return editor;
     }
+    // The editor opened on last time's snippet, with the caret at the end of its text; none
+    // (after a failed check) when any step did not come.
+    std::optional<ScreenRect> openEditorWithTheCaretAtTheTextsEnd()
+    {
+        const std::optional<ScreenRect> editor = openEditorFromTheSnippetMenu();
+        if (!editor) {
+            ADD_FAILURE() << "no editor window";
+            return std::nullopt;
+        }
+        constexpr int belowToolbar = 36;
+        const ScreenRect firstLine{editor->x + 560, editor->y + belowToolbar, 400, 40};
+        if (!XvfbServer::waitFor([&] { return focusIsIn(*editor); }) ||
+            !XvfbServer::waitFor([&] { return textIsDrawnIn(firstLine); }, std::chrono::seconds(10))) {
+            ADD_FAILURE() << "the snippet's text is not shown";
+            return std::nullopt;
+        }
+        // A click below the text puts the caret at its end; the keys wait for the caret.
+        const QList<unsigned long> before = pixels(firstLine);
+        clickAt(editor->x + editor->width - 120, editor->y + editor->height * 2 / 3);
+        if (!XvfbServer::waitFor([&] { return pixels(firstLine) != before; }, std::chrono::seconds(5))) {
+            ADD_FAILURE() << "no caret";
+            return std::nullopt;
+        }
+        return editor;
+    }
     // Alt+F4 closes the editor (the program goes back to the tray), then the menu quits it.
     void closeTheEditorAndQuit(const ScreenRect& editor)
     {
@@ -650,17 +675,8 @@ TEST_F(EditorEndToEndTest, ctrl2InTheTextViewInsertsATextField)
         Quillet::SettingsController(standard, nullptr).setOpenMacroSettingsAfterInsert(false);
     }
     startQuillet();
-    const std::optional<ScreenRect> editor = openEditorFromTheSnippetMenu();
-    ASSERT_TRUE(editor) << "no editor window";
-    constexpr int belowToolbar = 36;
-    ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*editor); }));
-    const ScreenRect firstLine{editor->x + 560, editor->y + belowToolbar, 400, 40};
-    ASSERT_TRUE(XvfbServer::waitFor([&] { return textIsDrawnIn(firstLine); }, std::chrono::seconds(10)));
-    // A click below the text puts the caret at its end; the keys wait for the caret.
-    const QList<unsigned long> before = pixels(firstLine);
-    clickAt(editor->x + editor->width - 120, editor->y + editor->height * 2 / 3);
-    ASSERT_TRUE(XvfbServer::waitFor([&] { return pixels(firstLine) != before; }, std::chrono::seconds(5)))
-        << "no caret";
+    const std::optional<ScreenRect> editor = openEditorWithTheCaretAtTheTextsEnd();
+    ASSERT_TRUE(editor);
     fixture->press(kControl);
     fixture->tap(kTwo);
     fixture->release(kControl);
@@ -1202,16 +1218,8 @@ TEST_F(EditorEndToEndTest, aTextFieldInsertedAndNamedInItsEditorIsAskedForWhenTh
     });
     startQuillet();
     ASSERT_TRUE(quillet->waitForLine("Adding eventTap"));
-    const std::optional<ScreenRect> editor = openEditorFromTheSnippetMenu();
-    ASSERT_TRUE(editor) << "no editor window";
-    constexpr int belowToolbar = 36;
-    ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*editor); }));
-    const ScreenRect firstLine{editor->x + 560, editor->y + belowToolbar, 400, 40};
-    ASSERT_TRUE(XvfbServer::waitFor([&] { return textIsDrawnIn(firstLine); }, std::chrono::seconds(10)));
-    const QList<unsigned long> before = pixels(firstLine);
-    clickAt(editor->x + editor->width - 120, editor->y + editor->height * 2 / 3);
-    ASSERT_TRUE(XvfbServer::waitFor([&] { return pixels(firstLine) != before; }, std::chrono::seconds(5)))
-        << "no caret";
+    const std::optional<ScreenRect> editor = openEditorWithTheCaretAtTheTextsEnd();
+    ASSERT_TRUE(editor);
 
     // Ctrl+2 is the menu's Text entry; the editor of the new field opens over the window.
     fixture->press(kControl);

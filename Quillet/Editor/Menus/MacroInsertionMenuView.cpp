@@ -8,19 +8,6 @@ namespace Quillet {
 
 namespace {
 
-QString symbolName(MacroType type)
-{
-    switch (type) {
-    case MacroType::date: return QStringLiteral("calendar");
-    case MacroType::textField: return QStringLiteral("textbox");
-    case MacroType::options: return QStringLiteral("list.bullet.rectangle");
-    case MacroType::key: return QStringLiteral("keyboard");
-    case MacroType::cursor: return QStringLiteral("text.cursor");
-    case MacroType::snippet: return QStringLiteral("doc.plaintext");
-    case MacroType::clipboard: return QStringLiteral("doc.on.clipboard");
-    }
-    return {};
-}
 
 // Titles from the library are shown as they are, never read as mnemonics.
 QString verbatim(QString text)
