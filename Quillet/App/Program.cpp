@@ -34,6 +34,7 @@
 #include "Quillet/Navigation/SheetsModel2.h"
 #include "Quillet/Navigation/SnippetListModel.h"
 #include "Quillet/Preferences/SettingsController.h"
+#include "Quillet/Settings/Recorder/ShortcutValidator.h"
 #include "QuilletApp.h"
 #include "QuitController.h"
 #include "SingleInstance.h"
@@ -116,8 +117,12 @@ int runProgram(int argc, char* argv[])
     SnippetEditorRoute fillInEditorRoute({library, navigation, persistence, SnippetListModel::shared()});
     QObject::connect(fillInWindows, &FillInWindowPresenter::showSourceSnippet, &fillInEditorRoute,
                      [&fillInEditorRoute](const Platform::ObjectID& snippet) { fillInEditorRoute.show(snippet); });
+    Platform::QtSoundService sounds;
     ExpansionEngine expansion(*keyboard, *pasteboard, notifier, settings, library, &alert,
-                              primarySelection.get(), std::move(fillIn), persistence.persistentContainer());
+                              primarySelection.get(), std::move(fillIn), persistence.persistentContainer(),
+                              &sounds);
+    // Recorders name keys for the current layout and check new shortcuts against the hot keys.
+    ShortcutRecorderServices::install({keyboard.get(), &expansion.hotKeys(), {}});
     // An X11 clipboard dies with the program that serves it: a crash would take the user's
     // contents along while an expansion holds them.
     if (const QString runtime = Platform::Paths::runtimeFolder(); !runtime.isEmpty())
