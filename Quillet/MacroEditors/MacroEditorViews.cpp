@@ -11,11 +11,13 @@
 #include "TextFieldMacroEditorModel.h"
 #include "Quillet/Library/JtSnippet.h"
 #include "Quillet/Preferences/SettingsController.h"
+#include "Quillet/Settings/Recorder/ShortcutView.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QRadioButton>
 #include <QStyle>
@@ -199,11 +201,22 @@ QWidget* KeyMacroEditorView::makeAutoPasteSection()
 
 QWidget* KeyMacroEditorView::makeRecorder()
 {
-    auto* shown = new QLabel(this);
-    shown->setAccessibleName(tr("Key Combination"));
-    shown->setTextInteractionFlags(Qt::TextSelectableByKeyboard);
-    m_recorder = shown;
-    return shown;
+    auto* row = new QWidget(this);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* recorder = new ShortcutView(ShortcutValidator::Mode::KeyMacro, row);
+    recorder->setAccessibleName(tr("Key Combination"));
+    recorder->setMaximumWidth(220);
+    layout->addWidget(recorder);
+    m_unknownCombination = new SecondaryLabel(tr("Unknown key combination"), row);
+    layout->addWidget(m_unknownCombination);
+    layout->addStretch();
+    connect(recorder, &ShortcutView::valueChanged, this, [this](const std::optional<KeyboardShortcut>& value) {
+        m_model->setRecordedCombination(
+            value ? std::optional(KeyCombination{value->keyCode, qint64(value->modifierFlags)}) : std::nullopt);
+    });
+    m_recorder = recorder;
+    return row;
 }
 
 void KeyMacroEditorView::refresh()
@@ -234,12 +247,11 @@ void KeyMacroEditorView::refresh()
     } else {
         m_specialKey->setCurrentIndex(-1);
     }
-    if (auto* label = qobject_cast<QLabel*>(m_recorder)) {
-        const std::optional<KeyCombination>& shownCombination = m_model->combination();
-        label->setText(m_model->combinationIsUnknown() ? tr("Unknown key combination")
-                       : shownCombination              ? shownCombination->text()
-                                                       : QString());
-    }
+    const std::optional<KeyCombination>& shownCombination = m_model->combination();
+    m_recorder->setValue(shownCombination ? std::optional(KeyboardShortcut{shownCombination->code,
+                                                                            quint64(shownCombination->modFlags)})
+                                          : std::nullopt);
+    m_unknownCombination->setVisible(m_model->combinationIsUnknown());
 }
 
 } // namespace Quillet

@@ -18,6 +18,8 @@ class LabeledMacroEditorCommandsView;
 class LabeledMacroEditorLabelEditSectionView;
 class LabeledTextField;
 class MacroEditorModel;
+class SecondaryLabel;
+class ShortcutView;
 class SnippetMacroEditorModel;
 class TextFieldMacroEditorModel;
 class UnlabeledMacroEditorCommandsView;
@@ -81,7 +83,7 @@ public:
     QRadioButton* combinationMode() const { return m_combination; }
     UnlabeledMacroEditorCommandsView* commands() const { return m_commands; }
     // The combination row's recorder.
-    QWidget* recorder() const { return m_recorder; }
+    ShortcutView* recorder() const { return m_recorder; }
 
 private:
     void refresh();
@@ -96,7 +98,8 @@ private:
     QWidget* m_singleRow;
     QComboBox* m_specialKey;
     QWidget* m_combinationRow;
-    QWidget* m_recorder = nullptr;
+    ShortcutView* m_recorder = nullptr;
+    SecondaryLabel* m_unknownCombination = nullptr;
     UnlabeledMacroEditorCommandsView* m_commands;
 };
 

@@ -1,12 +1,14 @@
 #include "MacroEditorsFixture.h"
 
 #include "Quillet/MacroEditors/LabeledMacroEditorLabelEditSectionView.h"
+#include "Quillet/MacroEditors/KeyMacroEditorModel.h"
 #include "Quillet/MacroEditors/LabeledTextField.h"
 #include "Quillet/MacroEditors/MacroEditorBaseView.h"
 #include "Quillet/MacroEditors/MacroEditorCommandsView.h"
 #include "Quillet/MacroEditors/MacroEditorViews.h"
 #include "Quillet/MacroEditors/MacroListView.h"
 #include "Quillet/Navigation/SheetsModel2.h"
+#include "Quillet/Settings/Recorder/ShortcutView.h"
 #include "tests/support/WidgetPictures.h"
 
 #include <QApplication>
@@ -18,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <functional>
 
@@ -92,6 +95,16 @@ TEST_F(MacroEditorsWidgetTest, eachEditorSavesWhatTheUserChangedIntoTheSnippet)
              QTest::keyClick(picker, Qt::Key_Up);
          },
          "Go%specialKey:value=tab:specialKey%"},
+        {"key: a combination recorded",
+         "Go%specialKey:value=return:specialKey%",
+         [](QWidget& editor) {
+             auto& view = static_cast<KeyMacroEditorView&>(editor);
+             view.combinationMode()->click();
+             QPushButton* record = view.recorder()->recorder()->button();
+             QTest::mouseClick(record, Qt::LeftButton);
+             QTest::keyClick(record, Qt::Key_K, Qt::ControlModifier);
+         },
+         "Go%specialKey:code=40:modFlags=1048576:value=:specialKey%"},
     };
     for (const Case& c : cases) {
         JtSnippet* s = snippet(QString::fromUtf8(c.text));
@@ -106,6 +119,19 @@ TEST_F(MacroEditorsWidgetTest, eachEditorSavesWhatTheUserChangedIntoTheSnippet)
         EXPECT_EQ(s->plainText(), QString::fromUtf8(c.saved)) << c.name;
         EXPECT_FALSE(sheets2.selectedMacroTextAttachment()) << c.name << ": the sheet closes";
     }
+}
+
+TEST_F(MacroEditorsWidgetTest, aClearedRecorderSavesNothing)
+{
+    JtSnippet* s = snippet(QStringLiteral("%specialKey:value=:code=8:modFlags=1048576:specialKey%"));
+    auto frame = openFrame(s);
+    auto& view = static_cast<KeyMacroEditorView&>(*frame->editor());
+    EXPECT_TRUE(view.combinationMode()->isChecked());
+    EXPECT_EQ(view.recorder()->value(), (KeyboardShortcut{8, 1 << 20}));
+    QTest::mouseClick(view.recorder()->recorder()->sideButton(), Qt::LeftButton);
+    EXPECT_FALSE(view.recorder()->value());
+    EXPECT_FALSE(saveButton(*frame)->isEnabled());
+    EXPECT_EQ(view.model().macroString(), QStringLiteral("%specialKey:value=:code=8:modFlags=1048576:specialKey%"));
 }
 
 TEST_F(MacroEditorsWidgetTest, ctrlReturnSavesFromTheDefaultTextField)
