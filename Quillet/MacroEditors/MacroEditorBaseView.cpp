@@ -7,6 +7,7 @@
 #include "Quillet/Macros/JtSnippetMacroInterpreter.h"
 #include "Quillet/Navigation/SheetsModel2.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStackedLayout>
@@ -18,6 +19,29 @@ namespace Quillet {
 namespace {
 
 
+// The type's symbol, drawn again in the text colour whenever the palette or screen changes.
+class SymbolLabel : public QLabel {
+public:
+    SymbolLabel(const QString& symbol, QWidget* parent) : QLabel(parent), m_symbol(symbol) { redraw(); }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+            redraw();
+    }
+    void showEvent(QShowEvent* event) override
+    {
+        redraw();
+        QLabel::showEvent(event);
+    }
+
+private:
+    void redraw() { setPixmap(symbolPixmap(m_symbol, *this)); }
+    QString m_symbol;
+};
+
 QWidget* makeHeader(MacroType type, QWidget* parent)
 {
     auto* header = new QWidget(parent);
@@ -25,9 +49,7 @@ QWidget* makeHeader(MacroType type, QWidget* parent)
     layout->setContentsMargins(11, 11, 11, 0);
     layout->setSpacing(5);
     auto* titleRow = new QHBoxLayout;
-    auto* icon = new QLabel(header);
-    const int side = header->style()->pixelMetric(QStyle::PM_SmallIconSize);
-    icon->setPixmap(Platform::Symbols::icon(symbolName(type)).pixmap(side, side, QIcon::Normal));
+    auto* icon = new SymbolLabel(symbolName(type), header);
     titleRow->addWidget(icon);
     auto* title = new QLabel(Quillet::title(type), header);
     QFont bold = title->font();

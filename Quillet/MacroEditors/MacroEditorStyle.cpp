@@ -1,9 +1,12 @@
 #include "MacroEditorStyle.h"
 
 #include "Platform/Symbols/Contrast.h"
+#include "Platform/Symbols/Symbols.h"
 
 #include <QEvent>
 #include <QFrame>
+#include <QPainter>
+#include <QStyle>
 
 namespace Quillet {
 
@@ -33,6 +36,23 @@ void SecondaryLabel::followPalette()
                    Platform::Contrast::readable(shown.color(QPalette::PlaceholderText), text, background));
     setPalette(shown);
     m_following = false;
+}
+
+QPixmap symbolPixmap(const QString& symbolName, const QWidget& widget)
+{
+    const qreal ratio = widget.devicePixelRatioF();
+    const int side = widget.style()->pixelMetric(QStyle::PM_SmallIconSize);
+    const int pixels = qMax(1, qRound(side * ratio));
+    QPixmap pixmap = Platform::Symbols::icon(symbolName).pixmap(QSize(pixels, pixels));
+    if (pixmap.isNull())
+        return pixmap;
+    pixmap = pixmap.scaled(pixels, pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QPainter painter(&pixmap);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(pixmap.rect(), widget.palette().color(QPalette::WindowText));
+    painter.end();
+    pixmap.setDevicePixelRatio(ratio);
+    return pixmap;
 }
 
 QWidget* makeDivider(QWidget* parent)

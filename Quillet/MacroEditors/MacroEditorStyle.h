@@ -19,6 +19,9 @@ private:
     bool m_following = false;
 };
 
+// A symbol image drawn in the text colour of the widget's palette, sharp on its screen.
+QPixmap symbolPixmap(const QString& symbolName, const QWidget& widget);
+
 // A thin line between the parts of an editor.
 QWidget* makeDivider(QWidget* parent);
 
