@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QRadioButton>
@@ -137,9 +138,10 @@ KeyMacroEditorView::KeyMacroEditorView(MacroEditorServices services, QWidget* pa
     m_autoPaste = makeAutoPasteSection();
     form->addRow(m_autoPaste);
 
-    auto* modes = new QWidget(this);
+    // A group, so that a screen reader names the two choices by what they choose.
+    auto* modes = new QGroupBox(tr("Type"), this);
+    modes->setFlat(true);
     auto* modesLayout = new QVBoxLayout(modes);
-    modesLayout->setContentsMargins(0, 0, 0, 0);
     m_single = new QRadioButton(tr("Single Special &Key"), modes);
     m_combination = new QRadioButton(tr("Key &Combination"), modes);
     auto* group = new QButtonGroup(modes);
@@ -147,7 +149,7 @@ KeyMacroEditorView::KeyMacroEditorView(MacroEditorServices services, QWidget* pa
     group->addButton(m_combination);
     modesLayout->addWidget(m_single);
     modesLayout->addWidget(m_combination);
-    form->addRow(tr("Type"), modes);
+    form->addRow(modes);
 
     m_specialKey = new QComboBox(this);
     m_specialKey->setAccessibleName(tr("Single Special Key"));

@@ -111,6 +111,7 @@ void MacroListView::refresh()
         header->setIcon(0, Platform::Symbols::icon(symbolName(section.type)));
         header->setFlags(Qt::ItemIsEnabled);
         header->setFirstColumnSpanned(true);
+        header->setData(1, Qt::AccessibleTextRole, title(section.type));
         QFont bold = header->font(0);
         bold.setBold(true);
         header->setFont(0, bold);
