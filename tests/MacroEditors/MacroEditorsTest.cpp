@@ -125,6 +125,27 @@ TEST_F(MacroEditorsTest, theTextFieldEditorReadsWithoutWritingAndClearsAMissingD
     EXPECT_TRUE(editor.macroHasChanged()) << "the key stays, so the copy differs";
 }
 
+TEST_F(MacroEditorsTest, replaceWithLoadsAnotherLabelsMacroAndKeepsTheOriginalLabel)
+{
+    snippet(QStringLiteral("%textfield:name=city:default=Perth:textfield%"));
+    JtSnippet* s = snippet(QStringLiteral("%textfield:name=town:default=:textfield%"));
+    editToken(s);
+    TextFieldMacroEditorModel editor(services());
+    editor.follow();
+    ASSERT_EQ(editor.allLabelsOfType().size(), 2);
+    EXPECT_TRUE(MacroEditorCommands::replaceWithLabel(editor, editor.allLabelsOfType().first()));
+    EXPECT_EQ(editor.label(), QStringLiteral("city"));
+    EXPECT_EQ(editor.defaultText(), QStringLiteral("Perth"));
+    EXPECT_EQ(editor.originalLabel(), QStringLiteral("town"));
+    EXPECT_TRUE(editor.macroHasChanged());
+    EXPECT_EQ(s->plainText(), QStringLiteral("%textfield:name=town:default=:textfield%")) << "nothing saved yet";
+
+    QuilletTest::StderrCapture log;
+    EXPECT_FALSE(MacroEditorCommands::replaceWithLabel(editor, LabeledMacro{QStringLiteral("gone"), {}, 1, {}}));
+    EXPECT_TRUE(log.text().contains(QStringLiteral("ERROR: #RGHggbi - ")));
+    EXPECT_EQ(editor.label(), QStringLiteral("city")) << "the editor keeps its contents";
+}
+
 TEST_F(MacroEditorsTest, theLabelNoticeCountsOtherMacrosOnlyAfterAnEdit)
 {
     const QLocale english(QLocale::English, QLocale::UnitedStates);

@@ -494,6 +494,19 @@ TEST_F(WiredEditorWindow, anInsertedMacroOpensItsEditorWhichSavesIntoTheSnippet)
     EXPECT_FALSE(parts->macroEditorSheet()) << "saving closes the sheet";
     EXPECT_EQ(view.attributedText().attachments().size(), 1) << "the view shows the saved token";
 
+    // The text's context menu offers Insert Macro too.
+    view.setFocus();
+    QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(5, 5), view.mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(&view, &request);
+    QMenu* textMenu = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<QMenu*>(widget); found && found->isVisible())
+            textMenu = found;
+    ASSERT_TRUE(textMenu);
+    EXPECT_TRUE(textMenu->actions().contains(parts->toolbar().insertMacroAction()));
+    textMenu->close();
+    settle();
+
     // Escape closes a sheet opened on the token without writing.
     const auto token = view.attributedText().attachments().first().attachment.payloadAs<MacroTextAttachment>();
     ASSERT_TRUE(token);
