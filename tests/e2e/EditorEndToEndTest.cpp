@@ -300,6 +300,18 @@ protected:
             std::chrono::seconds(20));
         return editor;
     }
+    // The program's window with that title once it shows; none when it does not come.
+    std::optional<ScreenRect> windowAppearing(const char* title, std::chrono::seconds within = std::chrono::seconds(20))
+    {
+        std::optional<ScreenRect> shown;
+        XvfbServer::waitFor(
+            [&] {
+                shown = windowOf(x, quillet->processId(), title);
+                return shown.has_value();
+            },
+            within);
+        return shown;
+    }
     // The editor opened on last time's snippet, with the caret at the end of its text; none
     // (after a failed check) when any step did not come.
     std::optional<ScreenRect> openEditorWithTheCaretAtTheTextsEnd()
@@ -922,14 +934,8 @@ TEST_F(EditorEndToEndTest, altEInTheFillInFormOpensTheEditor)
     fixture->tap(kE);
     fixture->release(kAlt);
 
-    std::optional<ScreenRect> editor;
-    ASSERT_TRUE(XvfbServer::waitFor(
-        [&] {
-            editor = windowOf(x, quillet->processId(), "Snippet Editor");
-            return editor.has_value();
-        },
-        std::chrono::seconds(20)))
-        << "no editor window";
+    const std::optional<ScreenRect> editor = windowAppearing("Snippet Editor");
+    ASSERT_TRUE(editor) << "no editor window";
     EXPECT_TRUE(XvfbServer::waitFor([&] { return !windowOf(x, quillet->processId(), "Complete your snippet"); }))
         << "the fill-in window stayed";
     ASSERT_TRUE(XvfbServer::waitFor([&] { return !selectedBands(listOf(*editor)).isEmpty(); }))
@@ -1225,14 +1231,8 @@ TEST_F(EditorEndToEndTest, aTextFieldInsertedAndNamedInItsEditorIsAskedForWhenTh
     fixture->press(kControl);
     fixture->tap(kTwo);
     fixture->release(kControl);
-    std::optional<ScreenRect> sheet;
-    ASSERT_TRUE(XvfbServer::waitFor(
-        [&] {
-            sheet = windowOf(x, quillet->processId(), "Macro Editor");
-            return sheet.has_value();
-        },
-        std::chrono::seconds(10)))
-        << "no macro editor";
+    const std::optional<ScreenRect> sheet = windowAppearing("Macro Editor");
+    ASSERT_TRUE(sheet) << "no macro editor";
     ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*sheet); })) << "the sheet has no keyboard";
     // The label field has the keyboard; Tab goes on to the default text; Ctrl+Return saves.
     type(QStringLiteral("city"));
@@ -1254,14 +1254,8 @@ TEST_F(EditorEndToEndTest, aTextFieldInsertedAndNamedInItsEditorIsAskedForWhenTh
     ASSERT_TRUE(widget->waitForLine("ready"));
     ASSERT_TRUE(XvfbServer::waitFor([&] { return activeWindowPid() == widget->processId(); }));
     ASSERT_TRUE(fixture->typeText(QStringLiteral("xhlo ")));
-    std::optional<ScreenRect> form;
-    ASSERT_TRUE(XvfbServer::waitFor(
-        [&] {
-            form = windowOf(x, quillet->processId(), "Complete your snippet");
-            return form.has_value();
-        },
-        std::chrono::seconds(20)))
-        << "no fill-in window";
+    const std::optional<ScreenRect> form = windowAppearing("Complete your snippet");
+    ASSERT_TRUE(form) << "no fill-in window";
     // The field starts with the default given in the editor; Return pastes it.
     ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*form); }));
     fixture->tap(kReturn);
