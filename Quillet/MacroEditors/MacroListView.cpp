@@ -1,10 +1,13 @@
 #include "MacroListView.h"
 
+#include "MacroEditorStyle.h"
 #include "MacroListModel.h"
 #include "Platform/Symbols/Symbols.h"
 #include "Quillet/Library/JtSnippet.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -32,11 +35,14 @@ public:
         QStyleOptionViewItem plain = option;
         initStyleOption(&plain, index);
         const QString text = plain.text;
+        // The row's background and selection as the style draws them; the text goes in the tag.
         plain.text.clear();
-        QStyledItemDelegate::paint(painter, plain, index);
-        const QRect textRect = option.fontMetrics.boundingRect(text).adjusted(-6, -2, 6, 2);
-        QRect tag(option.rect.left() + 4, option.rect.center().y() - textRect.height() / 2, textRect.width(),
-                  textRect.height());
+        const QWidget* view = option.widget;
+        QStyle* style = view ? view->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &plain, painter, view);
+        const int width = option.fontMetrics.horizontalAdvance(text) + 12;
+        const int height = option.fontMetrics.height() + 4;
+        QRect tag(option.rect.left() + 8, option.rect.center().y() - height / 2, width, height);
         tag.setRight(std::min(tag.right(), option.rect.right() - 2));
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
@@ -108,7 +114,7 @@ void MacroListView::refresh()
     QTreeWidgetItem* current = nullptr;
     for (const MacroListModel::Section& section : m_model->sections()) {
         auto* header = new QTreeWidgetItem(m_list, {title(section.type)});
-        header->setIcon(0, Platform::Symbols::icon(symbolName(section.type)));
+        header->setIcon(0, QIcon(symbolPixmap(symbolName(section.type), *this)));
         header->setFlags(Qt::ItemIsEnabled);
         header->setFirstColumnSpanned(true);
         header->setData(1, Qt::AccessibleTextRole, title(section.type));
@@ -131,6 +137,14 @@ void MacroListView::refresh()
     if (current)
         m_list->setCurrentItem(current);
     m_refreshing = false;
+}
+
+void MacroListView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The section symbols are drawn in the text colour of the palette.
+    if (event->type() == QEvent::PaletteChange && m_list)
+        refresh();
 }
 
 QMenu* MacroListView::makeRowMenu(QTreeWidgetItem* item, QWidget* parent)

@@ -28,12 +28,15 @@ public:
     // The menu of the row at `item`; null for a section header.
     QMenu* makeRowMenu(QTreeWidgetItem* item, QWidget* parent);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void refresh();
 
     MacroListModel* m_model;
     QLineEdit* m_search;
-    QTreeWidget* m_list;
+    QTreeWidget* m_list = nullptr;
     bool m_refreshing = false;
 };
 

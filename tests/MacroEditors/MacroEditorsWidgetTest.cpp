@@ -232,6 +232,9 @@ TEST_F(MacroEditorsWidgetTest, theLabeledMacroListEditsTheChosenRowAndPictured)
     tree->setCurrentItem(city);
     EXPECT_EQ(sheets2.macroStringBeingEdited(), interpreter.labeledMacros(MacroType::textField).first().macroString);
     QuilletTest::savePicture(list, QStringLiteral("labeled-macro-list"));
+    list.setPalette(QuilletTest::darkPalette());
+    QApplication::processEvents();
+    QuilletTest::savePicture(list, QStringLiteral("labeled-macro-list-dark"));
     QTest::keyClicks(list.searchField(), QStringLiteral("SIZE"));
     EXPECT_EQ(tree->topLevelItem(1)->childCount(), 0);
     EXPECT_EQ(tree->topLevelItem(2)->childCount(), 1);
