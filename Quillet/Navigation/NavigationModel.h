@@ -46,6 +46,8 @@ public:
     explicit NavigationModel(Services services, QObject* parent = nullptr);
     ~NavigationModel() override;
     static NavigationModel& shared();
+    // The macro editors' shared state that goes with this navigation.
+    SheetsModel2& sheets2() const { return m_services.sheets2; }
 
     bool openEditorWindow() const { return m_openEditorWindow; }
     void setOpenEditorWindow(bool open);

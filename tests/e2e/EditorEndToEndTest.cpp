@@ -304,6 +304,43 @@ protected:
             std::chrono::seconds(20));
         return editor;
     }
+    // The program's window with that title once it shows; none when it does not come.
+    std::optional<ScreenRect> windowAppearing(const char* title, std::chrono::seconds within = std::chrono::seconds(20))
+    {
+        std::optional<ScreenRect> shown;
+        XvfbServer::waitFor(
+            [&] {
+                shown = windowOf(x, quillet->processId(), title);
+                return shown.has_value();
+            },
+            within);
+        return shown;
+    }
+    // The editor opened on last time's snippet, with the caret at the end of its text; none
+    // (after a failed check) when any step did not come.
+    std::optional<ScreenRect> openEditorWithTheCaretAtTheTextsEnd()
+    {
+        const std::optional<ScreenRect> editor = openEditorFromTheSnippetMenu();
+        if (!editor) {
+            ADD_FAILURE() << "no editor window";
+            return std::nullopt;
+        }
+        constexpr int belowToolbar = 36;
+        const ScreenRect firstLine{editor->x + 560, editor->y + belowToolbar, 400, 40};
+        if (!XvfbServer::waitFor([&] { return focusIsIn(*editor); }) ||
+            !XvfbServer::waitFor([&] { return textIsDrawnIn(firstLine); }, std::chrono::seconds(10))) {
+            ADD_FAILURE() << "the snippet's text is not shown";
+            return std::nullopt;
+        }
+        // A click below the text puts the caret at its end; the keys wait for the caret.
+        const QList<unsigned long> before = pixels(firstLine);
+        clickAt(editor->x + editor->width - 120, editor->y + editor->height * 2 / 3);
+        if (!XvfbServer::waitFor([&] { return pixels(firstLine) != before; }, std::chrono::seconds(5))) {
+            ADD_FAILURE() << "no caret";
+            return std::nullopt;
+        }
+        return editor;
+    }
     // Alt+F4 closes the editor (the program goes back to the tray), then the menu quits it.
     void closeTheEditorAndQuit(const ScreenRect& editor)
     {
@@ -658,17 +695,8 @@ TEST_F(EditorEndToEndTest, ctrl2InTheTextViewInsertsATextField)
         Quillet::SettingsController(standard, nullptr).setOpenMacroSettingsAfterInsert(false);
     }
     startQuillet();
-    const std::optional<ScreenRect> editor = openEditorFromTheSnippetMenu();
-    ASSERT_TRUE(editor) << "no editor window";
-    constexpr int belowToolbar = 36;
-    ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*editor); }));
-    const ScreenRect firstLine{editor->x + 560, editor->y + belowToolbar, 400, 40};
-    ASSERT_TRUE(XvfbServer::waitFor([&] { return textIsDrawnIn(firstLine); }, std::chrono::seconds(10)));
-    // A click below the text puts the caret at its end; the keys wait for the caret.
-    const QList<unsigned long> before = pixels(firstLine);
-    clickAt(editor->x + editor->width - 120, editor->y + editor->height * 2 / 3);
-    ASSERT_TRUE(XvfbServer::waitFor([&] { return pixels(firstLine) != before; }, std::chrono::seconds(5)))
-        << "no caret";
+    const std::optional<ScreenRect> editor = openEditorWithTheCaretAtTheTextsEnd();
+    ASSERT_TRUE(editor);
     fixture->press(kControl);
     fixture->tap(kTwo);
     fixture->release(kControl);
@@ -916,14 +944,8 @@ TEST_F(EditorEndToEndTest, altEInTheFillInFormOpensTheEditor)
     fixture->tap(kE);
     fixture->release(kAlt);
 
-    std::optional<ScreenRect> editor;
-    ASSERT_TRUE(XvfbServer::waitFor(
-        [&] {
-            editor = windowOf(x, quillet->processId(), "Snippet Editor");
-            return editor.has_value();
-        },
-        std::chrono::seconds(20)))
-        << "no editor window";
+    const std::optional<ScreenRect> editor = windowAppearing("Snippet Editor");
+    ASSERT_TRUE(editor) << "no editor window";
     EXPECT_TRUE(XvfbServer::waitFor([&] { return !windowOf(x, quillet->processId(), "Complete your snippet"); }))
         << "the fill-in window stayed";
     ASSERT_TRUE(XvfbServer::waitFor([&] { return !selectedBands(listOf(*editor)).isEmpty(); }))
@@ -1405,3 +1427,63 @@ TEST_F(EditorEndToEndTest, afterACrashTheNextStartAsksAndSendSavesTheReportWithT
 }
 
 } // namespace
+
+// A new user's first macro: Insert Macro puts a text field into the snippet and opens its
+// editor at once; the field named there and saved is the one the fill-in form asks for when
+// the abbreviation is typed in another application.
+TEST_F(EditorEndToEndTest, aTextFieldInsertedAndNamedInItsEditorIsAskedForWhenTheSnippetExpands)
+{
+    installLibrary([this](Quillet::PersistenceController& controller) {
+        Quillet::JtCategory* work = folderIn(controller, QStringLiteral("Work"), 0);
+        folderUuid = work->uuid().value_or(QString());
+        Quillet::JtSnippet* greeting = snippetIn(work, QStringLiteral("Greeting"), QStringLiteral("Hello "));
+        greeting->setAbbreviation(QStringLiteral("xhlo"));
+        snippetUuid = greeting->uuid();
+        lastSelectedFolder = folderUuid;
+        lastSelectedSnippets = {snippetUuid};
+    });
+    startQuillet();
+    ASSERT_TRUE(quillet->waitForLine("Adding eventTap"));
+    const std::optional<ScreenRect> editor = openEditorWithTheCaretAtTheTextsEnd();
+    ASSERT_TRUE(editor);
+
+    // Ctrl+2 is the menu's Text entry; the editor of the new field opens over the window.
+    fixture->press(kControl);
+    fixture->tap(kTwo);
+    fixture->release(kControl);
+    const std::optional<ScreenRect> sheet = windowAppearing("Macro Editor");
+    ASSERT_TRUE(sheet) << "no macro editor";
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*sheet); })) << "the sheet has no keyboard";
+    // The label field has the keyboard; Tab goes on to the default text; Ctrl+Return saves.
+    type(QStringLiteral("city"));
+    fixture->tap(kTab);
+    type(QStringLiteral("Perth"));
+    fixture->press(kControl);
+    fixture->tap(kReturn);
+    fixture->release(kControl);
+    EXPECT_TRUE(storedTextBecomes(QStringLiteral("Hello %textfield:name=city:default=Perth:textfield%"),
+                                  std::chrono::seconds(10)))
+        << storedText(store, snippetUuid).value_or(QStringLiteral("<none>")).toStdString();
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return !windowOf(x, quillet->processId(), "Macro Editor"); }))
+        << "the sheet stayed after saving";
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*editor); }));
+    closeTheEditor(*editor);
+
+    auto widget =
+        Follower::started(environment, QUILLET_TEXT_WIDGET_HELPER, QProcess::ForwardedErrorChannel, {});
+    ASSERT_TRUE(widget->waitForLine("ready"));
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return activeWindowPid() == widget->processId(); }));
+    ASSERT_TRUE(fixture->typeText(QStringLiteral("xhlo ")));
+    const std::optional<ScreenRect> form = windowAppearing("Complete your snippet");
+    ASSERT_TRUE(form) << "no fill-in window";
+    // The field starts with the default given in the editor; Return pastes it.
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*form); }));
+    fixture->tap(kReturn);
+    EXPECT_TRUE(XvfbServer::waitFor(
+        [&] {
+            widget->read();
+            return widget->lastText().startsWith(QStringLiteral("Hello Perth"));
+        },
+        std::chrono::seconds(20)))
+        << widget->lastText().toStdString();
+}

@@ -44,10 +44,10 @@ bool SnippetListToolbarModel::insertMacroEnabled() const
     return m_insertMacro && selected.size() == 1 && (*selected.begin())->formatted() != SnippetType::image;
 }
 
-void SnippetListToolbarModel::insertMacro(MacroType type)
+void SnippetListToolbarModel::insertMacro(MacroType type, const std::optional<QString>& macroString)
 {
     if (insertMacroEnabled())
-        m_insertMacro(type);
+        m_insertMacro(type, macroString);
 }
 
 bool SnippetListToolbarModel::previewToggleEnabled() const

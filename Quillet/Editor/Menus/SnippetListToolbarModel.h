@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Quillet/Macros/MacroType.h"
+
+#include <optional>
 #include "SnippetActionServices.h"
 #include "SnippetDeletion.h"
 
@@ -18,7 +20,8 @@ class JtSnippet;
 class SnippetListToolbarModel {
 public:
     // Inserts a macro into the snippet editor's text view.
-    using InsertMacro = std::function<void(MacroType)>;
+    // A macro string, or none for the type's template.
+    using InsertMacro = std::function<void(MacroType, const std::optional<QString>&)>;
 
     SnippetListToolbarModel(SnippetActionServices& services, InsertMacro insertMacro);
     ~SnippetListToolbarModel();
@@ -33,7 +36,7 @@ public:
 
     // Macros go into one text snippet only: never into an image or into several at once.
     bool insertMacroEnabled() const;
-    void insertMacro(MacroType type);
+    void insertMacro(MacroType type, const std::optional<QString>& macroString = std::nullopt);
 
     bool previewToggleEnabled() const;
     bool previewToggleChecked() const;
