@@ -129,7 +129,7 @@ SnippetEditorMainView::SnippetEditorMainView(Services services, QWidget* parent)
         },
         m_services.copy, m_detailColumn);
     m_detailColumn->addWidget(m_detail);
-    // The labeled macros' own editor comes with the macro editors.
+    // Stands in until the parts hand over the macro editor.
     auto* macroEditor = new QLabel(tr("No macro selected"), m_detailColumn);
     macroEditor->setAlignment(Qt::AlignCenter);
     macroEditor->setEnabled(false);
@@ -299,7 +299,10 @@ void SnippetEditorMainView::showColumnsOf(JtCategory* category)
     case ContentColumn::empty:
         break;
     case ContentColumn::macroList: {
-        // The labeled macros' list comes with the macro editors.
+        if (m_macroListFactory) {
+            m_content = m_macroListFactory();
+            break;
+        }
         auto* list = new QListWidget;
         list->setAccessibleName(tr("Labeled Macros"));
         m_content = list;
@@ -312,6 +315,21 @@ void SnippetEditorMainView::showColumnsOf(JtCategory* category)
     fill(m_contentSlot, m_content);
     orderColumnsForTab();
     m_contentSlot->setMinimumWidth(column == ContentColumn::empty ? 0 : contentMinimumWidth);
+}
+
+void SnippetEditorMainView::setLabeledMacroViews(std::function<QWidget*()> listFactory, QWidget* editor)
+{
+    m_macroListFactory = std::move(listFactory);
+    const bool shown = m_detailColumn->currentWidget() == m_macroEditor;
+    m_detailColumn->removeWidget(m_macroEditor);
+    delete m_macroEditor;
+    m_macroEditor = editor;
+    m_detailColumn->addWidget(editor);
+    if (shown)
+        m_detailColumn->setCurrentWidget(editor);
+    m_shownCategory = nullptr;
+    m_contentColumn = ContentColumn::empty;
+    showColumnsOf(m_services.navigation.selectedCategory());
 }
 
 void SnippetEditorMainView::commitPendingEdits()
@@ -464,13 +482,17 @@ void SnippetEditorMainView::presentSheet(QPointer<Sheet>& sheet, bool wanted, co
 void SnippetEditorMainView::setStatisticsShown(bool shown)
 {
     m_statisticsShown = shown;
+    const bool wasOpen = m_statistics;
     presentSheet<EditorSheetDialog>(
         m_statistics, shown, [this] { return new EditorSheetDialog(tr("Statistics"), this); }, [this] {
         m_statisticsShown = false;
         emit statisticsDismissed();
     });
-    if (m_statistics)
-        m_statistics->setMaximumWidth(300);
+    if (!m_statistics)
+        return;
+    m_statistics->setMaximumWidth(300);
+    if (!wasOpen && m_statisticsContent)
+        m_statistics->setContent(m_statisticsContent(m_statistics));
 }
 
 void SnippetEditorMainView::presentFolderSettings()

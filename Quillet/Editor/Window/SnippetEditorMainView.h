@@ -54,6 +54,8 @@ public:
     void setSnippetListFactory(ContentFactory factory);
     void setPendingEditsCommitter(std::function<void()> commit) { m_commitPendingEdits = std::move(commit); }
     void setFolderChooser(FolderChooser chooser) { m_chooseFolder = std::move(chooser); }
+    // The "Labeled Macros" entry's list (made each time the entry is chosen) and its editor.
+    void setLabeledMacroViews(std::function<QWidget*()> listFactory, QWidget* editor);
 
     // Inline edits of the list and the text not yet stored reach the library; before hiding
     // and before the program quits.
@@ -61,6 +63,11 @@ public:
 
     // The statistics sheet follows the application's state; closing it tells through the signal.
     void setStatisticsShown(bool shown);
+    // Makes the statistics sheet's content each time the sheet opens (it reads the record then).
+    void setStatisticsContentFactory(std::function<QWidget*(EditorSheetDialog* sheet)> factory)
+    {
+        m_statisticsContent = std::move(factory);
+    }
 
     SnippetEditorMainModel::ContentColumn contentColumn() const { return m_contentColumn; }
     SnippetEditorMainModel::DetailColumn detailColumn() const;
@@ -68,6 +75,7 @@ public:
     SnippetSplitViewDetailView* detail() const { return m_detail; }
     JtSnippetEditorTextPanel& editorPanel() const { return m_services.editor; }
     QWidget* content() const { return m_content; }
+    QWidget* macroEditor() const { return m_macroEditor; }
     QMessageBox* deletionAlert() const { return m_deletionAlert; }
     EditorSheetDialog* statisticsSheet() const { return m_statistics; }
     FolderSettingsView* folderSettingsSheet() const { return m_folderSettings; }
@@ -121,6 +129,7 @@ private:
     QStackedWidget* m_detailColumn;
     SnippetSplitViewDetailView* m_detail;
     QWidget* m_macroEditor;
+    std::function<QWidget*()> m_macroListFactory;
     QPointer<JtCategory> m_shownCategory;
     SnippetEditorMainModel::ContentColumn m_contentColumn = SnippetEditorMainModel::ContentColumn::empty;
     QRect m_kept; // the frame's corner and the size when the window last closed, for this run
@@ -131,6 +140,7 @@ private:
     bool m_statisticsShown = false;
     bool m_exporterOpen = false;
     QPointer<EditorSheetDialog> m_statistics;
+    std::function<QWidget*(EditorSheetDialog*)> m_statisticsContent;
     QPointer<FolderSettingsView> m_folderSettings;
     QPointer<SnippetSettingsView> m_snippetSettings;
     QPointer<QMessageBox> m_deletionAlert;
