@@ -62,7 +62,8 @@ enum : unsigned {
     kEscape = 9,
     kHome = 110,
     kSpace = 65,
-    kJ = 44
+    kJ = 44,
+    kH = 43
 };
 constexpr unsigned leftButton = 1;
 
@@ -1284,10 +1285,48 @@ TEST_F(EditorEndToEndTest, aFolderShortcutRecordedInTheFolderSheetOpensTheMenuOn
         return sheet && focusIsIn(*sheet);
     }, std::chrono::seconds(10))) << "no folder sheet";
 
-    // From the title Tab goes to the recorder, Space starts it, the chord is recorded and
-    // Return is the sheet's "Done".
-    fixture->tap(kTab);
-    fixture->tap(kSpace);
+    // A click on the recorder, right of its caption "Folder Shortcut" (the second caption of the
+    // sheet), starts it; like a person, the test presses a chord once the recorder shows that it
+    // records. A chord that another client holds is refused with an alert, whose OK goes back to
+    // recording; the next chord is recorded, and Return is the sheet's "Done".
+    XGrabKey(x, kH, ControlMask | Mod1Mask, DefaultRootWindow(x), True, GrabModeAsync, GrabModeAsync);
+    XSync(x, False);
+    // Title, Folder Shortcut, Creation date, Expand abbreviation in: the sheet is drawn.
+    QList<Band> captions;
+    ASSERT_TRUE(XvfbServer::waitFor([&] {
+        captions = bands({sheet->x + 10, sheet->y, 140, sheet->height}, isText);
+        return captions.size() >= 4;
+    })) << "the sheet shows " << captions.size() << " captions";
+    const ScreenRect recorder{sheet->x + sheet->width / 2, sheet->y + captions[1].top - 4, sheet->width / 2 - 50,
+                              captions[2].top - captions[1].top - 8};
+    // The button says "Record Shortcut", then the shorter "Type Shortcut" while it records (a
+    // pressed button only looks sunken).
+    const auto textWidth = [&] {
+        const QList<unsigned long> area = pixels(recorder);
+        int left = recorder.width, right = -1;
+        for (qsizetype i = 0; i < area.size(); ++i) {
+            const unsigned long pixel = area.at(i);
+            if (isText(int((pixel >> 16) & 0xff), int((pixel >> 8) & 0xff), int(pixel & 0xff))) {
+                left = std::min(left, int(i % recorder.width));
+                right = std::max(right, int(i % recorder.width));
+            }
+        }
+        return right - left;
+    };
+    const int idle = textWidth();
+    clickAt(recorder.x + recorder.width / 2, sheet->y + captions[1].bottom + 6);
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return textWidth() < idle - 6; }, std::chrono::seconds(5)))
+        << "the recorder does not record";
+    chord({kControl, kAlt}, kH);
+    std::optional<ScreenRect> alert;
+    ASSERT_TRUE(XvfbServer::waitFor([&] {
+        alert = windowOf(x, quillet->processId(), "The key combination Ctrl+Alt+H cannot be used");
+        return alert && focusIsIn(*alert);
+    }, std::chrono::seconds(10))) << "no alert for a chord another program holds";
+    fixture->tap(kReturn);
+    ASSERT_TRUE(XvfbServer::waitFor([&] {
+        return !windowOf(x, quillet->processId(), "The key combination") && focusIsIn(*sheet);
+    }));
     chord({kControl, kAlt}, kJ);
     fixture->tap(kReturn);
     ASSERT_TRUE(XvfbServer::waitFor(
