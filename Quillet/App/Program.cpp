@@ -134,9 +134,9 @@ int runProgram(int argc, char* argv[])
     DataRepairs repairs(persistence, Platform::Defaults::standard(), &loginItem);
     // One search index for the snippet menu and the editor's lists, made at the first search.
     std::unique_ptr<SnippetSearchIndex> searchIndex;
-    const auto sharedSearchIndex = [&searchIndex, library]() -> SnippetSearchIndex& {
+    const auto sharedSearchIndex = [&searchIndex, library, &persistence]() -> SnippetSearchIndex& {
         if (!searchIndex)
-            searchIndex = std::make_unique<SnippetSearchIndex>(library);
+            searchIndex = std::make_unique<SnippetSearchIndex>(library, persistence.persistentContainer());
         return *searchIndex;
     };
     std::unique_ptr<SnippetStatusMenu> statusMenu;

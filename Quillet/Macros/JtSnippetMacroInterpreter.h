@@ -41,12 +41,18 @@ using TokenFieldObject = std::variant<QString, JtDateToken>;
 // and preview texts. Main thread only.
 class JtSnippetMacroInterpreter {
 public:
+    // The application reads its library and preferences. A display-only interpreter shows a
+    // file from outside: it reaches neither, builds every label from the macro alone and
+    // writes no log line of its own.
+    enum class Reach { application, displayOnly };
+
     struct Environment {
         QString localeIdentifier;   // empty: the first of the user's preferred languages
         QString timeZoneIdentifier; // empty: the system's zone
         const SettingsController* settings = nullptr; // null: the shared preferences
         const SnippetLookup* snippets = nullptr;      // null: no snippet is found
         MacroSnippetLibrary* library = nullptr;       // null: the library holds no snippet
+        Reach reach = Reach::application;
     };
 
     JtSnippetMacroInterpreter();
@@ -98,7 +104,8 @@ public:
     QString formattedDateWithCustomFormat(const QString& format, const QDateTime& date);
     QList<TokenFieldObject> tokenFieldObjects(const QString& format) const;
 
-    // Preview texts. A missing type is taken from macroType.
+    // Preview texts. A missing type is taken from macroType. Display-only: a snippet macro
+    // shows its abbreviation, a key macro only its named key.
     QString previewValue(const QString& macroString, std::optional<MacroType> type = std::nullopt);
     // Every macro replaced by "[" + its type's title + "]"; changes `text` and returns it.
     QString replacingMacrosWithTitles(QString& text) const;

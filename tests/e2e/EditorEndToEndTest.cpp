@@ -58,7 +58,9 @@ enum : unsigned {
     kN = 57,
     kRight = 114,
     kEscape = 9,
-    kHome = 110
+    kHome = 110,
+    kSpace = 65,
+    kJ = 44
 };
 constexpr unsigned leftButton = 1;
 
@@ -1130,10 +1132,10 @@ TEST_F(EditorEndToEndTest, aSnippetIsMadeMovedTrashedAndRestoredWithTheKeysAlone
         fixture->tap(kUp); // from the first entry round to the last
         fixture->tap(kReturn);
     };
-    // From the list three stops back (search field, Add Folder) to the sidebar, to the entry
-    // whose title starts with `letter` (the tree's type-ahead), and, once the entry's list shows
-    // the snippet, forward again to the list.
-    const auto listOfTheEntry = [&](const ScreenRect& sidebar, const ScreenRect& list, const QString& letter) {
+    // From the list three stops back (search field, Add Folder) to the sidebar, `steps` entries
+    // up or down with the arrow key (each one selects the entry it reaches), and, once the
+    // entry's list shows the snippet, forward again to the list.
+    const auto listOfTheEntry = [&](const ScreenRect& sidebar, const ScreenRect& list, unsigned arrow, int steps) {
         const QList<unsigned long> before = pixels(list);
         for (int i = 0; i < 3; ++i)
             chord(kShift, kTab);
@@ -1141,12 +1143,14 @@ TEST_F(EditorEndToEndTest, aSnippetIsMadeMovedTrashedAndRestoredWithTheKeysAlone
             const QList<Band> selected = selectedBands(sidebar);
             return selected.isEmpty() ? -1 : selected.first().top;
         };
-        const int was = selectedTop();
-        type(letter);
-        if (!XvfbServer::waitFor([&] { return selectedTop() != was && selectedTop() >= 0; },
-                                 std::chrono::seconds(5))) {
-            ADD_FAILURE() << "the selection stays at " << was << " in the sidebar";
-            return false;
+        for (int step = 1; step <= steps; ++step) {
+            const int was = selectedTop();
+            fixture->tap(arrow);
+            if (!XvfbServer::waitFor([&] { return selectedTop() != was && selectedTop() >= 0; },
+                                     std::chrono::seconds(5))) {
+                ADD_FAILURE() << "arrow key " << step << " of " << steps << ": the selection stays at " << was;
+                return false;
+            }
         }
         const bool shown = XvfbServer::waitFor(
             [&] { return pixels(list) != before && !bands(list, isText).isEmpty(); }, std::chrono::seconds(10));
@@ -1157,6 +1161,12 @@ TEST_F(EditorEndToEndTest, aSnippetIsMadeMovedTrashedAndRestoredWithTheKeysAlone
     const std::optional<ScreenRect> editor = openEditorFromTheSnippetMenu();
     ASSERT_TRUE(editor) << "no editor window";
     ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*editor); }));
+    // Ctrl+N as soon as the window has the keys, before last time's folder is back: the new
+    // snippet goes there once it is.
+    chord(kControl, kN);
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return storedValue(store, count, QString()) == QStringLiteral("1"); },
+                                    std::chrono::seconds(10)))
+        << "no new snippet";
     // The fixed entries are made at the first start, a moment after the window shows: the
     // sidebar then lists eight in dark text, and the folder that is not selected.
     const ScreenRect sidebar = sidebarOf(*editor);
@@ -1165,12 +1175,8 @@ TEST_F(EditorEndToEndTest, aSnippetIsMadeMovedTrashedAndRestoredWithTheKeysAlone
     ASSERT_TRUE(XvfbServer::waitFor([&] { return !selectedBands(sidebar).isEmpty(); }, std::chrono::seconds(10)))
         << "no folder selected";
 
-    // Ctrl+N leaves the keys in the new row's title; Tab goes on to its abbreviation, Tab
-    // again to its text.
-    chord(kControl, kN);
-    ASSERT_TRUE(XvfbServer::waitFor([&] { return storedValue(store, count, QString()) == QStringLiteral("1"); },
-                                    std::chrono::seconds(10)))
-        << "no new snippet";
+    // Ctrl+N left the keys in the new row's title; Tab goes on to its abbreviation, Tab again
+    // to its text.
     type(greeting);
     fixture->tap(kTab);
     type(QStringLiteral("xgr"));
@@ -1190,7 +1196,7 @@ TEST_F(EditorEndToEndTest, aSnippetIsMadeMovedTrashedAndRestoredWithTheKeysAlone
 
     // In Home the row menu's last item trashes the snippet.
     const ScreenRect list = listOf(*editor);
-    ASSERT_TRUE(listOfTheEntry(sidebar, list, QStringLiteral("h"))) << "Home does not list the snippet";
+    ASSERT_TRUE(listOfTheEntry(sidebar, list, kDown, 1)) << "Home does not list the snippet";
     chord(kShift, kF10);
     ASSERT_TRUE(popupsBecome(1)) << "no row menu in Home";
     fixture->tap(kUp);
@@ -1198,7 +1204,8 @@ TEST_F(EditorEndToEndTest, aSnippetIsMadeMovedTrashedAndRestoredWithTheKeysAlone
     ASSERT_TRUE(becomes(trashedOf, QStringLiteral("1")));
 
     // In the Trash the row menu moves the snippet back.
-    ASSERT_TRUE(listOfTheEntry(sidebar, list, QStringLiteral("t"))) << "the Trash does not list the snippet";
+    // Up from Home: Work, then over the Folders title to the Trash.
+    ASSERT_TRUE(listOfTheEntry(sidebar, list, kUp, 2)) << "the Trash does not list the snippet";
     moveToHome();
     EXPECT_TRUE(becomes(trashedOf, QStringLiteral("0")));
     EXPECT_EQ(stored(folderOf), QStringLiteral("Home"));
@@ -1266,4 +1273,89 @@ TEST_F(EditorEndToEndTest, aTextFieldInsertedAndNamedInItsEditorIsAskedForWhenTh
         },
         std::chrono::seconds(20)))
         << widget->lastText().toStdString();
+}
+
+// A folder's shortcut recorded in its settings sheet by pressing it is in force at once: pressed
+// over another application it opens the snippet menu on that folder alone, whose first result
+// for a search the menu shared by both folders would not give.
+TEST_F(EditorEndToEndTest, aFolderShortcutRecordedInTheFolderSheetOpensTheMenuOnThatFolder)
+{
+    installLibrary([this](Quillet::PersistenceController& controller) {
+        Quillet::JtCategory* work = folderIn(controller, QStringLiteral("Work"), 0);
+        Quillet::JtCategory* home = folderIn(controller, QStringLiteral("Home"), 1);
+        snippetIn(work, QStringLiteral("Greeting Work"), QStringLiteral("Hello from Work"));
+        snippetIn(home, QStringLiteral("Greeting Home"), QStringLiteral("Hello from Home"));
+        lastSelectedFolder = work->uuid().value_or(QString());
+    });
+    const auto chord = [this](std::initializer_list<unsigned> modifiers, unsigned key) {
+        for (const unsigned modifier : modifiers)
+            fixture->press(modifier);
+        fixture->tap(key);
+        for (auto it = std::rbegin(modifiers); it != std::rend(modifiers); ++it)
+            fixture->release(*it);
+    };
+    const char* shortcutOf = R"(SELECT "shortcutKeyCode" FROM "Category" WHERE "title" = ?)";
+    startQuillet();
+    ASSERT_TRUE(quillet->waitForLine("Adding eventTap"));
+    const std::optional<ScreenRect> editor = openEditorFromTheSnippetMenu();
+    ASSERT_TRUE(editor) << "no editor window";
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*editor); }));
+
+    // Work is selected once the sidebar is complete; Home is the last row, below it. A click
+    // selects Home and gives the sidebar the keys; its row menu's third item opens the folder's
+    // settings.
+    const ScreenRect sidebar = sidebarOf(*editor);
+    QList<Band> below;
+    ASSERT_TRUE(XvfbServer::waitFor([&] {
+        const QList<Band> selected = selectedBands(sidebar);
+        const QList<Band> rows = bands(sidebar, isText);
+        below.clear();
+        for (const Band& band : rows)
+            if (!selected.isEmpty() && band.top > selected.first().bottom)
+                below.append(band);
+        return rows.size() >= 9 && below.size() == 1;
+    }, std::chrono::seconds(20))) << "the sidebar does not show Work selected above Home";
+    const Band* const home = &below.first();
+    const int homeY = sidebar.y + home->centre();
+    clickAt(sidebar.x + 60, homeY);
+    ASSERT_TRUE(XvfbServer::waitFor(
+        [&] { return !selectedBands({sidebar.x, homeY - 2, sidebar.width, 4}).isEmpty(); }))
+        << "Home was not selected";
+    chord({kShift}, kF10);
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return QuilletTest::popupsOf(x, quillet->processId()) == 1; },
+                                    std::chrono::seconds(5)))
+        << "no folder menu";
+    // The menu takes the keys a moment after it shows: Down until it marks its first item.
+    ASSERT_TRUE(markTheMenusFirstItem()) << "the folder menu takes no keys";
+    for (int i = 0; i < 2; ++i)
+        fixture->tap(kDown);
+    fixture->tap(kReturn);
+    std::optional<ScreenRect> sheet;
+    ASSERT_TRUE(XvfbServer::waitFor([&] {
+        sheet = windowOf(x, quillet->processId(), "Folder settings");
+        return sheet && focusIsIn(*sheet);
+    }, std::chrono::seconds(10))) << "no folder sheet";
+
+    // From the title Tab goes to the recorder, Space starts it, the chord is recorded and
+    // Return is the sheet's "Done".
+    fixture->tap(kTab);
+    fixture->tap(kSpace);
+    chord({kControl, kAlt}, kJ);
+    fixture->tap(kReturn);
+    ASSERT_TRUE(XvfbServer::waitFor(
+        [&] { return storedValue(store, shortcutOf, QStringLiteral("Home")) == QStringLiteral("38"); },
+        std::chrono::seconds(10)))
+        << storedValue(store, shortcutOf, QStringLiteral("Home")).value_or(QStringLiteral("<none>")).toStdString();
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return !windowOf(x, quillet->processId(), "Folder settings"); }));
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*editor); }));
+    closeTheEditor(*editor);
+
+    auto widget =
+        Follower::started(environment, QUILLET_TEXT_WIDGET_HELPER, QProcess::ForwardedErrorChannel, {});
+    ASSERT_TRUE(widget->waitForLine("ready"));
+    chord({kControl, kAlt}, kJ);
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return QuilletTest::popupsOf(x, quillet->processId()) == 1; }))
+        << "the folder's shortcut opened no menu";
+    type(QStringLiteral("greeting\n"));
+    EXPECT_TRUE(widgetShows(*widget, QStringLiteral("Hello from Home"))) << widget->lastText().toStdString();
 }

@@ -38,10 +38,7 @@ SnippetListToolbar::SnippetListToolbar(SnippetActionServices& services,
     setToolButtonStyle(Qt::ToolButtonFollowStyle);
 
     m_newSnippet = addAction(QIcon::fromTheme(QStringLiteral("document-new")), tr("New Snippet"), this,
-                             [this] {
-                                 if (JtSnippet* snippet = m_model.newSnippet())
-                                     emit snippetCreated(snippet);
-                             });
+                             [this] { m_model.newSnippet([this](JtSnippet* made) { emit snippetCreated(made); }); });
     // Ctrl+N anywhere in the window, as the program's New command.
     m_newSnippet->setShortcut(QKeySequence::New);
 

@@ -7,6 +7,7 @@
 #include "SnippetDeletion.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <functional>
 
@@ -23,9 +24,15 @@ public:
     using InsertMacro = std::function<void(MacroType, const std::optional<QString>&)>;
 
     SnippetListToolbarModel(SnippetActionServices& services, InsertMacro insertMacro);
+    ~SnippetListToolbarModel();
+    SnippetListToolbarModel(const SnippetListToolbarModel&) = delete;
+    SnippetListToolbarModel& operator=(const SnippetListToolbarModel&) = delete;
 
-    // Into the selected folder, or All Snippets for any other entry; selected and scrolled to.
-    JtSnippet* newSnippet();
+    // Into the selected folder, or All Snippets for any other entry; selected and scrolled to,
+    // then handed to `made`. While a start is still bringing back the last selection the snippet
+    // is made once it is back: made before, it would miss the folder shown a moment later and
+    // lose its selection to the one brought back. Presses while it waits make no more snippets.
+    void newSnippet(std::function<void(JtSnippet*)> made);
 
     // Macros go into one text snippet only: never into an image or into several at once.
     bool insertMacroEnabled() const;
@@ -52,6 +59,7 @@ private:
     SnippetActionServices& m_services;
     InsertMacro m_insertMacro;
     SnippetDeletion m_deletion;
+    QMetaObject::Connection m_waitingNewSnippet;
 };
 
 } // namespace Quillet

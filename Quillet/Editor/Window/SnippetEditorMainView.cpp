@@ -12,6 +12,7 @@
 #include "Quillet/Library/PersistenceController.h"
 #include "Quillet/Navigation/NavigationModel.h"
 #include "Quillet/Navigation/SheetsModel.h"
+#include "Quillet/Navigation/SnippetListModel.h"
 #include "Quillet/Preferences/SettingsController.h"
 
 #include <QCursor>
@@ -457,8 +458,9 @@ void SnippetEditorMainView::presentPendingState()
     presentExporter(m_services.navigation.exportingSnippets());
 }
 
-void SnippetEditorMainView::presentSheet(QPointer<EditorSheetDialog>& sheet, bool wanted,
-                                         const QString& title, std::function<void()> dismissed)
+template <typename Sheet>
+void SnippetEditorMainView::presentSheet(QPointer<Sheet>& sheet, bool wanted, const std::function<Sheet*()>& make,
+                                         std::function<void()> dismissed)
 {
     if (!wanted) {
         if (sheet)
@@ -467,7 +469,7 @@ void SnippetEditorMainView::presentSheet(QPointer<EditorSheetDialog>& sheet, boo
     }
     if (sheet || !isVisible())
         return;
-    auto* opened = new EditorSheetDialog(title, this);
+    Sheet* opened = make();
     opened->setAttribute(Qt::WA_DeleteOnClose);
     sheet = opened;
     connect(opened, &QDialog::finished, this, [&sheet, dismissed = std::move(dismissed)] {
@@ -480,7 +482,8 @@ void SnippetEditorMainView::presentSheet(QPointer<EditorSheetDialog>& sheet, boo
 void SnippetEditorMainView::setStatisticsShown(bool shown)
 {
     m_statisticsShown = shown;
-    presentSheet(m_statistics, shown, tr("Statistics"), [this] {
+    presentSheet<EditorSheetDialog>(
+        m_statistics, shown, [this] { return new EditorSheetDialog(tr("Statistics"), this); }, [this] {
         m_statisticsShown = false;
         emit statisticsDismissed();
     });
@@ -490,14 +493,25 @@ void SnippetEditorMainView::setStatisticsShown(bool shown)
 
 void SnippetEditorMainView::presentFolderSettings()
 {
-    presentSheet(m_folderSettings, m_services.sheets.categoryBeingEdited(), tr("Folder Settings"),
-                 [this] { m_services.sheets.setCategoryBeingEdited(nullptr); });
+    presentSheet<FolderSettingsView>(
+        m_folderSettings, m_services.sheets.categoryBeingEdited(),
+        [this] {
+            return new FolderSettingsView({m_services.persistence, m_services.sheets, m_services.navigation},
+                                          m_services.sheets.categoryBeingEdited(), this);
+        },
+        [this] { m_services.sheets.setCategoryBeingEdited(nullptr); });
 }
 
 void SnippetEditorMainView::presentSnippetSettings()
 {
-    presentSheet(m_snippetSettings, m_services.sheets.snippetBeingEdited(), tr("Snippet Settings"),
-                 [this] { m_services.sheets.setSnippetBeingEdited(nullptr); });
+    presentSheet<SnippetSettingsView>(
+        m_snippetSettings, m_services.sheets.snippetBeingEdited(),
+        [this] {
+            return new SnippetSettingsView({m_services.persistence, m_services.settings, m_services.navigation,
+                                            SnippetListModel::shared()},
+                                           m_services.sheets.snippetBeingEdited(), this);
+        },
+        [this] { m_services.sheets.setSnippetBeingEdited(nullptr); });
 }
 
 void SnippetEditorMainView::presentDeletionAlert(bool show)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "EditorSheetDialog.h"
+#include "Quillet/Settings/Sheets/FolderSettingsView.h"
+#include "Quillet/Settings/Sheets/SnippetSettingsView.h"
 #include "Quillet/Editor/Detail/SnippetSplitViewDetailView.h"
 #include "SnippetEditorMainModel.h"
 
@@ -71,8 +73,8 @@ public:
     QWidget* macroEditor() const { return m_macroEditor; }
     QMessageBox* deletionAlert() const { return m_deletionAlert; }
     EditorSheetDialog* statisticsSheet() const { return m_statistics; }
-    EditorSheetDialog* folderSettingsSheet() const { return m_folderSettings; }
-    EditorSheetDialog* snippetSettingsSheet() const { return m_snippetSettings; }
+    FolderSettingsView* folderSettingsSheet() const { return m_folderSettings; }
+    SnippetSettingsView* snippetSettingsSheet() const { return m_snippetSettings; }
 
 signals:
     void statisticsDismissed();
@@ -105,7 +107,8 @@ private:
     void presentDeletionAlert(bool show);
     void presentExporter(bool exporting);
     // Opens the sheet while it is wanted and the window shows; closes it when no longer wanted.
-    void presentSheet(QPointer<EditorSheetDialog>& sheet, bool wanted, const QString& title,
+    template <typename Sheet>
+    void presentSheet(QPointer<Sheet>& sheet, bool wanted, const std::function<Sheet*()>& make,
                       std::function<void()> dismissed);
 
     Services m_services;
@@ -132,8 +135,8 @@ private:
     bool m_statisticsShown = false;
     bool m_exporterOpen = false;
     QPointer<EditorSheetDialog> m_statistics;
-    QPointer<EditorSheetDialog> m_folderSettings;
-    QPointer<EditorSheetDialog> m_snippetSettings;
+    QPointer<FolderSettingsView> m_folderSettings;
+    QPointer<SnippetSettingsView> m_snippetSettings;
     QPointer<QMessageBox> m_deletionAlert;
 };
 

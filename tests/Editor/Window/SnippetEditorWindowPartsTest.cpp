@@ -303,6 +303,33 @@ TEST_F(WiredEditorWindow, newSnippetOpensItsTitleAndRowFieldsLeaveTheTabChainWit
     }
 }
 
+// Ctrl+N pressed as the window first shows, before the last selection is back: the snippet
+// goes into the folder brought back, once it is, and stays selected with its title open.
+TEST_F(WiredEditorWindow, newSnippetAtTheStartWaitsForTheLastFolderToComeBack)
+{
+    JtCategory* work = folder(QStringLiteral("Work"));
+    settings->setSelectedCategoryUUID(work->uuid());
+    context->processPendingChanges();
+    showWindow();
+    navigation->restoreSelectionIfInitiating();
+    QAction* newSnippet = parts->toolbar().newSnippetAction();
+    newSnippet->trigger();
+    newSnippet->trigger(); // pressed twice while waiting: still one snippet
+    EXPECT_EQ(navigation->firstSelectedSnippet(), nullptr) << "made before the folder is known";
+    settle();
+    ASSERT_FALSE(navigation->isInitiating());
+    JtSnippet* created = navigation->firstSelectedSnippet();
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->category(), work);
+    EXPECT_EQ(navigation->selectedCategory(), work);
+    EXPECT_EQ(parts->list()->model().snippets(), QList<JtSnippet*>{created});
+    EXPECT_TRUE(parts->list()->inlineEditor().titleField()->hasFocus());
+
+    // Once started, New Snippet makes its snippet at once.
+    newSnippet->trigger();
+    EXPECT_NE(navigation->firstSelectedSnippet(), created);
+}
+
 TEST_F(WiredEditorWindow, shiftF10OpensTheRowAndFolderMenusAtTheCurrentRow)
 {
     JtCategory* work = folder(QStringLiteral("Work"));
