@@ -7,6 +7,7 @@
 #include "Platform/Defaults.h"
 #include "Platform/Input/VirtualKey.h"
 #include "Platform/Store/ManagedObjectContext.h"
+#include "Platform/Text/AttributedString.h"
 #include "Quillet/Library/CategoryType.h"
 #include "Quillet/Library/JtCategory.h"
 #include "Quillet/Library/JtSnippet.h"
@@ -23,6 +24,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -605,13 +607,17 @@ protected:
     }
     // The columns of the window: the sidebar and the snippet list at their usual widths, below
     // the toolbar (and, for the list, its search field) and above the sidebar's bottom bar.
+    // The columns start under the menu bar and the toolbar.
+    static constexpr int menuBarHeight = 24;
     static ScreenRect sidebarOf(const ScreenRect& editor)
     {
-        return {editor.x + 4, editor.y + 36, 200, editor.height - 36 - 48};
+        const int top = 36 + menuBarHeight;
+        return {editor.x + 4, editor.y + top, 200, editor.height - top - 48};
     }
     static ScreenRect listOf(const ScreenRect& editor)
     {
-        return {editor.x + 230, editor.y + 56, 300, editor.height - 56 - 8};
+        const int top = 56 + menuBarHeight;
+        return {editor.x + 230, editor.y + top, 300, editor.height - top - 8};
     }
     // What the screen showed when a test failed, for a look: NAME.png in the working folder.
     void saveScreen(const QString& name)
@@ -755,10 +761,12 @@ TEST_F(EditorEndToEndTest, aNewUserMakesASnippetInTheEditorAndItExpandsInAnother
         return !selectedBands({sidebar.x, allSnippetsY - 2, sidebar.width, 4}).isEmpty();
     })) << "All Snippets was not selected";
 
-    // "New Snippet" is the first button of the toolbar; the new snippet's row comes selected.
-    const QList<Band> toolbarLetters = bands({editor->x, editor->y + 4, 200, 24}, isText);
+    // "New Snippet" is the first button of the toolbar, under the menu bar; the new snippet's
+    // row comes selected.
+    const ScreenRect toolbar{editor->x, editor->y + menuBarHeight, 200, 28};
+    const QList<Band> toolbarLetters = bands(toolbar, isText);
     ASSERT_FALSE(toolbarLetters.isEmpty()) << "no toolbar";
-    clickAt(editor->x + 40, editor->y + 4 + toolbarLetters.first().centre());
+    clickAt(editor->x + 40, toolbar.y + toolbarLetters.first().centre());
     const ScreenRect list = listOf(*editor);
     QList<Band> selectedRow;
     XvfbServer::waitFor([&] {
@@ -1215,66 +1223,6 @@ TEST_F(EditorEndToEndTest, aSnippetIsMadeMovedTrashedAndRestoredWithTheKeysAlone
     EXPECT_EQ(stored(abbreviationOf), QStringLiteral("xgr"));
 }
 
-// A new user's first macro: Insert Macro puts a text field into the snippet and opens its
-// editor at once; the field named there and saved is the one the fill-in form asks for when
-// the abbreviation is typed in another application.
-TEST_F(EditorEndToEndTest, aTextFieldInsertedAndNamedInItsEditorIsAskedForWhenTheSnippetExpands)
-{
-    installLibrary([this](Quillet::PersistenceController& controller) {
-        Quillet::JtCategory* work = folderIn(controller, QStringLiteral("Work"), 0);
-        folderUuid = work->uuid().value_or(QString());
-        Quillet::JtSnippet* greeting = snippetIn(work, QStringLiteral("Greeting"), QStringLiteral("Hello "));
-        greeting->setAbbreviation(QStringLiteral("xhlo"));
-        snippetUuid = greeting->uuid();
-        lastSelectedFolder = folderUuid;
-        lastSelectedSnippets = {snippetUuid};
-    });
-    startQuillet();
-    ASSERT_TRUE(quillet->waitForLine("Adding eventTap"));
-    const std::optional<ScreenRect> editor = openEditorWithTheCaretAtTheTextsEnd();
-    ASSERT_TRUE(editor);
-
-    // Ctrl+2 is the menu's Text entry; the editor of the new field opens over the window.
-    fixture->press(kControl);
-    fixture->tap(kTwo);
-    fixture->release(kControl);
-    const std::optional<ScreenRect> sheet = windowAppearing("Macro Editor");
-    ASSERT_TRUE(sheet) << "no macro editor";
-    ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*sheet); })) << "the sheet has no keyboard";
-    // The label field has the keyboard; Tab goes on to the default text; Ctrl+Return saves.
-    type(QStringLiteral("city"));
-    fixture->tap(kTab);
-    type(QStringLiteral("Perth"));
-    fixture->press(kControl);
-    fixture->tap(kReturn);
-    fixture->release(kControl);
-    EXPECT_TRUE(storedTextBecomes(QStringLiteral("Hello %textfield:name=city:default=Perth:textfield%"),
-                                  std::chrono::seconds(10)))
-        << storedText(store, snippetUuid).value_or(QStringLiteral("<none>")).toStdString();
-    ASSERT_TRUE(XvfbServer::waitFor([&] { return !windowOf(x, quillet->processId(), "Macro Editor"); }))
-        << "the sheet stayed after saving";
-    ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*editor); }));
-    closeTheEditor(*editor);
-
-    auto widget =
-        Follower::started(environment, QUILLET_TEXT_WIDGET_HELPER, QProcess::ForwardedErrorChannel, {});
-    ASSERT_TRUE(widget->waitForLine("ready"));
-    ASSERT_TRUE(XvfbServer::waitFor([&] { return activeWindowPid() == widget->processId(); }));
-    ASSERT_TRUE(fixture->typeText(QStringLiteral("xhlo ")));
-    const std::optional<ScreenRect> form = windowAppearing("Complete your snippet");
-    ASSERT_TRUE(form) << "no fill-in window";
-    // The field starts with the default given in the editor; Return pastes it.
-    ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*form); }));
-    fixture->tap(kReturn);
-    EXPECT_TRUE(XvfbServer::waitFor(
-        [&] {
-            widget->read();
-            return widget->lastText().startsWith(QStringLiteral("Hello Perth"));
-        },
-        std::chrono::seconds(20)))
-        << widget->lastText().toStdString();
-}
-
 // A folder's shortcut recorded in its settings sheet by pressing it is in force at once: pressed
 // over another application it opens the snippet menu on that folder alone, whose first result
 // for a search the menu shared by both folders would not give.
@@ -1358,4 +1306,184 @@ TEST_F(EditorEndToEndTest, aFolderShortcutRecordedInTheFolderSheetOpensTheMenuOn
         << "the folder's shortcut opened no menu";
     type(QStringLiteral("greeting\n"));
     EXPECT_TRUE(widgetShows(*widget, QStringLiteral("Hello from Home"))) << widget->lastText().toStdString();
+}
+namespace {
+
+// Qt's text fields take Ctrl+K (delete to the end of the line) and may take Ctrl+D under the
+// X11 key scheme; the menu's commands come first, also with the keyboard in the list's search
+// field (which Ctrl+F focuses).
+TEST_F(EditorEndToEndTest, ctrlDAndCtrlKInTheSearchFieldReachTheMenusCommands)
+{
+    installLibrary([this](Quillet::PersistenceController& controller) {
+        Quillet::JtCategory* work = folderIn(controller, QStringLiteral("Work"), 0);
+        Quillet::JtSnippet* letter = snippetIn(work, QStringLiteral("Letter"), QString());
+        letter->setFormatted(Quillet::SnippetType::formatted);
+        letter->setTextFromAttributedString(Platform::AttributedString(QStringLiteral("Dear")));
+        lastSelectedFolder = work->uuid().value_or(QString());
+        lastSelectedSnippets = {letter->uuid()};
+    });
+    startQuillet();
+    const std::optional<ScreenRect> editor = openEditorFromTheSnippetMenu();
+    ASSERT_TRUE(editor) << "no editor window";
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*editor); }));
+    const ScreenRect list = listOf(*editor);
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return !selectedBands(list).isEmpty(); }, std::chrono::seconds(10)))
+        << "the letter is not selected";
+    const char* count = R"(SELECT count(*) FROM "Snippet" WHERE "uuid" IS NOT ?)";
+    ASSERT_EQ(storedValue(store, count, QString()), QStringLiteral("1"));
+
+    constexpr unsigned kF = 41;
+    constexpr unsigned kD = 40;
+    constexpr unsigned kK = 45;
+    const auto chord = [this](unsigned key) {
+        fixture->press(kControl);
+        fixture->tap(key);
+        fixture->release(kControl);
+    };
+    const ScreenRect search{editor->x + 230, editor->y + menuBarHeight + 27, 300, 20};
+    const QList<unsigned long> before = pixels(search);
+    chord(kF);
+    type(QStringLiteral("Let"));
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return pixels(search) != before; }, std::chrono::seconds(5)))
+        << "the search field did not get the keys";
+    // With the caret before the text, a key the field took would delete it.
+    fixture->tap(kHome);
+    chord(kD);
+    EXPECT_TRUE(XvfbServer::waitFor([&] { return storedValue(store, count, QString()) == QStringLiteral("2"); },
+                                    std::chrono::seconds(10)))
+        << storedValue(store, count, QString()).value_or(QStringLiteral("<none>")).toStdString();
+    chord(kK);
+    EXPECT_TRUE(XvfbServer::waitFor([&] { return windowOf(x, quillet->processId(), "Add or edit Link").has_value(); },
+                                    std::chrono::seconds(10)))
+        << "no link dialog";
+    fixture->tap(kEscape);
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return !windowOf(x, quillet->processId(), "Add or edit Link"); }));
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*editor); }));
+    closeTheEditorAndQuit(*editor);
+}
+
+} // namespace
+
+namespace {
+
+// A crash leaves a report; the next start asks, and Send without a configured address saves the
+// report with the user's description.
+TEST_F(EditorEndToEndTest, afterACrashTheNextStartAsksAndSendSavesTheReportWithTheDescription)
+{
+    installGreetingLibrary();
+    const QString crashes = QDir(environment.value(QStringLiteral("XDG_STATE_HOME"))).filePath(QStringLiteral("Quillet/crashes"));
+    ASSERT_FALSE(environment.value(QStringLiteral("XDG_STATE_HOME")).isEmpty());
+    startQuillet();
+    ::kill(pid_t(quillet->processId()), SIGSEGV);
+    ASSERT_TRUE(quillet->waitForFinished(15000));
+    EXPECT_EQ(quillet->exitStatus(), QProcess::CrashExit);
+    const QStringList reports = QDir(crashes).entryList({QStringLiteral("crash-*.txt")}, QDir::Files);
+    ASSERT_EQ(reports.size(), 1);
+    QFile report(QDir(crashes).filePath(reports.first()));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    const QByteArray written = report.readAll();
+    EXPECT_TRUE(written.contains("Signal: SIGSEGV")) << written.toStdString();
+
+    startQuillet();
+    std::optional<ScreenRect> consent;
+    ASSERT_TRUE(XvfbServer::waitFor(
+        [&] {
+            consent = windowOf(x, quillet->processId(), "Quillet crashed");
+            return consent.has_value();
+        },
+        std::chrono::seconds(20)))
+        << "no consent window";
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*consent); }));
+    type(QStringLiteral("Clicked Export"));
+    // From the description past the contact switch and Don't Send to Send.
+    for (int i = 0; i < 3; ++i)
+        fixture->tap(kTab);
+    constexpr unsigned kSpace = 65;
+    fixture->tap(kSpace);
+    const QString saved = QDir(crashes).filePath(QStringLiteral("saved"));
+    QByteArray description;
+    EXPECT_TRUE(XvfbServer::waitFor(
+        [&] {
+            const QStringList folders = QDir(saved).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+            if (folders.isEmpty())
+                return false;
+            QFile file(QDir(QDir(saved).filePath(folders.first())).filePath(QStringLiteral("UserProvidedDescription.txt")));
+            description = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            return !description.isEmpty();
+        },
+        std::chrono::seconds(10)));
+    EXPECT_EQ(description, QByteArray("Name: /\n\nEmail Address: /\n\nDescription: Clicked Export\n\n"));
+    EXPECT_TRUE(XvfbServer::waitFor([&] { return !QFile::exists(report.fileName()); }));
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return !windowOf(x, quillet->processId(), "Quillet crashed"); }));
+    // The notice says where the report is; Return closes it.
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return windowOf(x, quillet->processId(), "Crash Report").has_value(); }));
+    fixture->tap(kReturn);
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return !windowOf(x, quillet->processId(), "Crash Report"); }));
+    ASSERT_TRUE(chooseFromTheSnippetMenu({kEnd, kReturn}));
+    ASSERT_TRUE(quillet->waitForFinished(15000));
+    EXPECT_EQ(quillet->exitCode(), 0);
+    // A run that ended normally leaves no report behind.
+    EXPECT_TRUE(QDir(crashes).entryList({QStringLiteral("crash-*.txt")}, QDir::Files).isEmpty());
+}
+
+} // namespace
+
+// A new user's first macro: Insert Macro puts a text field into the snippet and opens its
+// editor at once; the field named there and saved is the one the fill-in form asks for when
+// the abbreviation is typed in another application.
+TEST_F(EditorEndToEndTest, aTextFieldInsertedAndNamedInItsEditorIsAskedForWhenTheSnippetExpands)
+{
+    installLibrary([this](Quillet::PersistenceController& controller) {
+        Quillet::JtCategory* work = folderIn(controller, QStringLiteral("Work"), 0);
+        folderUuid = work->uuid().value_or(QString());
+        Quillet::JtSnippet* greeting = snippetIn(work, QStringLiteral("Greeting"), QStringLiteral("Hello "));
+        greeting->setAbbreviation(QStringLiteral("xhlo"));
+        snippetUuid = greeting->uuid();
+        lastSelectedFolder = folderUuid;
+        lastSelectedSnippets = {snippetUuid};
+    });
+    startQuillet();
+    ASSERT_TRUE(quillet->waitForLine("Adding eventTap"));
+    const std::optional<ScreenRect> editor = openEditorWithTheCaretAtTheTextsEnd();
+    ASSERT_TRUE(editor);
+
+    // Ctrl+2 is the menu's Text entry; the editor of the new field opens over the window.
+    fixture->press(kControl);
+    fixture->tap(kTwo);
+    fixture->release(kControl);
+    const std::optional<ScreenRect> sheet = windowAppearing("Macro Editor");
+    ASSERT_TRUE(sheet) << "no macro editor";
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*sheet); })) << "the sheet has no keyboard";
+    // The label field has the keyboard; Tab goes on to the default text; Ctrl+Return saves.
+    type(QStringLiteral("city"));
+    fixture->tap(kTab);
+    type(QStringLiteral("Perth"));
+    fixture->press(kControl);
+    fixture->tap(kReturn);
+    fixture->release(kControl);
+    EXPECT_TRUE(storedTextBecomes(QStringLiteral("Hello %textfield:name=city:default=Perth:textfield%"),
+                                  std::chrono::seconds(10)))
+        << storedText(store, snippetUuid).value_or(QStringLiteral("<none>")).toStdString();
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return !windowOf(x, quillet->processId(), "Macro Editor"); }))
+        << "the sheet stayed after saving";
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*editor); }));
+    closeTheEditor(*editor);
+
+    auto widget =
+        Follower::started(environment, QUILLET_TEXT_WIDGET_HELPER, QProcess::ForwardedErrorChannel, {});
+    ASSERT_TRUE(widget->waitForLine("ready"));
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return activeWindowPid() == widget->processId(); }));
+    ASSERT_TRUE(fixture->typeText(QStringLiteral("xhlo ")));
+    const std::optional<ScreenRect> form = windowAppearing("Complete your snippet");
+    ASSERT_TRUE(form) << "no fill-in window";
+    // The field starts with the default given in the editor; Return pastes it.
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*form); }));
+    fixture->tap(kReturn);
+    EXPECT_TRUE(XvfbServer::waitFor(
+        [&] {
+            widget->read();
+            return widget->lastText().startsWith(QStringLiteral("Hello Perth"));
+        },
+        std::chrono::seconds(20)))
+        << widget->lastText().toStdString();
 }

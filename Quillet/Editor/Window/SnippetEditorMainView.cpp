@@ -482,13 +482,17 @@ void SnippetEditorMainView::presentSheet(QPointer<Sheet>& sheet, bool wanted, co
 void SnippetEditorMainView::setStatisticsShown(bool shown)
 {
     m_statisticsShown = shown;
+    const bool wasOpen = m_statistics;
     presentSheet<EditorSheetDialog>(
         m_statistics, shown, [this] { return new EditorSheetDialog(tr("Statistics"), this); }, [this] {
         m_statisticsShown = false;
         emit statisticsDismissed();
     });
-    if (m_statistics)
-        m_statistics->setMaximumWidth(300);
+    if (!m_statistics)
+        return;
+    m_statistics->setMaximumWidth(300);
+    if (!wasOpen && m_statisticsContent)
+        m_statistics->setContent(m_statisticsContent(m_statistics));
 }
 
 void SnippetEditorMainView::presentFolderSettings()

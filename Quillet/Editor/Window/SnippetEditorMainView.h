@@ -63,6 +63,11 @@ public:
 
     // The statistics sheet follows the application's state; closing it tells through the signal.
     void setStatisticsShown(bool shown);
+    // Makes the statistics sheet's content each time the sheet opens (it reads the record then).
+    void setStatisticsContentFactory(std::function<QWidget*(EditorSheetDialog* sheet)> factory)
+    {
+        m_statisticsContent = std::move(factory);
+    }
 
     SnippetEditorMainModel::ContentColumn contentColumn() const { return m_contentColumn; }
     SnippetEditorMainModel::DetailColumn detailColumn() const;
@@ -135,6 +140,7 @@ private:
     bool m_statisticsShown = false;
     bool m_exporterOpen = false;
     QPointer<EditorSheetDialog> m_statistics;
+    std::function<QWidget*(EditorSheetDialog*)> m_statisticsContent;
     QPointer<FolderSettingsView> m_folderSettings;
     QPointer<SnippetSettingsView> m_snippetSettings;
     QPointer<QMessageBox> m_deletionAlert;
