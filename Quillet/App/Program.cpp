@@ -10,6 +10,7 @@
 #include "MessageBoxPresenter.h"
 #include "OpenedFiles.h"
 #include "Platform/Defaults.h"
+#include "Platform/Dispatch.h"
 #include "Platform/Input/X11/KeyboardServiceFactory.h"
 #include "Platform/Log.h"
 #include "Platform/LoginItem/LoginItem.h"
@@ -64,6 +65,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
+#include <malloc.h>
 
 namespace Quillet {
 
@@ -213,6 +215,17 @@ int runProgram(int argc, char* argv[])
     CheckForUpdatesViewModel updates(updater.get());
     ImportPanelModel importPanel([&persistence](const QStringList& paths, bool importAsPlainText) {
         persistence.importSnippetFiles(paths, importAsPlainText);
+    });
+    // A closed editor needs no index: at 100,000 snippets it holds tens of megabytes. Once the
+    // list it showed is gone too, the memory goes back to the system; the menu makes the index
+    // again at its next search.
+    QObject::connect(&windows, &WindowsAndViewsManager::editorWindowClosed, &windows, [&windows, &searchIndex] {
+        Platform::Dispatch::mainAfter(0.5, &windows, [&windows, &searchIndex] {
+            if (windows.isVisible(WindowsAndViewsManager::Scene::Editor))
+                return;
+            searchIndex.reset();
+            malloc_trim(0);
+        });
     });
     std::unique_ptr<SnippetStatusMenu> statusMenu;
     std::function<void()> quitProgram;
