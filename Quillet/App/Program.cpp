@@ -22,6 +22,7 @@
 #include "Quillet/Expansion/ExpansionEngine.h"
 #include "Quillet/Expansion/PasteController.h"
 #include "Quillet/FillIn/FillInWindowPresenter.h"
+#include "Quillet/ImportExport/SnippetImporter.h"
 #include "Quillet/Library/AppSetup.h"
 #include "Quillet/Library/PersistenceController.h"
 #include "Quillet/Library/SnippetSearchIndex.h"
@@ -92,6 +93,8 @@ int runProgram(int argc, char* argv[])
     AppLibraryViewModels viewModels(navigation, SheetsModel::shared(), SnippetListModel::shared(),
                                     GlobalSubstitutionPreviewModel::shared());
     LibraryViewModels::install(&viewModels);
+    SnippetImporter importer(persistence);
+    SnippetImportService::install(&importer);
     const std::unique_ptr<Platform::WindowActivation> windowActivation = Platform::createWindowActivation();
     WindowsAndViewsManager& windows = WindowsAndViewsManager::shared();
     // The request goes to the window manager; the manager checks 0.2 s later that it was obeyed.
@@ -218,6 +221,7 @@ int runProgram(int argc, char* argv[])
     const int status = QApplication::exec();
     statusMenu.reset();
     // The shared objects outlive this function; nothing of it may stay installed in them.
+    SnippetImportService::install(nullptr);
     LibraryViewModels::install(nullptr);
     persistence.setFailureReporter(nullptr);
     windows.setActivator({});
