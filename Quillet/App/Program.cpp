@@ -23,6 +23,7 @@
 #include "Quillet/Expansion/PasteController.h"
 #include "Quillet/FillIn/FillInWindowPresenter.h"
 #include "Quillet/ImportExport/SnippetImporter.h"
+#include "Quillet/ImportExport/Windows/ImportFlow.h"
 #include "Quillet/Library/AppSetup.h"
 #include "Quillet/Library/PersistenceController.h"
 #include "Quillet/Library/SnippetSearchIndex.h"
@@ -95,6 +96,10 @@ int runProgram(int argc, char* argv[])
     LibraryViewModels::install(&viewModels);
     SnippetImporter importer(persistence);
     SnippetImportService::install(&importer);
+    ImportFlow importFlow(persistence, importer);
+    viewModels.setImportSheet(
+        [&importFlow](const QStringList& paths, bool plain) { return importFlow.showSheet(paths, plain); });
+    viewModels.setImportReporter([&importFlow](const SnippetImportReport& report) { importFlow.report(report); });
     const std::unique_ptr<Platform::WindowActivation> windowActivation = Platform::createWindowActivation();
     WindowsAndViewsManager& windows = WindowsAndViewsManager::shared();
     // The request goes to the window manager; the manager checks 0.2 s later that it was obeyed.
@@ -221,6 +226,8 @@ int runProgram(int argc, char* argv[])
     const int status = QApplication::exec();
     statusMenu.reset();
     // The shared objects outlive this function; nothing of it may stay installed in them.
+    viewModels.setImportSheet({});
+    viewModels.setImportReporter({});
     SnippetImportService::install(nullptr);
     LibraryViewModels::install(nullptr);
     persistence.setFailureReporter(nullptr);
