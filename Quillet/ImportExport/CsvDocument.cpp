@@ -1,10 +1,9 @@
 #include "CsvDocument.h"
 
+#include "ImportSourceReader.h"
+
 #include "Platform/Text/CodePage.h"
 
-#include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
 #include <QStringDecoder>
 
 namespace Quillet {
@@ -126,19 +125,10 @@ QString CsvDocument::decode(QByteArrayView bytes)
 
 Platform::Outcome<QString> CsvDocument::readFile(const QString& path)
 {
-    const QString name = QFileInfo(path).fileName();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return Platform::Outcome<QString>::failure(
-            QCoreApplication::translate("CsvDocument", "“%1” cannot be read: %2").arg(name, file.errorString()));
-    if (file.size() > maximumFileSize)
-        return Platform::Outcome<QString>::failure(
-            QCoreApplication::translate("CsvDocument", "“%1” is larger than 64 MiB.").arg(name));
-    const QByteArray bytes = file.read(maximumFileSize + 1);
-    if (bytes.size() > maximumFileSize)
-        return Platform::Outcome<QString>::failure(
-            QCoreApplication::translate("CsvDocument", "“%1” is larger than 64 MiB.").arg(name));
-    return decode(bytes);
+    const auto bytes = ImportSourceReader::readFile(path);
+    if (!bytes)
+        return Platform::Outcome<QString>::failure(bytes.error());
+    return decode(bytes.value());
 }
 
 } // namespace Quillet

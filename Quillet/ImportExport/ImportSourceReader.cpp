@@ -15,19 +15,13 @@ using Platform::PropertyList;
 
 QString tr(const char* text) { return QCoreApplication::translate("ImportSourceReader", text); }
 
-void readContainer(ImportSource& source, const QString& key)
+void readContainer(ImportSource& source, const PropertyList& top, const QString& key, const QString& name)
 {
-    const QString name = QFileInfo(source.path).fileName();
-    const auto top = ImportSourceReader::readPropertyList(source.path);
-    if (!top) {
-        source.problems.append(top.error());
-        return;
-    }
-    if (!top->value(key).isArray()) {
+    if (!top.value(key).isArray()) {
         source.problems.append(tr("“%1” holds no snippets.").arg(name));
         return;
     }
-    source.groups.append({std::nullopt, ImportSourceReader::recordsUnder(top.value(), key, name, source.problems)});
+    source.groups.append({std::nullopt, ImportSourceReader::recordsUnder(top, key, name, source.problems)});
 }
 
 void readBackup(ImportSource& source)
@@ -83,20 +77,20 @@ ImportSource ImportSourceReader::read(const QString& path)
     source.path = path;
     source.kind = kindOf(path);
     switch (source.kind) {
-    case ImportSource::Kind::SnippetFile: {
-        const auto record = readPropertyList(path);
-        if (record)
-            source.groups.append({std::nullopt, {record.value()}});
-        else
-            source.problems.append(record.error());
+    case ImportSource::Kind::SnippetFile:
+    case ImportSource::Kind::TextExpander:
+    case ImportSource::Kind::TypeIt4Me: {
+        const QString name = QFileInfo(path).fileName();
+        const auto bytes = readFile(path);
+        if (!bytes) {
+            source.problems.append(bytes.error());
+            break;
+        }
+        ImportSource read = fromBytes(bytes.value(), source.kind, name);
+        source.groups = std::move(read.groups);
+        source.problems = std::move(read.problems);
         break;
     }
-    case ImportSource::Kind::TextExpander:
-        readContainer(source, QStringLiteral("snippetsTE2"));
-        break;
-    case ImportSource::Kind::TypeIt4Me:
-        readContainer(source, QStringLiteral("Clippings"));
-        break;
     case ImportSource::Kind::Backup:
         readBackup(source);
         break;
@@ -110,19 +104,50 @@ ImportSource ImportSourceReader::read(const QString& path)
     return source;
 }
 
-Platform::Outcome<PropertyList> ImportSourceReader::readPropertyList(const QString& path)
+ImportSource ImportSourceReader::fromBytes(QByteArrayView bytes, ImportSource::Kind kind, const QString& name)
 {
-    using Result = Platform::Outcome<PropertyList>;
+    ImportSource source;
+    source.kind = kind;
+    const auto top = parsePropertyList(bytes, name);
+    if (!top) {
+        source.problems.append(top.error());
+        return source;
+    }
+    if (kind == ImportSource::Kind::SnippetFile)
+        source.groups.append({std::nullopt, {top.value()}});
+    else if (kind == ImportSource::Kind::TextExpander)
+        readContainer(source, top.value(), QStringLiteral("snippetsTE2"), name);
+    else if (kind == ImportSource::Kind::TypeIt4Me)
+        readContainer(source, top.value(), QStringLiteral("Clippings"), name);
+    return source;
+}
+
+Platform::Outcome<QByteArray> ImportSourceReader::readFile(const QString& path)
+{
+    using Result = Platform::Outcome<QByteArray>;
     const QString name = QFileInfo(path).fileName();
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         return Result::failure(tr("“%1” cannot be read.").arg(name));
-    const QByteArray bytes = file.read(maximumFileSize + 1);
+    QByteArray bytes = file.read(maximumFileSize + 1);
     if (bytes.size() > maximumFileSize)
         return Result::failure(tr("“%1” is larger than 64 MiB.").arg(name));
+    return bytes;
+}
+
+Platform::Outcome<PropertyList> ImportSourceReader::readPropertyList(const QString& path)
+{
+    const auto bytes = readFile(path);
+    if (!bytes)
+        return Platform::Outcome<PropertyList>::failure(bytes.error());
+    return parsePropertyList(bytes.value(), QFileInfo(path).fileName());
+}
+
+Platform::Outcome<PropertyList> ImportSourceReader::parsePropertyList(QByteArrayView bytes, const QString& name)
+{
     const auto parsed = PropertyList::parseDictionary(bytes);
     if (!parsed)
-        return Result::failure(tr("“%1” cannot be read: %2").arg(name, parsed.error()));
+        return Platform::Outcome<PropertyList>::failure(tr("“%1” cannot be read: %2").arg(name, parsed.error()));
     return parsed;
 }
 

@@ -36,8 +36,13 @@ public:
     static ImportSource::Kind kindOf(const QString& path);
     static ImportSource read(const QString& path);
 
+    // The records of a file's bytes, for every kind but backup folders and CSV.
+    static ImportSource fromBytes(QByteArrayView bytes, ImportSource::Kind kind, const QString& name);
     // The top-level dictionary of a property-list file, or why there is none.
     static Platform::Outcome<Platform::PropertyList> readPropertyList(const QString& path);
+    static Platform::Outcome<Platform::PropertyList> parsePropertyList(QByteArrayView bytes, const QString& name);
+    // At most 64 MiB of a regular file.
+    static Platform::Outcome<QByteArray> readFile(const QString& path);
     // The dictionaries of the array under `key`; an entry that is no dictionary is skipped
     // alone and told in `problems`.
     static QList<Platform::PropertyList> recordsUnder(const Platform::PropertyList& container, const QString& key,
