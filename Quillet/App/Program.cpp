@@ -94,12 +94,6 @@ int runProgram(int argc, char* argv[])
     AppLibraryViewModels viewModels(navigation, SheetsModel::shared(), SnippetListModel::shared(),
                                     GlobalSubstitutionPreviewModel::shared());
     LibraryViewModels::install(&viewModels);
-    SnippetImporter importer(persistence);
-    SnippetImportService::install(&importer);
-    ImportFlow importFlow(persistence, importer);
-    viewModels.setImportSheet(
-        [&importFlow](const QStringList& paths, bool plain) { return importFlow.showSheet(paths, plain); });
-    viewModels.setImportReporter([&importFlow](const SnippetImportReport& report) { importFlow.report(report); });
     const std::unique_ptr<Platform::WindowActivation> windowActivation = Platform::createWindowActivation();
     WindowsAndViewsManager& windows = WindowsAndViewsManager::shared();
     // The request goes to the window manager; the manager checks 0.2 s later that it was obeyed.
@@ -109,6 +103,12 @@ int runProgram(int argc, char* argv[])
         windowActivation->activate(window->winId());
         return true;
     });
+    SnippetImporter importer(persistence);
+    SnippetImportService::install(&importer);
+    ImportFlow importFlow(persistence, importer, [&windows](QWidget* window) { windows.bringToFront(window); });
+    viewModels.setImportSheet(
+        [&importFlow](const QStringList& paths, bool plain) { return importFlow.showSheet(paths, plain); });
+    viewModels.setImportReporter([&importFlow](const SnippetImportReport& report) { importFlow.report(report); });
     QuilletApp quilletApp(navigation, windows);
     quilletApp.setVersion(QApplication::applicationVersion());
 

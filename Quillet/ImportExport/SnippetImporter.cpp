@@ -79,19 +79,21 @@ void SnippetImporter::startImport(JtCategory* target, const QStringList& paths, 
     auto job = makeJob(target, importAsPlainText, context, std::move(finished));
     ++m_running;
     const QPointer<SnippetImporter> self = this;
+    // Made here: a guard follows its object from the object's own thread.
+    const Platform::Guard guard(this);
     const Progress progress = m_progress;
-    Platform::Dispatch::global([self, job, paths, progress] {
+    Platform::Dispatch::global([self, guard, job, paths, progress] {
         QList<ImportSource> sources;
         for (qsizetype i = 0; i < paths.size(); ++i) {
             if (progress) {
                 const QString path = paths.at(i);
-                Platform::Dispatch::mainAsync(self.get(), [progress, path, i, count = paths.size()] {
+                Platform::Dispatch::mainAsync(guard, [progress, path, i, count = paths.size()] {
                     progress(path, int(i), int(count));
                 });
             }
             sources.append(ImportSourceReader::read(paths.at(i)));
         }
-        Platform::Dispatch::mainAsync(self.get(), [self, job, sources = std::move(sources)]() mutable {
+        Platform::Dispatch::mainAsync(guard, [self, job, sources = std::move(sources)]() mutable {
             job->sources = std::move(sources);
             if (self)
                 self->scheduleStep(job);

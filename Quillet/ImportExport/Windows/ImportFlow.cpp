@@ -15,8 +15,8 @@
 namespace Quillet {
 
 ImportFlow::ImportFlow(PersistenceController& persistence, SnippetImporter& importer,
-                       std::function<QWidget*()> parentWindow, QObject* parent)
-    : QObject(parent), m_persistence(persistence), m_importer(importer), m_parentWindow(std::move(parentWindow))
+                       std::function<void(QWidget*)> bringToFront, QObject* parent)
+    : QObject(parent), m_persistence(persistence), m_importer(importer), m_bringToFront(std::move(bringToFront))
 {
     m_importer.setProgress([this](const QString& path, int index, int count) {
         progressWindow().model().setFile(path, index, count);
@@ -35,7 +35,7 @@ ImportFlow::~ImportFlow()
 ImportSheet& ImportFlow::sheet()
 {
     if (!m_sheet) {
-        m_sheet = new ImportSheet(m_parentWindow ? m_parentWindow() : nullptr);
+        m_sheet = new ImportSheet(nullptr);
         connect(m_sheet, &QDialog::accepted, this, [this] {
             ImportSheetModel& model = m_sheet->model();
             if (JtCategory* target = model.target())
@@ -48,7 +48,7 @@ ImportSheet& ImportFlow::sheet()
 CsvImportOptionsWindow& ImportFlow::csvWindow()
 {
     if (!m_csv) {
-        m_csv = new CsvImportOptionsWindow(m_parentWindow ? m_parentWindow() : nullptr);
+        m_csv = new CsvImportOptionsWindow(nullptr);
         connect(m_csv, &CsvImportOptionsWindow::recordsReady, this, &ImportFlow::importCsvRecords);
     }
     return *m_csv;
@@ -57,7 +57,7 @@ CsvImportOptionsWindow& ImportFlow::csvWindow()
 ImportProgressWindow& ImportFlow::progressWindow()
 {
     if (!m_progress)
-        m_progress = new ImportProgressWindow(m_parentWindow ? m_parentWindow() : nullptr);
+        m_progress = new ImportProgressWindow(nullptr);
     return *m_progress;
 }
 
@@ -65,13 +65,12 @@ bool ImportFlow::showSheet(const QStringList& paths, bool importAsPlainText)
 {
     ImportSheet& window = sheet();
     window.model().setFiles(paths, importAsPlainText);
+    // Made before the folders are fetched, so that the list holds it.
+    JtCategory* allSnippets = m_persistence.fetchOrCreateCategory(CategoryType::AllSnippets);
     window.model().load(JtCategory::foldersFetchRequest(m_persistence.managedObjectContext()),
-                        LibraryViewModels::shared().selectedCategory(),
-                        m_persistence.fetchOrCreateCategory(CategoryType::AllSnippets));
+                        LibraryViewModels::shared().selectedCategory(), allSnippets);
     window.refresh();
-    window.open();
-    window.raise();
-    window.activateWindow();
+    present(window);
     return true;
 }
 
@@ -80,7 +79,7 @@ void ImportFlow::startImport(JtCategory* target, const QStringList& paths, bool 
     m_persistence.observeViewContextChanges();
     progressWindow().model().setFile({}, 0, int(paths.size()));
     progressWindow().refresh();
-    progressWindow().show();
+    present(progressWindow());
     const QPointer<JtCategory> folder = target;
     m_importer.startImport(target, paths, importAsPlainText, m_persistence.managedObjectContext(),
                            [this, folder, importAsPlainText](const SnippetImportReport& report) {
@@ -105,7 +104,16 @@ void ImportFlow::finished(JtCategory* target, bool importAsPlainText, const Snip
     window.model().setFiles(report.csvFiles);
     window.model().load();
     window.refresh();
-    window.open();
+    present(window);
+}
+
+void ImportFlow::present(QWidget& window)
+{
+    if (m_bringToFront) {
+        m_bringToFront(&window);
+        return;
+    }
+    window.show();
     window.raise();
     window.activateWindow();
 }
@@ -141,10 +149,10 @@ QString ImportFlow::reportText(const SnippetImportReport& report)
 void ImportFlow::report(const SnippetImportReport& report)
 {
     auto* box = new QMessageBox(QMessageBox::Warning, tr("Import"), reportText(report), QMessageBox::Ok,
-                                m_parentWindow ? m_parentWindow() : nullptr);
+                                nullptr);
     box->setAccessibleName(tr("Import report"));
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    present(*box);
 }
 
 } // namespace Quillet

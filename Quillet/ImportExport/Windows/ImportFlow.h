@@ -23,8 +23,9 @@ class SnippetImporter;
 class ImportFlow final : public QObject {
     Q_OBJECT
 public:
+    // `bringToFront` shows a window and asks the window manager to give it the keyboard.
     ImportFlow(PersistenceController& persistence, SnippetImporter& importer,
-               std::function<QWidget*()> parentWindow = {}, QObject* parent = nullptr);
+               std::function<void(QWidget*)> bringToFront = {}, QObject* parent = nullptr);
     ~ImportFlow() override;
 
     // Opens the sheet for the files; the import starts when it is confirmed.
@@ -41,10 +42,11 @@ public:
 private:
     void finished(JtCategory* target, bool importAsPlainText, const SnippetImportReport& report);
     void importCsvRecords();
+    void present(QWidget& window);
 
     PersistenceController& m_persistence;
     SnippetImporter& m_importer;
-    std::function<QWidget*()> m_parentWindow;
+    std::function<void(QWidget*)> m_bringToFront;
     QPointer<ImportSheet> m_sheet;
     QPointer<CsvImportOptionsWindow> m_csv;
     QPointer<ImportProgressWindow> m_progress;
