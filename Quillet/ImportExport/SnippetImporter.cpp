@@ -26,6 +26,8 @@ struct SnippetImporter::Job {
     QList<ImportSource> sources;
     qsizetype source = 0, group = 0, record = 0;
     bool groupStarted = false;
+    qsizetype unsaved = 0;
+    bool saveFailed = false;
     SnippetImportReport report;
     std::unique_ptr<SnippetRecordMaker> maker;
 };
@@ -116,10 +118,15 @@ void SnippetImporter::importRecords(JtCategory* target, const QList<Platform::Pr
 void SnippetImporter::scheduleStep(std::shared_ptr<Job> job)
 {
     Platform::Dispatch::mainAsync(this, [this, job] {
-        if (work(*job, stepMilliseconds))
-            finish(*job);
-        else
+        if (job->unsaved >= savePortion) {
+            // A portion at a time: one save of every new snippet would hold the window up.
+            save(*job);
             scheduleStep(job);
+        } else if (work(*job, stepMilliseconds)) {
+            finish(*job);
+        } else {
+            scheduleStep(job);
+        }
     });
 }
 
@@ -156,8 +163,8 @@ bool SnippetImporter::work(Job& job, int milliseconds)
         JtCategory* folder = job.groupFolder ? job.groupFolder.get() : job.target.get();
         if (!folder)
             folder = m_persistence.fetchOrCreateCategory(CategoryType::AllSnippets);
-        if (job.maker)
-            job.maker->make(group.records.at(job.record), folder, job.report);
+        if (job.maker && job.maker->make(group.records.at(job.record), folder, job.report))
+            ++job.unsaved;
         ++job.record;
         if (milliseconds > 0 && clock.elapsed() >= milliseconds)
             return false;
@@ -165,18 +172,25 @@ bool SnippetImporter::work(Job& job, int milliseconds)
     return true;
 }
 
+void SnippetImporter::save(Job& job)
+{
+    job.unsaved = 0;
+    if (!job.context || job.report.snippets.isEmpty() || job.saveFailed)
+        return;
+    // The store's answer is an error, or nothing when the save went through.
+    if (const auto failed = job.context->save()) {
+        job.saveFailed = true;
+        Platform::Log::write(QStringLiteral("ERROR: #efwewfd - ") + failed->message);
+        job.report.problems.append(
+            QCoreApplication::translate("SnippetImporter", "The imported snippets could not be saved: %1")
+                .arg(failed->message));
+    }
+}
+
 void SnippetImporter::finish(Job& job)
 {
     --m_running;
-    if (job.context && !job.report.snippets.isEmpty()) {
-        // The store's answer is an error, or nothing when the save went through.
-        if (const auto failed = job.context->save()) {
-            Platform::Log::write(QStringLiteral("ERROR: #efwewfd - ") + failed->message);
-            job.report.problems.append(
-                QCoreApplication::translate("SnippetImporter", "The imported snippets could not be saved: %1")
-                    .arg(failed->message));
-        }
-    }
+    save(job);
     m_persistence.refreshCategories();
     if (!job.report.problems.isEmpty() || !job.report.droppedAbbreviations.isEmpty())
         LibraryViewModels::shared().reportImport(job.report);

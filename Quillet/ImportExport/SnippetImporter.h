@@ -22,6 +22,8 @@ class SnippetImporter final : public QObject, public SnippetImportService {
 public:
     // How long one step of making snippets may take on the main thread.
     static constexpr int stepMilliseconds = 15;
+    // How many new snippets a stepped import saves at a time.
+    static constexpr int savePortion = 250;
 
     explicit SnippetImporter(PersistenceController& persistence, QObject* parent = nullptr);
     ~SnippetImporter() override;
@@ -50,6 +52,7 @@ private:
     // Makes records until the time is up (none: all of them); true when the job is done.
     bool work(Job& job, int milliseconds);
     void scheduleStep(std::shared_ptr<Job> job);
+    void save(Job& job);
     void finish(Job& job);
 
     PersistenceController& m_persistence;
