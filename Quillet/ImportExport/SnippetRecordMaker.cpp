@@ -9,6 +9,7 @@
 #include "Quillet/Library/JtCategory.h"
 #include "Quillet/Library/JtSnippet.h"
 #include "Quillet/Library/PersistenceController.h"
+#include "Quillet/Macros/JtSnippetMacroInterpreter.h"
 
 namespace Quillet {
 
@@ -31,6 +32,31 @@ AttributedString charactersOnly(const AttributedString& text)
 }
 
 } // namespace
+
+AttributedString SnippetRecordMaker::alignedLabeledMacros(AttributedString text)
+{
+    JtSnippetMacroInterpreter& interpreter = JtSnippetMacroInterpreter::shared();
+    const QString label = QStringLiteral("name");
+    // The last macro first, so that each replacement leaves the ranges still to come in place.
+    for (const FoundMacro& macro : interpreter.findMacros(text)) {
+        if (macro.type != MacroType::textField && macro.type != MacroType::options)
+            continue;
+        QString macroString = text.string().mid(macro.range.location, macro.range.length);
+        const auto name = interpreter.attributeValue(label, macroString);
+        if (!name || name->isEmpty())
+            continue;
+        const QStringList keys = macro.type == MacroType::textField
+                                     ? QStringList{QStringLiteral("default")}
+                                     : QStringList{QStringLiteral("default"), QStringLiteral("nameX")};
+        const QHash<QString, QString> values = interpreter.labeledMacroAttributes(keys, *name, macro.type);
+        if (values.isEmpty())
+            continue;
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            macroString = interpreter.settingAttributeValue(it.value(), it.key(), macroString, true);
+        text.replace(macro.range, macroString);
+    }
+    return text;
+}
 
 SnippetRecordMaker::SnippetRecordMaker(PersistenceController& persistence, Platform::ManagedObjectContext& context,
                                        bool importAsPlainText)
@@ -110,7 +136,8 @@ bool SnippetRecordMaker::setRichText(JtSnippet& snippet, const QByteArray& data)
         debugLog(QStringLiteral("ERROR: #23FJjO - ") + QString::number(data.size()) + QStringLiteral(" bytes"));
         return false;
     }
-    snippet.setAttributedStringTextWithAttachmetns(m_plainText ? charactersOnly(text.value()) : text.value());
+    snippet.setAttributedStringTextWithAttachmetns(
+        alignedLabeledMacros(m_plainText ? charactersOnly(text.value()) : text.value()));
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/PropertyList/PropertyList.h"
+#include "Platform/Text/AttributedString.h"
 #include "Quillet/Library/SnippetImportService.h"
 
 namespace Quillet {
@@ -19,6 +20,10 @@ public:
     // The new snippet, put into `folder`; null when none could be inserted. Dropped
     // abbreviations are told in the report.
     JtSnippet* make(const Platform::PropertyList& record, JtCategory* folder, SnippetImportReport& report);
+
+    // Text-field and options macros take the default (and the options) that the library's
+    // macros of the same label have, so that an imported macro joins its label.
+    static Platform::AttributedString alignedLabeledMacros(Platform::AttributedString text);
 
 private:
     void setTitle(JtSnippet& snippet, const Platform::PropertyList& record);

@@ -2,6 +2,8 @@
 #include "Platform/PropertyList/PropertyList.h"
 #include "Platform/Text/RtfdArchive.h"
 #include "Quillet/ImportExport/SnippetImporter.h"
+#include "Quillet/Macros/JtSnippetMacroInterpreter.h"
+#include "Quillet/Macros/LibraryMacroSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -266,6 +268,32 @@ TEST_F(SnippetImporterTest, importsIntoTheTrashAreDeletedAndAnEmptyListMakesNoth
     ASSERT_EQ(made.size(), 1);
     EXPECT_TRUE(made.first()->deletionDate());
     EXPECT_TRUE(import({}).isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SnippetImporterTest, importedLabeledMacrosTakeTheLibrarysDefaultsAndOptions)
+{
+    LibraryMacroSupport macros(*controller, JtSnippetMacroInterpreter::shared());
+    macros.install();
+    JtSnippet* existing = snippet(QStringLiteral("x"));
+    existing->setAttributedStringTextWithAttachmetns(Platform::AttributedString(
+        QStringLiteral("%textfield:name=City:default=Perth:textfield% %options:name=Size:name0=S:name1=M:default=M:options%")));
+    existing->setCategory(work);
+    const QByteArray rtf("{\\rtf1\\ansi Go to %textfield:name=City:default=Rome:textfield% in "
+                         "%options:name=Size:name0=L:options% and %textfield:name=Other:default=Here:textfield%}");
+    const auto made = import({write("m.quillet", record({{"text", PropertyList::data(rtf)}}))});
+    LibraryMacroSupport::uninstall();
+    ASSERT_EQ(made.size(), 1);
+    const QString text = made.first()->plainText();
+    EXPECT_TRUE(text.contains(QStringLiteral("default=Perth"))) << qPrintable(text);
+    EXPECT_FALSE(text.contains(QStringLiteral("Rome"))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("name0=S"))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("name1=M"))) << qPrintable(text);
+    // A label the library does not use stays as it came.
+    EXPECT_TRUE(text.contains(QStringLiteral("%textfield:name=Other:default=Here:textfield%"))) << qPrintable(text);
 }
 
 } // namespace
