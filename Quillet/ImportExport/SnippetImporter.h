@@ -23,7 +23,7 @@ public:
     // How long one step of making snippets may take on the main thread.
     static constexpr int stepMilliseconds = 15;
     // How many new snippets a stepped import saves at a time.
-    static constexpr int savePortion = 250;
+    static constexpr int savePortion = 100;
 
     explicit SnippetImporter(PersistenceController& persistence, QObject* parent = nullptr);
     ~SnippetImporter() override;

@@ -10,13 +10,10 @@ void ImportProgressModel::setFile(const QString& path, int index, int count)
     m_path = path;
     m_index = index;
     m_count = count;
-    m_making = false;
 }
 
 QString ImportProgressModel::text() const
 {
-    if (m_making)
-        return QCoreApplication::translate("ImportProgress", "Making snippets…");
     if (m_path.isEmpty())
         return QCoreApplication::translate("ImportProgress", "Reading…");
     return QCoreApplication::translate("ImportProgress", "Reading “%1” (file %2 of %3)")

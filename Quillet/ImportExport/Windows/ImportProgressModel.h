@@ -8,7 +8,6 @@ namespace Quillet {
 class ImportProgressModel {
 public:
     void setFile(const QString& path, int index, int count);
-    void setMakingSnippets() { m_making = true; }
     const QString& path() const { return m_path; }
     QString text() const;
 
@@ -16,7 +15,6 @@ private:
     QString m_path;
     int m_index = 0;
     int m_count = 0;
-    bool m_making = false;
 };
 
 } // namespace Quillet
