@@ -29,6 +29,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <map>
@@ -85,8 +86,8 @@ struct OpenLibrary {
                 defaults,
                 [this]() -> Quillet::SnippetSearchIndex& {
                     if (!index)
-                        index =
-                            std::make_unique<Quillet::SnippetSearchIndex>(controller.managedObjectContext());
+                        index = std::make_unique<Quillet::SnippetSearchIndex>(controller.managedObjectContext(),
+                                                                              controller.persistentContainer());
                     return *index;
                 },
                 navigation,
@@ -169,29 +170,42 @@ void searchFirstKeystroke(benchmark::State& state)
     state.counters["cleared_ms"] = cleared;
 }
 
-// Making the shared index on a freshly opened library, as the program does once it is idle
-// after launch: what is done at once ("at_once_ms"), then steps between events until it is
-// ready, the longest of them as "longest_step_ms".
-void searchIndexMadeBetweenEvents(benchmark::State& state)
+// The list of All Snippets opened on a freshly opened library, as the editor shows it, and the
+// shared search index it makes a moment later, read on a worker as the program reads it. A
+// timer that fires whenever the main thread is free measures how long each step held it: the
+// longest step from the list shown until the index is ready as "longest_step_ms", the step that
+// makes and shows the list as "open_ms", the time until the index is ready as "ready_ms".
+void editorListOpensWithItsSearchIndex(benchmark::State& state)
 {
     for (auto _ : state) {
         state.PauseTiming();
         auto library = std::make_unique<OpenLibrary>(int(state.range(0)));
-        state.ResumeTiming();
-        QElapsedTimer timer;
-        timer.start();
-        Quillet::SnippetSearchIndex index(library->controller.managedObjectContext());
-        const double atOnce = double(timer.nsecsElapsed()) / 1e6;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = clock.nsecsElapsed();
         double longest = 0;
-        while (!index.isReady()) {
-            QElapsedTimer step;
-            step.start();
-            QCoreApplication::processEvents();
-            longest = std::max(longest, double(step.nsecsElapsed()) / 1e6);
-        }
-        state.PauseTiming();
-        state.counters["at_once_ms"] = atOnce;
+        QTimer heartbeat;
+        heartbeat.setInterval(0);
+        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            longest = std::max(longest, double(now - last) / 1e6);
+            last = now;
+        });
+        QElapsedTimer opening;
+        opening.start();
+        Quillet::SnippetsListView view({library->services(), library->controller, [] {}}, library->all);
+        view.resize(400, 700);
+        view.show();
+        const double open = double(opening.nsecsElapsed()) / 1e6;
+        heartbeat.start();
+        last = clock.nsecsElapsed();
+        while ((!library->index || !library->index->isReady()) && opening.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        const double ready = double(opening.nsecsElapsed()) / 1e6;
+        heartbeat.stop();
         state.counters["longest_step_ms"] = longest;
+        state.counters["open_ms"] = open;
+        state.counters["ready_ms"] = ready;
         library.reset();
         state.ResumeTiming();
     }
@@ -286,7 +300,7 @@ void paintAScreenful(benchmark::State& state)
 BENCHMARK(listReadyOnAFreshLibrary)->Arg(10000)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(searchKeystroke)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(searchFirstKeystroke)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(searchIndexMadeBetweenEvents)->Arg(100000)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(editorListOpensWithItsSearchIndex)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(paintAScreenful)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(memoryOfASearchedList)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -249,6 +249,14 @@ QString keyText(const QUuid& key)
 
 } // namespace
 
+QList<ManagedObject*> ContextState::registered(const QString& entityName) const
+{
+    const EntityDescription* entity = m_coordinator->model->entity(entityName);
+    QList<ManagedObject*> members = entity ? m_objects.value(entity).members : QList<ManagedObject*>();
+    members.removeAll(nullptr);
+    return members;
+}
+
 void ContextState::sortInStoreOrder(QList<ManagedObject*>& objects)
 {
     // Rows by their place in the store, then the new objects in the order they were made.
@@ -833,18 +841,27 @@ StoreResult<QList<FetchedValues>> ContextState::fetchValues(const FetchRequest& 
     const EntityDescription* entity = m_coordinator->model->entity(request.entityName);
     if (!entity)
         return StoreError{QStringLiteral("There is no entity named \"%1\"").arg(request.entityName)};
+    // Attributes as they are; a to-one relationship as its partner's key (a QUuid), which is
+    // encoded as -1 - relationship.
     QList<int> indexes;
     for (const QString& name : attributes) {
         const int attribute = entity->attributeIndex(name);
-        if (attribute < 0)
+        const int relationship = attribute < 0 ? entity->relationshipIndex(name) : -1;
+        if (attribute < 0 && (relationship < 0 || entity->relationships()[relationship].toMany))
             return StoreError{
                 QStringLiteral("There is no attribute %1 in entity %2").arg(name, entity->name())};
-        indexes.append(attribute);
+        indexes.append(attribute >= 0 ? attribute : -1 - relationship);
     }
     auto fromObject = [&](const ManagedObject* object) {
         FetchedValues fetched{object->objectID(), {}};
-        for (int attribute : std::as_const(indexes))
-            fetched.values.append(object->attributeValue(attribute));
+        for (int index : std::as_const(indexes)) {
+            if (index >= 0) {
+                fetched.values.append(object->attributeValue(index));
+            } else {
+                const ManagedObject* partner = object->toOne(entity->relationships()[-1 - index].name);
+                fetched.values.append(partner ? QVariant(partner->objectID().key()) : QVariant());
+            }
+        }
         return fetched;
     };
     std::optional<SqlPredicate::Translation> sql = SqlPredicate::translate(request.predicate, *entity);
@@ -870,10 +887,23 @@ StoreResult<QList<FetchedValues>> ContextState::fetchValues(const FetchRequest& 
         if (&object->entity() == entity)
             decidedHere.insert(object->m_key);
     QStringList columns{QStringLiteral("t0.Z_PK"), QStringLiteral("t0.rowid")};
-    for (int attribute : std::as_const(indexes))
-        columns.append(QStringLiteral("t0.") + StoreSchema::quoted(entity->attributes()[attribute].name));
-    QString sqlText = QStringLiteral("SELECT %1 FROM %2 t0%3 WHERE %4")
-                          .arg(columns.join(u", "), StoreSchema::table(*entity), sql->joins, sql->condition);
+    QString partnerJoins;
+    for (int index : std::as_const(indexes)) {
+        if (index >= 0) {
+            columns.append(QStringLiteral("t0.") + StoreSchema::quoted(entity->attributes()[index].name));
+            continue;
+        }
+        // The partner's own key, so that a key naming no row reads as none.
+        const int relationship = -1 - index;
+        const QString alias = QStringLiteral("v%1").arg(relationship);
+        columns.append(alias + QStringLiteral(".Z_PK"));
+        partnerJoins += QStringLiteral(" LEFT JOIN %1 %2 ON %2.Z_PK = t0.%3")
+                            .arg(StoreSchema::table(*entity->destination(relationship)), alias,
+                                 StoreSchema::quoted(entity->relationships()[relationship].name));
+    }
+    QString sqlText =
+        QStringLiteral("SELECT %1 FROM %2 t0%3%4 WHERE %5")
+            .arg(columns.join(u", "), StoreSchema::table(*entity), sql->joins, partnerJoins, sql->condition);
     QVariantList bindings = sql->bindings;
     if (request.fetchLimit > 0) {
         sqlText += QStringLiteral(" ORDER BY t0.rowid LIMIT ?");
@@ -886,9 +916,15 @@ StoreResult<QList<FetchedValues>> ContextState::fetchValues(const FetchRequest& 
             if (key.isNull() || decidedHere.contains(key))
                 return;
             FetchedValues fetched{ObjectID(storeIdentifier(), entity->name(), key), {}};
-            for (qsizetype i = 0; i < indexes.size(); ++i)
-                fetched.values.append(
-                    StoreSchema::fromStored(std::move(row[2 + i]), entity->attributes()[indexes[i]].type));
+            for (qsizetype i = 0; i < indexes.size(); ++i) {
+                if (indexes[i] < 0) {
+                    const QUuid partner = row[2 + i].isNull() ? QUuid() : QUuid::fromString(row[2 + i].toString());
+                    fetched.values.append(partner.isNull() ? QVariant() : QVariant(partner));
+                } else {
+                    fetched.values.append(
+                        StoreSchema::fromStored(std::move(row[2 + i]), entity->attributes()[indexes[i]].type));
+                }
+            }
             found.append({{row[1].toLongLong(), 0}, std::move(fetched)});
         }))
         return *failure;

@@ -59,6 +59,7 @@ public:
 
     bool hasChanges() const { return !m_inserted.isEmpty() || !m_deleted.isEmpty() || !m_changed.isEmpty(); }
     QList<ManagedObject*> inserted() const { return m_insertOrder; }
+    QList<ManagedObject*> registered(const QString& entityName) const;
     QList<ManagedObject*> updated() const;
     QList<ManagedObject*> deleted() const
     {

@@ -131,6 +131,10 @@ QList<ManagedObject*> ManagedObjectContext::insertedObjects() const
 {
     return m_state->inserted();
 }
+QList<ManagedObject*> ManagedObjectContext::registeredObjects(const QString& entityName) const
+{
+    return m_state->registered(entityName);
+}
 QList<ManagedObject*> ManagedObjectContext::updatedObjects() const
 {
     return m_state->updated();

@@ -77,7 +77,8 @@ public:
     StoreResult<QList<ManagedObject*>> fetch(const FetchRequest& request);
     StoreResult<qsizetype> count(const FetchRequest& request);
     // The values of the named attributes of the objects that meet the request, in the fetch's
-    // order, without making objects: for look-up tables over a whole library. Pending changes
+    // order, without making objects: for look-up tables over a whole library. A to-one
+    // relationship among them answers its partner's key (a QUuid), or nothing. Pending changes
     // count as they do for fetch.
     StoreResult<QList<FetchedValues>> fetchValues(const FetchRequest& request, const QStringList& attributes);
 
@@ -87,6 +88,8 @@ public:
 
     bool hasChanges() const;
     QList<ManagedObject*> insertedObjects() const;
+    // The objects of the entity this context holds, faults or not.
+    QList<ManagedObject*> registeredObjects(const QString& entityName) const;
     QList<ManagedObject*> updatedObjects() const;
     QList<ManagedObject*> deletedObjects() const;
 

@@ -7,11 +7,15 @@
 #include "Platform/Log.h"
 #include "Platform/Store/FetchRequest.h"
 #include "Platform/Store/ManagedObjectContext.h"
+#include "Platform/Store/PersistentContainer.h"
 #include "Platform/Store/TextComparison.h"
 #include "SourceType.h"
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
+#include <malloc.h>
+#include <mutex>
 #include <cstring>
 #include <limits>
 #include <string_view>
@@ -21,6 +25,7 @@ namespace Quillet {
 namespace {
 
 const QString snippetEntity = QStringLiteral("Snippet");
+const QString categoryEntity = QStringLiteral("Category");
 
 // As the store compares texts for CONTAINS[c].
 QString folded(const QVariant& value)
@@ -84,93 +89,240 @@ private:
 
 } // namespace
 
-SnippetSearchIndex::SnippetSearchIndex(Platform::ManagedObjectContext* context, QObject* parent)
+// The worker's reading, handed over under a lock: a search before the posted step waits here.
+struct SnippetSearchIndex::Reading {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    Contents contents;
+};
+
+SnippetSearchIndex::SnippetSearchIndex(Platform::ManagedObjectContext* context,
+                                       Platform::PersistentContainer* container, QObject* parent)
     : QObject(parent), m_context(context)
 {
     if (!m_context)
         return;
+    m_storeIdentifier = m_context->storeIdentifier();
     connect(m_context, &Platform::ManagedObjectContext::objectsDidChange, this,
             &SnippetSearchIndex::onObjectsDidChange);
     connect(m_context, &Platform::ManagedObjectContext::didSave, this, [this] {
         refreshUnsaved();
         m_unsaved.clear();
     });
-    for (Platform::ManagedObject* object : m_context->insertedObjects())
-        m_unsaved.insert(object);
-    rebuild();
-    readInSteps();
+    const QList<Platform::ManagedObject*> inserted = m_context->insertedObjects();
+    for (Platform::ManagedObject* object : inserted)
+        if (auto* snippet = qobject_cast<JtSnippet*>(object))
+            m_unsaved.insert(snippet->objectID().key(), snippet);
+    if (!container) {
+        adopt(read(m_context));
+        return;
+    }
+    readOnWorker(container);
+    // What the view context holds unsaved is not in the store the worker reads.
+    for (const auto& objects : {inserted, m_context->updatedObjects(), m_context->deletedObjects()})
+        for (Platform::ManagedObject* object : objects)
+            if (auto* snippet = qobject_cast<JtSnippet*>(object))
+                snippetChanged(snippet->objectID().key(), snippet);
+}
+
+qsizetype SnippetSearchIndex::size()
+{
+    waitForReading();
+    return m_position.size();
 }
 
 bool SnippetSearchIndex::isReady() const
 {
-    return m_readFrom >= m_entries.size() && !m_corporaStale;
+    return !m_reading && !m_corporaStale;
 }
 
-bool SnippetSearchIndex::readSome(qsizetype count)
+// Values, not objects: at 100,000 snippets objects would cost several times the memory, and the
+// worker's connection reads without holding up the main thread.
+SnippetSearchIndex::Contents SnippetSearchIndex::read(Platform::ManagedObjectContext* context)
 {
-    for (; m_readFrom < m_entries.size() && count > 0; ++m_readFrom) {
-        Entry& entry = m_entries[m_readFrom];
-        if (!entry.present || entry.read || !entry.snippet)
-            continue;
-        if (refresh(entry))
-            m_corporaStale = true;
-        --count;
+    Contents contents;
+    auto rows = context->fetchValues(Platform::FetchRequest(snippetEntity),
+                                     {QStringLiteral("title"), QStringLiteral("abbreviation"),
+                                      QStringLiteral("plainText"), QStringLiteral("deletionDate"),
+                                      QStringLiteral("category")});
+    if (!rows) {
+        Platform::Log::write(QStringLiteral("WARNING: the snippet search index cannot read the library: ") +
+                             rows.error());
+        return contents;
     }
-    return m_readFrom >= m_entries.size();
+    QHash<QUuid, qint32> folders;
+    contents.folderKeys.push_back(QUuid());
+    contents.entries.reserve(std::size_t(rows->size()));
+    contents.position.reserve(rows->size());
+    const Corpus none;
+    for (Platform::FetchedValues& row : rows.value()) {
+        Entry entry;
+        entry.key = row.objectID.key();
+        entry.present = true;
+        entry.inTrash = row.values.value(3).isValid();
+        if (const QVariant folder = row.values.value(4); folder.isValid()) {
+            auto it = folders.find(folder.toUuid());
+            if (it == folders.end()) {
+                it = folders.insert(folder.toUuid(), qint32(contents.folderKeys.size()));
+                contents.folderKeys.push_back(folder.toUuid());
+            }
+            entry.folder = *it;
+        }
+        update(entry.title, none, row.values.value(0));
+        update(entry.abbreviation, none, row.values.value(1));
+        update(entry.plainText, none, row.values.value(2));
+        row.values.clear(); // the stored texts go as the folded ones come
+        contents.position.insert(entry.key, qsizetype(contents.entries.size()));
+        contents.entries.push_back(std::move(entry));
+    }
+    rows.value() = QList<Platform::FetchedValues>();
+    layOut(contents.entries, contents.titles, &Entry::title);
+    layOut(contents.entries, contents.abbreviations, &Entry::abbreviation);
+    layOut(contents.entries, contents.texts, &Entry::plainText);
+    contents.read = true;
+    return contents;
 }
 
-// Reading a snippet's text is a query of its own, so a large library takes seconds: a few
-// hundred snippets per step keep each step to a few milliseconds.
-void SnippetSearchIndex::readInSteps()
+void SnippetSearchIndex::readOnWorker(Platform::PersistentContainer* container)
 {
-    if (m_stepping || isReady())
-        return;
-    m_stepping = true;
-    Platform::Dispatch::mainAfter(0, this, [this] {
-        m_stepping = false;
-        if (readSome(512) && m_corporaStale)
-            rebuildCorpora();
-        readInSteps();
+    auto reading = std::make_shared<Reading>();
+    m_reading = reading;
+    const Platform::Guard guard(this);
+    Platform::Dispatch::global([this, guard, container, reading] {
+        Contents contents;
+        if (std::unique_ptr<Platform::ManagedObjectContext> context = container->newBackgroundContext())
+            context->performAndWait([&] { contents = read(context.get()); });
+        // The worker's copies of the stored texts are gone; without this the allocator keeps
+        // their pages.
+        malloc_trim(0);
+        {
+            const std::lock_guard lock(reading->mutex);
+            reading->contents = std::move(contents);
+            reading->finished = true;
+        }
+        reading->done.notify_all();
+        Platform::Dispatch::mainAsync(guard, [this, reading] {
+            if (m_reading == reading) // not taken in by a search already
+                waitForReading();
+        });
     });
 }
 
-void SnippetSearchIndex::finishReading()
+void SnippetSearchIndex::waitForReading()
 {
-    readSome(std::numeric_limits<qsizetype>::max());
+    if (!m_reading)
+        return;
+    const std::shared_ptr<Reading> reading = std::exchange(m_reading, nullptr);
+    Contents contents;
+    {
+        std::unique_lock lock(reading->mutex);
+        reading->done.wait(lock, [&] { return reading->finished; });
+        contents = std::move(reading->contents);
+    }
+    adopt(std::move(contents));
 }
 
-// The entries in the library's order, which settles ties in folder title as the store does;
-// the entries of snippets already known are kept.
-void SnippetSearchIndex::rebuild()
+// Takes in a reading of the library; changes made while it was read may be missing from it,
+// so they are read again from the view context's objects.
+void SnippetSearchIndex::adopt(Contents contents)
 {
-    const auto snippets = m_context->fetch(Platform::FetchRequest(snippetEntity));
-    if (!snippets) {
-        Platform::Log::write(QStringLiteral("WARNING: the snippet search index cannot read the library: ") +
-                             snippets.error());
+    if (!contents.read) { // logged; the index stays empty
+        m_changedWhileReading.clear();
+        m_changedKeys.clear();
+        m_corporaStale = false;
         return;
     }
-    m_corporaStale = true;
-    m_readFrom = 0;
-    std::vector<Entry> previous = std::move(m_entries);
-    QHash<const Platform::ManagedObject*, qsizetype> known = std::move(m_position);
-    m_entries.clear();
-    m_position.clear();
-    m_entries.reserve(std::size_t(snippets.value().size()));
-    for (Platform::ManagedObject* object : snippets.value()) {
-        auto* snippet = qobject_cast<JtSnippet*>(object);
-        if (!snippet)
-            continue;
-        const auto it = known.constFind(snippet);
-        m_position.insert(snippet, qsizetype(m_entries.size()));
-        if (it != known.cend()) {
-            m_entries.push_back(std::move(previous[std::size_t(*it)]));
-        } else {
-            Entry entry;
-            entry.snippet = snippet;
-            entry.present = true;
-            m_entries.push_back(std::move(entry)); // read later, a few at a time
-        }
+    m_recent.clear();
+    m_dirty.clear();
+    m_entries = std::move(contents.entries);
+    m_position = std::move(contents.position);
+    m_titles = std::move(contents.titles);
+    m_abbreviations = std::move(contents.abbreviations);
+    m_texts = std::move(contents.texts);
+    m_folderKeys = std::move(contents.folderKeys);
+    m_folders.assign(m_folderKeys.size(), nullptr);
+    m_folderIndex.clear();
+    for (std::size_t i = 1; i < m_folderKeys.size(); ++i) {
+        m_folderIndex.insert(m_folderKeys[i], qint32(i));
+        m_folders[i] = qobject_cast<JtCategory*>(
+            m_context->existingObject(Platform::ObjectID(m_storeIdentifier, categoryEntity, m_folderKeys[i])));
     }
+    m_corporaStale = false;
+    const QList<QUuid> changed = std::exchange(m_changedWhileReading, {});
+    m_changedKeys.clear();
+    for (const QUuid& key : changed)
+        snippetChanged(key, snippetFor(key));
+    // A value in memory can differ from the stored one even once saved: UTF-8 cannot hold a
+    // lone surrogate. The snippets whose values are in memory are searched as they are there.
+    for (Platform::ManagedObject* object : m_context->registeredObjects(snippetEntity))
+        if (auto* snippet = qobject_cast<JtSnippet*>(object); snippet && !snippet->isFault())
+            snippetChanged(snippet->objectID().key(), snippet);
+    // Snippets of a folder deleted but not saved yet: their objects say where they are now.
+    for (std::size_t i = 0; i < m_entries.size(); ++i)
+        if (m_entries[i].present && m_entries[i].folder > 0 && !m_folders[std::size_t(m_entries[i].folder)])
+            snippetChanged(m_entries[i].key, snippetFor(m_entries[i].key));
+}
+
+JtSnippet* SnippetSearchIndex::snippetFor(const QUuid& key) const
+{
+    auto* snippet = qobject_cast<JtSnippet*>(
+        m_context->existingObject(Platform::ObjectID(m_storeIdentifier, snippetEntity, key)));
+    return snippet && snippet->isAlive() ? snippet : nullptr;
+}
+
+qint32 SnippetSearchIndex::folderIndex(JtCategory* category)
+{
+    if (!category)
+        return 0;
+    const QUuid key = category->objectID().key();
+    auto it = m_folderIndex.find(key);
+    if (it == m_folderIndex.end()) {
+        it = m_folderIndex.insert(key, qint32(m_folderKeys.size()));
+        m_folderKeys.push_back(key);
+        m_folders.push_back(category);
+    } else if (!m_folders[std::size_t(*it)]) {
+        m_folders[std::size_t(*it)] = category;
+    }
+    return *it;
+}
+
+// A new snippet goes last, as the store orders rows it has not seen before.
+void SnippetSearchIndex::snippetChanged(const QUuid& key, JtSnippet* snippet)
+{
+    if (m_reading) {
+        if (!m_changedKeys.contains(key)) {
+            m_changedKeys.insert(key);
+            m_changedWhileReading.append(key);
+        }
+        return;
+    }
+    if (!snippet || !snippet->isAlive()) {
+        remove(key);
+        return;
+    }
+    auto it = m_position.constFind(key);
+    if (it == m_position.cend()) {
+        it = m_position.insert(key, qsizetype(m_entries.size()));
+        Entry entry;
+        entry.key = key;
+        entry.present = true;
+        m_entries.push_back(std::move(entry));
+        m_recent.clear(); // they are sized by the entries
+    }
+    if (refresh(m_entries[std::size_t(*it)], *snippet))
+        entryChanged(std::size_t(*it));
+}
+
+void SnippetSearchIndex::entryChanged(std::size_t entry)
+{
+    m_recent.clear();
+    if (!m_entries[entry].dirty) {
+        m_entries[entry].dirty = true;
+        m_dirty.push_back(entry);
+    }
+    if (m_dirty.size() > 1024 + m_entries.size() / 8)
+        m_corporaStale = true;
 }
 
 SnippetSearchIndex::~SnippetSearchIndex() = default;
@@ -227,81 +379,71 @@ bool SnippetSearchIndex::update(Field& field, const Corpus& corpus, const QVaria
     return true;
 }
 
-bool SnippetSearchIndex::refresh(Entry& entry)
+bool SnippetSearchIndex::refresh(Entry& entry, JtSnippet& snippet)
 {
-    JtSnippet* snippet = entry.snippet;
-    if (!snippet)
-        return false;
-    entry.read = true;
-    JtCategory* category = snippet->category();
-    const bool inTrash = snippet->primitiveValue(u"deletionDate").isValid();
-    bool changed = category != entry.category || inTrash != entry.inTrash;
-    entry.category = category;
+    const qint32 folder = folderIndex(snippet.category());
+    const bool inTrash = snippet.primitiveValue(u"deletionDate").isValid();
+    bool changed = folder != entry.folder || inTrash != entry.inTrash;
+    entry.folder = folder;
     entry.inTrash = inTrash;
-    changed |= update(entry.title, m_titles, snippet->primitiveValue(u"title"));
-    changed |= update(entry.abbreviation, m_abbreviations, snippet->primitiveValue(u"abbreviation"));
-    changed |= update(entry.plainText, m_texts, snippet->primitiveValue(u"plainText"));
+    changed |= update(entry.title, m_titles, snippet.primitiveValue(u"title"));
+    changed |= update(entry.abbreviation, m_abbreviations, snippet.primitiveValue(u"abbreviation"));
+    changed |= update(entry.plainText, m_texts, snippet.primitiveValue(u"plainText"));
     return changed;
+}
+
+void SnippetSearchIndex::layOut(std::vector<Entry>& entries, Corpus& corpus, Field Entry::*member)
+{
+    Corpus laidOut;
+    laidOut.utf8.reserve(corpus.utf8.size() + corpus.wide.size());
+    const auto place = [&](Field& field, auto& text, Layout& layout, std::size_t owner) {
+        layout.starts.push_back(text.size());
+        layout.owners.push_back(qint32(owner));
+        field.start = text.size();
+    };
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        Entry& entry = entries[i];
+        Field& field = entry.*member;
+        if (!entry.present || field.missing)
+            continue;
+        if (!field.pending && !field.wide) {
+            const QByteArrayView value = QByteArrayView(corpus.utf8).sliced(field.start, field.length);
+            place(field, laidOut.utf8, laidOut.utf8Layout, i);
+            laidOut.utf8.append(value);
+            laidOut.utf8.append('\0');
+        } else if (const QStringView text = field.pending ? QStringView(field.newer)
+                                                          : QStringView(corpus.wide).mid(field.start, field.length);
+                   text.isValidUtf16()) {
+            place(field, laidOut.utf8, laidOut.utf8Layout, i);
+            laidOut.utf8.append(text.toUtf8());
+            laidOut.utf8.append('\0');
+            field.wide = false;
+        } else {
+            place(field, laidOut.wide, laidOut.wideLayout, i);
+            laidOut.wide.append(text);
+            laidOut.wide.append(QChar(0));
+            field.wide = true;
+        }
+        field.length = (field.wide ? laidOut.wide.size() : laidOut.utf8.size()) - 1 - field.start;
+        field.pending = false;
+        field.newer = QString();
+    }
+    laidOut.utf8.squeeze();
+    laidOut.wide.squeeze();
+    laidOut.utf8Layout.starts.shrink_to_fit();
+    laidOut.utf8Layout.owners.shrink_to_fit();
+    corpus = std::move(laidOut);
 }
 
 void SnippetSearchIndex::rebuildCorpora()
 {
     m_recent.clear(); // they name entries by place
-    QHash<JtCategory*, qint32> categoryIndex;
-    m_categories.clear();
-    m_categoryOfEntry.assign(m_entries.size(), 0);
-    const auto build = [this](Corpus& corpus, Field Entry::*member) {
-        Corpus laidOut;
-        laidOut.utf8.reserve(corpus.utf8.size() + corpus.wide.size());
-        const auto place = [&](Field& field, auto& text, Layout& layout, std::size_t owner) {
-            layout.starts.push_back(text.size());
-            layout.owners.push_back(qint32(owner));
-            field.start = text.size();
-        };
-        for (std::size_t i = 0; i < m_entries.size(); ++i) {
-            Entry& entry = m_entries[i];
-            Field& field = entry.*member;
-            if (!entry.present || field.missing)
-                continue;
-            if (!field.pending && !field.wide) {
-                const QByteArrayView value = QByteArrayView(corpus.utf8).sliced(field.start, field.length);
-                place(field, laidOut.utf8, laidOut.utf8Layout, i);
-                laidOut.utf8.append(value);
-                laidOut.utf8.append('\0');
-            } else if (const QStringView text = field.pending
-                                                    ? QStringView(field.newer)
-                                                    : QStringView(corpus.wide).mid(field.start, field.length);
-                       text.isValidUtf16()) {
-                place(field, laidOut.utf8, laidOut.utf8Layout, i);
-                laidOut.utf8.append(text.toUtf8());
-                laidOut.utf8.append('\0');
-                field.wide = false;
-            } else {
-                place(field, laidOut.wide, laidOut.wideLayout, i);
-                laidOut.wide.append(text);
-                laidOut.wide.append(QChar(0));
-                field.wide = true;
-            }
-            field.length = (field.wide ? laidOut.wide.size() : laidOut.utf8.size()) - 1 - field.start;
-            field.pending = false;
-            field.newer = QString();
-        }
-        laidOut.utf8.squeeze();
-        laidOut.wide.squeeze();
-        corpus = std::move(laidOut);
-    };
-    build(m_titles, &Entry::title);
-    build(m_abbreviations, &Entry::abbreviation);
-    build(m_texts, &Entry::plainText);
-    for (std::size_t i = 0; i < m_entries.size(); ++i) {
-        JtCategory* category = m_entries[i].category;
-        auto it = categoryIndex.find(category);
-        if (it == categoryIndex.end()) {
-            it = categoryIndex.insert(category, qint32(m_categories.size()));
-            m_categories.push_back(category);
-        }
-        m_categoryOfEntry[i] = *it;
-    }
+    for (Entry& entry : m_entries)
+        entry.dirty = false;
+    m_dirty.clear();
+    layOut(m_entries, m_titles, &Entry::title);
+    layOut(m_entries, m_abbreviations, &Entry::abbreviation);
+    layOut(m_entries, m_texts, &Entry::plainText);
     m_corporaStale = false;
 }
 
@@ -341,15 +483,15 @@ void SnippetSearchIndex::scan(const Corpus& corpus, const Needle& needle, std::v
     scanLayout(corpus.wideLayout, [&](qsizetype from) { return finder.find(corpus.wide, from); });
 }
 
-void SnippetSearchIndex::remove(Platform::ManagedObject* snippet)
+void SnippetSearchIndex::remove(const QUuid& key)
 {
-    const auto it = m_position.constFind(snippet);
+    m_unsaved.remove(key);
+    const auto it = m_position.constFind(key);
     if (it == m_position.cend())
         return;
-    m_entries[std::size_t(*it)] = Entry{};
+    m_entries[std::size_t(*it)] = Entry{}; // not present: never matched
     m_position.erase(it);
-    m_unsaved.remove(snippet);
-    m_corporaStale = true;
+    m_recent.clear();
     if (m_entries.size() > 64 && qsizetype(m_entries.size()) > 2 * m_position.size())
         compact();
 }
@@ -358,10 +500,9 @@ void SnippetSearchIndex::compact()
 {
     std::erase_if(m_entries, [](const Entry& e) { return !e.present; });
     m_corporaStale = true;
-    m_readFrom = 0;
     m_position.clear();
     for (std::size_t i = 0; i < m_entries.size(); ++i)
-        m_position.insert(m_entries[i].snippet.data(), qsizetype(i));
+        m_position.insert(m_entries[i].key, qsizetype(i));
 }
 
 void SnippetSearchIndex::onObjectsDidChange(const Platform::ObjectsDidChange& changes)
@@ -370,36 +511,33 @@ void SnippetSearchIndex::onObjectsDidChange(const Platform::ObjectsDidChange& ch
                                         QStringLiteral("plainText"), QStringLiteral("deletionDate"),
                                         QStringLiteral("category")};
     for (Platform::ManagedObject* object : changes.deleted) {
-        remove(object);
-        if (auto* category = qobject_cast<JtCategory*>(object)) // its snippets have no folder now
-            for (Entry& entry : m_entries)
-                if (entry.category == category && entry.snippet && refresh(entry))
-                    m_corporaStale = true;
-    }
-    bool snippetsInserted = false;
-    for (Platform::ManagedObject* object : changes.inserted) {
         if (qobject_cast<JtSnippet*>(object)) {
-            m_unsaved.insert(object);
-            snippetsInserted = true;
+            snippetChanged(object->objectID().key(), nullptr);
+        } else if (auto* category = qobject_cast<JtCategory*>(object)) {
+            // Its snippets have no folder now. While the worker reads, the reading's own
+            // check of its folders finds them.
+            const auto it = m_folderIndex.constFind(category->objectID().key());
+            if (m_reading || it == m_folderIndex.cend())
+                continue;
+            for (Entry& entry : m_entries)
+                if (entry.present && entry.folder == *it)
+                    snippetChanged(entry.key, snippetFor(entry.key));
         }
     }
-    if (snippetsInserted)
-        rebuild();
-    for (const auto& [object, keys] : changes.updated) {
-        const auto it = m_position.constFind(object);
-        if (it != m_position.cend() && keys.intersects(searched) && refresh(m_entries[std::size_t(*it)]))
-            m_corporaStale = true;
-    }
+    for (Platform::ManagedObject* object : changes.inserted)
+        if (auto* snippet = qobject_cast<JtSnippet*>(object)) {
+            m_unsaved.insert(snippet->objectID().key(), snippet);
+            snippetChanged(snippet->objectID().key(), snippet);
+        }
+    for (const auto& [object, keys] : changes.updated)
+        if (auto* snippet = qobject_cast<JtSnippet*>(object); snippet && keys.intersects(searched))
+            snippetChanged(snippet->objectID().key(), snippet);
 }
 
 void SnippetSearchIndex::refreshUnsaved()
 {
-    for (const Platform::ManagedObject* object : std::as_const(m_unsaved)) {
-        const auto it = m_position.constFind(object);
-        if (it != m_position.cend() && m_entries[std::size_t(*it)].snippet &&
-            refresh(m_entries[std::size_t(*it)]))
-            m_corporaStale = true;
-    }
+    for (auto it = m_unsaved.cbegin(); it != m_unsaved.cend(); ++it)
+        snippetChanged(it.key(), it.value());
 }
 
 bool SnippetSearchIndex::holdsInScopes(std::size_t entry, const Needle& needle, qint64 raw) const
@@ -423,6 +561,9 @@ void SnippetSearchIndex::markMatches(const Needle& needle, qint64 raw, std::vect
         scan(m_abbreviations, needle, matched);
     if (raw & SearchScopes::text.rawValue)
         scan(m_texts, needle, matched);
+    // Their laid-out texts may be older ones.
+    for (const std::size_t entry : m_dirty)
+        matched[entry] = holdsInScopes(entry, needle, raw);
 }
 
 // Typing one more character keeps a subset of what the shorter text matched, and taking one
@@ -455,11 +596,13 @@ void SnippetSearchIndex::markMatchesAgain(const Needle& needle, qint64 raw, std:
 
 SnippetSearchIndex::Matches SnippetSearchIndex::matching(const QString& text, SearchScopes scopes)
 {
-    finishReading();
+    waitForReading();
     refreshUnsaved();
     if (m_corporaStale)
         rebuildCorpora();
     Matches matches;
+    matches.m_context = m_context;
+    matches.m_storeIdentifier = m_storeIdentifier;
     matches.m_position = m_position;
     matches.m_matched.assign(m_entries.size(), 0);
     const qint64 raw = scopes.rawValue & 7;
@@ -467,21 +610,37 @@ SnippetSearchIndex::Matches SnippetSearchIndex::matching(const QString& text, Se
         markMatchesAgain(needleFor(text), raw, matches.m_matched);
     for (std::size_t i = 0; i < m_entries.size(); ++i)
         if (matches.m_matched[i] && m_entries[i].present)
-            if (const JtSnippet* snippet = m_entries[i].snippet)
-                matches.m_snippets.append(snippet);
+            matches.m_keys.append(m_entries[i].key);
     return matches;
+}
+
+bool SnippetSearchIndex::Matches::contains(const QUuid& key) const
+{
+    const auto it = m_position.constFind(key);
+    return it != m_position.cend() && m_matched[std::size_t(*it)];
 }
 
 bool SnippetSearchIndex::Matches::contains(const Platform::ManagedObject* snippet) const
 {
-    const auto it = m_position.constFind(snippet);
-    return it != m_position.cend() && m_matched[std::size_t(*it)];
+    return snippet && contains(snippet->objectID().key());
+}
+
+QList<const Platform::ManagedObject*> SnippetSearchIndex::Matches::snippets() const
+{
+    QList<const Platform::ManagedObject*> out;
+    if (!m_context)
+        return out;
+    for (const QUuid& key : m_keys)
+        if (const Platform::ManagedObject* snippet =
+                m_context->existingObject(Platform::ObjectID(m_storeIdentifier, snippetEntity, key)))
+            out.append(snippet);
+    return out;
 }
 
 QList<JtSnippet*> SnippetSearchIndex::search(const std::optional<QString>& text, SearchScopes scopes,
                                              JtCategory* folder, qsizetype limit)
 {
-    finishReading();
+    waitForReading();
     refreshUnsaved();
     const qint64 raw = scopes.rawValue;
     // The scopes are read only for a search text (an empty one too), and only then reported.
@@ -493,14 +652,14 @@ QList<JtSnippet*> SnippetSearchIndex::search(const std::optional<QString>& text,
         rebuildCorpora();
 
     // Whether each folder admits its snippets, and its place in the order of folder titles.
-    const std::size_t folders = m_categories.size();
+    const std::size_t folders = m_folders.size();
     std::vector<quint8> admitted(folders, 0);
     std::vector<qint32> rank(folders, 0);
     {
         std::vector<std::pair<QVariant, qint32>> titles;
         titles.reserve(folders);
         for (std::size_t c = 0; c < folders; ++c) {
-            JtCategory* category = m_categories[c];
+            JtCategory* category = m_folders[c]; // null for none, or gone
             admitted[c] =
                 folder ? (category == folder && !isPublic(category)) : (!category || !isPublic(category));
             titles.emplace_back(category ? category->primitiveValue(u"title") : QVariant(), qint32(c));
@@ -529,9 +688,9 @@ QList<JtSnippet*> SnippetSearchIndex::search(const std::optional<QString>& text,
     std::vector<qsizetype> perPlace(folders + 1, 0);
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
         const Entry& e = m_entries[i];
-        matched[i] = matched[i] && e.present && !e.inTrash && admitted[std::size_t(m_categoryOfEntry[i])];
+        matched[i] = matched[i] && e.present && !e.inTrash && admitted[std::size_t(e.folder)];
         if (matched[i])
-            ++perPlace[std::size_t(rank[std::size_t(m_categoryOfEntry[i])])];
+            ++perPlace[std::size_t(rank[std::size_t(e.folder)])];
     }
     // Places before `last` are taken whole, `last` only as far as the limit reaches.
     const qsizetype wanted = limit > 0 ? limit : std::numeric_limits<qsizetype>::max();
@@ -543,21 +702,19 @@ QList<JtSnippet*> SnippetSearchIndex::search(const std::optional<QString>& text,
             break;
         }
     }
-    std::vector<QList<JtSnippet*>> byPlace(std::min(last + 1, perPlace.size()));
+    std::vector<std::vector<std::size_t>> byPlace(std::min(last + 1, perPlace.size()));
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
         if (!matched[i])
             continue;
-        const std::size_t place = std::size_t(rank[std::size_t(m_categoryOfEntry[i])]);
-        if (place >= byPlace.size() || byPlace[place].size() >= wanted)
-            continue;
-        JtSnippet* snippet = m_entries[i].snippet;
-        if (snippet && !snippet->isDeleted()) // deleted, but not yet reported
-            byPlace[place].append(snippet);
+        const std::size_t place = std::size_t(rank[std::size_t(m_entries[i].folder)]);
+        if (place < byPlace.size() && qsizetype(byPlace[place].size()) < wanted)
+            byPlace[place].push_back(i);
     }
+    // Objects only for the snippets handed out.
     QList<JtSnippet*> result;
-    for (const QList<JtSnippet*>& snippets : byPlace)
-        for (JtSnippet* snippet : snippets)
-            if (result.size() < wanted)
+    for (const std::vector<std::size_t>& entries : byPlace)
+        for (std::size_t i = 0; i < entries.size() && result.size() < wanted; ++i)
+            if (JtSnippet* snippet = snippetFor(m_entries[entries[i]].key)) // deleted, but not yet reported
                 result.append(snippet);
     return result;
 }

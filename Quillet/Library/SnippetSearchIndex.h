@@ -10,12 +10,15 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QUuid>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace Platform {
 class ManagedObject;
 class ManagedObjectContext;
+class PersistentContainer;
 struct ObjectsDidChange;
 } // namespace Platform
 
@@ -28,14 +31,16 @@ class JtSnippet;
 // copy of every snippet's title, abbreviation and plain text, kept current by the context's
 // change notifications. It answers exactly what the fetch "live snippets (only those of
 // `folder` when given) whose title, abbreviation or plain text CONTAINS[c] the text, sorted by
-// folder title, at most `limit`" answers, without reading a snippet's stored values.
+// folder title, at most `limit`" answers, without reading a snippet's stored values. It keeps
+// values by snippet key, not objects: the objects are made only for the results handed out.
 class SnippetSearchIndex : public QObject {
     Q_OBJECT
 public:
-    // `context` is the view context; the index reads all its snippets once, a few at a time
-    // between events, so that making it never freezes the program. A search made before that
-    // is done reads the rest first.
-    explicit SnippetSearchIndex(Platform::ManagedObjectContext* context, QObject* parent = nullptr);
+    // `context` is the view context. With `container` the index reads the library on a worker
+    // with a background context, so that making it never holds up the program; without one it
+    // reads it at once. A search made before the worker is done waits for it.
+    explicit SnippetSearchIndex(Platform::ManagedObjectContext* context,
+                                Platform::PersistentContainer* container = nullptr, QObject* parent = nullptr);
     ~SnippetSearchIndex() override;
 
     // `text` as typed; no text (or an empty one) is no search: every live snippet (of the
@@ -44,7 +49,8 @@ public:
     QList<JtSnippet*> search(const std::optional<QString>& text, SearchScopes scopes, JtCategory* folder,
                              qsizetype limit = 40);
 
-    qsizetype size() const { return m_position.size(); }
+    // The number of snippets; waits for the reading.
+    qsizetype size();
     // Whether every snippet has been read and laid out: a search now reads nothing.
     bool isReady() const;
 
@@ -53,15 +59,20 @@ public:
     // nothing. Valid until the library next changes.
     class Matches {
     public:
+        bool contains(const QUuid& key) const;
         bool contains(const Platform::ManagedObject* snippet) const;
-        // The matching snippets, in the library's order.
-        const QList<const Platform::ManagedObject*>& snippets() const { return m_snippets; }
+        // The keys of the matching snippets, in the library's order.
+        const QList<QUuid>& keys() const { return m_keys; }
+        // The same as objects of the view context: makes every one of them.
+        QList<const Platform::ManagedObject*> snippets() const;
 
     private:
         friend class SnippetSearchIndex;
-        QHash<const Platform::ManagedObject*, qsizetype> m_position;
+        QHash<QUuid, qsizetype> m_position;
         std::vector<quint8> m_matched;
-        QList<const Platform::ManagedObject*> m_snippets;
+        QList<QUuid> m_keys;
+        QPointer<Platform::ManagedObjectContext> m_context;
+        QString m_storeIdentifier;
     };
     Matches matching(const QString& text, SearchScopes scopes);
 
@@ -77,20 +88,13 @@ private:
         QString newer;
     };
     struct Entry {
-        QPointer<JtSnippet> snippet;
+        QUuid key;
         bool present = false; // false once removed
-        bool read = false;    // the fields hold the snippet's values
-        JtCategory* category = nullptr;
         bool inTrash = false;
+        bool dirty = false; // changed since the corpora were laid out
+        qint32 folder = 0;  // in m_folders; 0: none
         Field title, abbreviation, plainText;
     };
-    void onObjectsDidChange(const Platform::ObjectsDidChange& changes);
-    void rebuild();
-    // Reads up to `count` entries not read yet; answers whether all are read.
-    bool readSome(qsizetype count);
-    void readInSteps();
-    void finishReading();
-    void refreshUnsaved();
     // One scope's texts end to end, each followed by a NUL, so that a search is one pass over
     // memory. Texts are kept as UTF-8, where a substring search runs over bytes and most texts
     // take half the room; the rare ones that are not valid UTF-16 (a lone surrogate) stay as
@@ -105,6 +109,15 @@ private:
         QString wide;
         Layout wideLayout;
     };
+    // What a reading of the whole library gives, made on a worker or at once.
+    struct Contents {
+        std::vector<Entry> entries;
+        QHash<QUuid, qsizetype> position;
+        std::vector<QUuid> folderKeys; // [0] is no folder
+        Corpus titles, abbreviations, texts;
+        bool read = false;
+    };
+    struct Reading;
     // A folded search text, and whether it can be looked for in the UTF-8 texts as bytes: it
     // holds no NUL (that ends each text) and is valid UTF-16.
     struct Needle {
@@ -112,31 +125,49 @@ private:
         QByteArray utf8;
         bool bytewise = false;
     };
+    static Contents read(Platform::ManagedObjectContext* context);
+    void readOnWorker(Platform::PersistentContainer* container);
+    void waitForReading();
+    void adopt(Contents contents);
+    void onObjectsDidChange(const Platform::ObjectsDidChange& changes);
+    void refreshUnsaved();
     static Needle needleFor(const QString& typed);
     static QAnyStringView valueOf(const Field& field, const Corpus& corpus);
     static bool holds(const Field& field, const Corpus& corpus, const Needle& needle);
     // Answers whether the stored value differs from the field's; the field then holds it.
     static bool update(Field& field, const Corpus& corpus, const QVariant& stored);
+    static void layOut(std::vector<Entry>& entries, Corpus& corpus, Field Entry::*member);
     void rebuildCorpora();
     // Marks the entries whose text in one of the scopes of `raw` holds the folded needle.
     void markMatches(const Needle& needle, qint64 raw, std::vector<quint8>& matched) const;
     void markMatchesAgain(const Needle& needle, qint64 raw, std::vector<quint8>& matched);
     bool holdsInScopes(std::size_t entry, const Needle& needle, qint64 raw) const;
     static void scan(const Corpus& corpus, const Needle& needle, std::vector<quint8>& matched);
+    JtSnippet* snippetFor(const QUuid& key) const;
+    qint32 folderIndex(JtCategory* category);
+    // Brings the snippet's entry to its values: made, updated or removed.
+    void snippetChanged(const QUuid& key, JtSnippet* snippet);
     // Answers whether anything the search looks at changed.
-    bool refresh(Entry& entry);
-    void remove(Platform::ManagedObject* snippet);
+    bool refresh(Entry& entry, JtSnippet& snippet);
+    void entryChanged(std::size_t entry);
+    void remove(const QUuid& key);
     void compact();
 
     Platform::ManagedObjectContext* m_context;
-    std::vector<Entry> m_entries; // in the library's order; removed ones have no snippet
-    std::size_t m_readFrom = 0;   // the entries before it are read
-    bool m_stepping = false;
-    QHash<const Platform::ManagedObject*, qsizetype> m_position;
+    QString m_storeIdentifier;
+    // The reading on a worker until it has been taken in; changes meanwhile are noted by key
+    // (in the order they came) and applied to what it read.
+    std::shared_ptr<Reading> m_reading;
+    QList<QUuid> m_changedWhileReading;
+    QSet<QUuid> m_changedKeys;
+    std::vector<Entry> m_entries; // in the library's order; removed ones are not present
+    QHash<QUuid, qsizetype> m_position;
     // Snippets inserted since the last save: the context reports no changes of them until
     // they are saved, so their entries are read again before each search.
-    QSet<const Platform::ManagedObject*> m_unsaved;
-    // Made again before the next search after any change: edits stay cheap.
+    QHash<QUuid, QPointer<JtSnippet>> m_unsaved;
+    // Entries changed since the corpora were laid out: a search looks at them one by one, so
+    // that an edit costs no new layout. Laid out again once they are many, or after a compaction.
+    std::vector<std::size_t> m_dirty;
     bool m_corporaStale = true;
     Corpus m_titles, m_abbreviations, m_texts;
     // The last few searches of matching(), valid until the corpora are laid out again.
@@ -146,8 +177,10 @@ private:
         std::vector<quint8> matched;
     };
     std::vector<Recent> m_recent;
-    std::vector<JtCategory*> m_categories; // every folder of an entry; null for none
-    std::vector<qint32> m_categoryOfEntry; // index into m_categories
+    // Every folder of an entry, by key and as the view context's object ([0]: none).
+    std::vector<QUuid> m_folderKeys;
+    std::vector<QPointer<JtCategory>> m_folders;
+    QHash<QUuid, qint32> m_folderIndex;
 };
 
 } // namespace Quillet

@@ -118,6 +118,9 @@ public:
     Platform::AttributedString& expandSnippetMacros(Platform::AttributedString& text, const QSet<QString>& visited,
                                                     int depth, bool prepareImages);
 
+    // The library's snippet of a record (see MacroSnippetLibrary::snippetOf).
+    MacroSnippet* librarySnippet(QObject* record);
+
     // Labeled macros across the active snippets of the library. Each query refreshes the
     // snippets' lists of macro strings.
     // Sorted by label.
@@ -128,12 +131,13 @@ public:
     QHash<QString, QString> labeledMacroAttributes(const QStringList& keys, const QString& label, MacroType type);
     // Gives the matching tokens of `type` in the snippets' editor texts `newMacroString`: those
     // with `oldMacroString` when given, else the token `attachment` (by its location), else
-    // those with `label`. Changed snippets store their text again.
-    void replaceLabeledMacros(const QString& newMacroString, MacroType type, const std::optional<QString>& label,
+    // those with `label`. Changed snippets store their text again. Gives how many tokens
+    // took the new string.
+    int replaceLabeledMacros(const QString& newMacroString, MacroType type, const std::optional<QString>& label,
                               const std::optional<QString>& oldMacroString,
                               const std::shared_ptr<MacroTextAttachment>& attachment,
                               const QList<MacroSnippet*>& snippets);
-    void replaceLabeledMacrosInAllSnippets(const QString& newMacroString, MacroType type,
+    int replaceLabeledMacrosInAllSnippets(const QString& newMacroString, MacroType type,
                                            const std::optional<QString>& label,
                                            const std::optional<QString>& oldMacroString);
 

@@ -160,6 +160,14 @@ SnippetMenuPopup::SnippetMenuPopup(SnippetMenuModel& model, SettingsController& 
                                                 [this] { m_settings.setShowAppInMenuBar(true); });
     for (QAction* action : {m_autoPaste, m_abbreviations, m_launchAtLogin})
         action->setCheckable(true);
+    if (m_actions.showSettings) {
+        m_settingsMenu->addSeparator();
+        m_openSettings = m_settingsMenu->addAction(tr("Settings…"), this, [this] {
+            hide();
+            m_actions.showSettings();
+        });
+        m_openSettings->setObjectName(QStringLiteral("openSettings"));
+    }
     connect(m_settingsMenu, &QMenu::aboutToShow, this, &SnippetMenuPopup::updateSwitches);
 
     connect(m_search, &QLineEdit::textEdited, this,

@@ -7,6 +7,7 @@
 #include "Quillet/Expansion/PasteController.h"
 #include "Quillet/Expansion/SoundManager.h"
 #include "Quillet/Library/JtSnippet.h"
+#include "Quillet/Library/PersistenceController.h"
 #include "Quillet/Library/SnippetSearchIndex.h"
 #include "Quillet/Navigation/NavigationModel.h"
 #include "Quillet/Navigation/SnippetListModel.h"
@@ -33,7 +34,8 @@ SnippetStatusMenu::SnippetStatusMenu(Services services, QObject* parent)
                                        if (m_services.index)
                                            return m_services.index();
                                        if (!m_index)
-                                           m_index = std::make_unique<SnippetSearchIndex>(m_services.library);
+                                           m_index = std::make_unique<SnippetSearchIndex>(
+                                                   m_services.library, m_services.persistence.persistentContainer());
                                        return *m_index;
                                    },
                                    m_services.settings,
@@ -79,7 +81,7 @@ SnippetMenuPopup& SnippetStatusMenu::popup()
         m_popup = std::make_unique<SnippetMenuPopup>(
             *m_model, m_services.settings, m_services.loginItem,
             SnippetMenuPopup::Actions{[this] { m_services.navigation.setOpenEditorWindow(true); },
-                                      m_services.quit});
+                                      m_services.quit, m_services.showSettings});
     return *m_popup;
 }
 

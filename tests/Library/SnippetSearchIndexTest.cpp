@@ -133,7 +133,7 @@ TEST_F(SnippetSearchIndexTest, answersExactlyAsTheFetchAfterInsertsEditsTrashing
                             word() + QStringLiteral(" text ") + word(), anyFolder()));
     ASSERT_FALSE(context->save());
 
-    index = std::make_unique<Quillet::SnippetSearchIndex>(context);
+    index = std::make_unique<Quillet::SnippetSearchIndex>(context, controller->persistentContainer());
     EXPECT_EQ(index->size(), 60);
     expectSameAsTheFetch("built");
 
@@ -188,7 +188,7 @@ TEST_F(SnippetSearchIndexTest, aFolderFilterNeverListsTrashedSnippetsAndAnEmptyT
     JtSnippet* trashed = add(QStringLiteral("trashed"), QString(), QStringLiteral("two"), work);
     trashed->setDeletionDate(now());
     ASSERT_TRUE(trashed->category() == work);
-    index = std::make_unique<Quillet::SnippetSearchIndex>(context);
+    index = std::make_unique<Quillet::SnippetSearchIndex>(context, controller->persistentContainer());
     const SearchScopes all{7};
     EXPECT_EQ(index->search(std::nullopt, all, work), QList<JtSnippet*>{kept});
     EXPECT_EQ(index->search(QStringLiteral("TRASHED"), all, work), QList<JtSnippet*>{});
@@ -198,7 +198,7 @@ TEST_F(SnippetSearchIndexTest, aFolderFilterNeverListsTrashedSnippetsAndAnEmptyT
 TEST_F(SnippetSearchIndexTest, writesTheScopesErrorForAnUnknownBitAndStillSearchesTheOthers)
 {
     add(QStringLiteral("Greeting"), QStringLiteral("hi"), QStringLiteral("hello"), nullptr);
-    index = std::make_unique<Quillet::SnippetSearchIndex>(context);
+    index = std::make_unique<Quillet::SnippetSearchIndex>(context, controller->persistentContainer());
     {
         // No search text: the scopes are not read, and not reported.
         QuilletTest::StderrCapture capture;
@@ -210,37 +210,50 @@ TEST_F(SnippetSearchIndexTest, writesTheScopesErrorForAnUnknownBitAndStillSearch
     EXPECT_TRUE(capture.text().contains(QStringLiteral("ERROR: #rhjgkj - <SearchScopes: name = n/a>")));
 }
 
-// A large library is read a page at a time between events; what changes in the meantime, and
-// a search made before the reading is done, get the same answers as the fetch.
-TEST_F(SnippetSearchIndexTest, readsTheLibraryBetweenEventsWithoutMissingChangesMadeMeanwhile)
+// The library is read on a worker; what changes before and while it reads (saved or not), and
+// a search made before the reading is taken in, get the same answers as the fetch. An index
+// that goes while its worker reads leaves nothing behind.
+TEST_F(SnippetSearchIndexTest, readsTheLibraryOnAWorkerWithoutMissingChangesMadeMeanwhile)
 {
-    folders = {folder(QStringLiteral("Work")), folder(QStringLiteral("Home"))};
+    folders = {folder(QStringLiteral("Work")), folder(QStringLiteral("Home")), folder(QStringLiteral("Old"))};
     QList<JtSnippet*> snippets;
-    for (int i = 0; i < 1200; ++i) // more than one step reads
+    for (int i = 0; i < 1200; ++i)
         snippets.append(add(QStringLiteral("title %1").arg(i),
                             i % 2 ? QStringLiteral("ab%1").arg(i) : QString(),
-                            QStringLiteral("text %1 word").arg(i), folders[i % 2]));
+                            QStringLiteral("text %1 word").arg(i), folders[i % 3]));
     ASSERT_FALSE(context->save());
+    snippets[10]->setTitle(QStringLiteral("unsaved straße")); // not in the store the worker reads
+    context->processPendingChanges();
 
-    index = std::make_unique<Quillet::SnippetSearchIndex>(context);
+    index = std::make_unique<Quillet::SnippetSearchIndex>(context, controller->persistentContainer());
     EXPECT_FALSE(index->isReady());
-    // Before any step: snippets edited, trashed, added and deleted, early and late in the order.
+    // While it reads: snippets edited, trashed, added, moved and deleted, early and late in the
+    // order, a folder deleted, and some of it saved.
     snippets[1100]->setTitle(QStringLiteral("Straße"));
     snippets[3]->setAttributedStringTextWithAttachmetns(
         Platform::AttributedString(QStringLiteral("STRASSE")));
     snippets[5]->setDeletionDate(now());
+    snippets[7]->setCategory(folders[1]);
     context->insertNew<JtSnippet>(QStringLiteral("Snippet"))->setTitle(QStringLiteral("strasse too"));
     context->deleteObject(snippets[700]);
     context->processPendingChanges();
-    clock->runDueSteps();
+    ASSERT_FALSE(context->save());
+    snippets[1101]->setAbbreviation(QStringLiteral("strasse"));
+    context->deleteObject(folders.takeLast());
+    context->processPendingChanges();
+    waitForBackgroundWork();
     EXPECT_TRUE(index->isReady());
-    EXPECT_EQ(index->size(), 1200);
-    expectSameAsTheFetch("read between events");
+    EXPECT_EQ(index->size(), context->count(Platform::FetchRequest(QStringLiteral("Snippet"))).valueOr(-1));
+    expectSameAsTheFetch("read on a worker");
 
-    // Made again and searched at once: the search reads what the steps have not.
-    index = std::make_unique<Quillet::SnippetSearchIndex>(context);
-    expectSameAsTheFetch("searched before the steps ran");
+    // Made again and searched at once: the search waits for the worker.
+    index = std::make_unique<Quillet::SnippetSearchIndex>(context, controller->persistentContainer());
+    expectSameAsTheFetch("searched before the reading was taken in");
     EXPECT_TRUE(index->isReady());
+
+    index = std::make_unique<Quillet::SnippetSearchIndex>(context, controller->persistentContainer());
+    index.reset();
+    waitForBackgroundWork();
 }
 
 // The texts are kept as UTF-8 and searched as bytes; answers must stay those of the store's
@@ -262,7 +275,7 @@ TEST_F(SnippetSearchIndexTest, matchingAnswersAsTheStoreComparesForAnyText)
         snippets.last()->setDeletionDate(now());
     }
     ASSERT_FALSE(context->save());
-    index = std::make_unique<Quillet::SnippetSearchIndex>(context);
+    index = std::make_unique<Quillet::SnippetSearchIndex>(context, controller->persistentContainer());
     const QStringList needles{
         QStringLiteral("SS"), QStringLiteral("éclair"), QStringLiteral("😀"),     QString(QChar(0xD83D)),
         loneSurrogate,        QStringLiteral("ǅ"),      QStringLiteral("WORDS"), QStringLiteral("-"),

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QSystemTrayIcon>
 #include <QPainter>
 #include <QAccessible>
@@ -100,6 +101,23 @@ TEST(SnippetStatusItemTest, theToggleShowsOneIconAndRemovesIt)
     EXPECT_FALSE(item.isShown());
     settings->setShowAppInMenuBar(true);
     EXPECT_TRUE(item.isShown());
+}
+
+// A flash while the icon is hidden must not bring an icon back, not even for a moment.
+TEST(SnippetStatusItemTest, flashingAHiddenIconDoesNothing)
+{
+    Platform::ScopedManualClock clock;
+    QuilletTest::SettingsFiles files;
+    const auto settings = files.makeController();
+    settings->setShowAppInMenuBar(false);
+    Quillet::SnippetStatusItem item(*settings);
+    item.updateStatusItem();
+    item.flashStatusItemIcon();
+    clock->runDueSteps();
+    EXPECT_FALSE(item.isShown());
+    clock->advance(0.2);
+    EXPECT_FALSE(item.isShown());
+    EXPECT_EQ(clock->pendingSteps(), 0);
 }
 
 class SnippetMenuPopupTest : public QuilletTest::LibraryFixture {
@@ -316,6 +334,35 @@ TEST_F(SnippetMenuPopupTest, rowsShowTheTypeAndTheTextAndUpFromTheFirstEntryRetu
 
     QTest::keyClick(list, Qt::Key_Down); // over the separator and the header
     EXPECT_EQ(list->currentRow(), 4);
+}
+
+// The "Settings" submenu keeps its switches, offers "Show app in menu bar" only while the icon is
+// hidden, and opens the settings window.
+TEST_F(SnippetMenuPopupTest, theSettingsSubmenuOpensTheSettingsWindow)
+{
+    make();
+    int opened = 0;
+    popup = std::make_unique<SnippetMenuPopup>(*model, *settings, nullptr,
+                                               SnippetMenuPopup::Actions{{}, {}, [&opened] { ++opened; }});
+    popup->popUpAt(QPoint(0, 0));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup.get()));
+    QMenu* menu = popup->settingsMenu();
+    const auto action = [menu](const QString& text) -> QAction* {
+        for (QAction* a : menu->actions())
+            if (a->text() == text)
+                return a;
+        return nullptr;
+    };
+    emit menu->aboutToShow();
+    ASSERT_TRUE(action(QStringLiteral("Show app in menu bar")));
+    EXPECT_FALSE(action(QStringLiteral("Show app in menu bar"))->isVisible());
+    settings->setShowAppInMenuBar(false);
+    emit menu->aboutToShow();
+    EXPECT_TRUE(action(QStringLiteral("Show app in menu bar"))->isVisible());
+    ASSERT_TRUE(action(QStringLiteral("Settings…")));
+    action(QStringLiteral("Settings…"))->trigger();
+    EXPECT_EQ(opened, 1);
+    EXPECT_FALSE(popup->isVisible());
 }
 
 } // namespace

@@ -136,8 +136,6 @@ JtSnippet* SnippetsListItemModel::resolve(const Row& row) const
     if (!row.snippet && m_services.context) {
         row.snippet = qobject_cast<JtSnippet*>(m_services.context->existingObject(
             Platform::ObjectID(m_storeIdentifier, QStringLiteral("Snippet"), row.key)));
-        if (row.snippet)
-            m_byObject.insert(row.snippet.data(), const_cast<Row*>(&row));
     }
     return row.snippet;
 }
@@ -154,7 +152,6 @@ SnippetsListItemModel::Rows SnippetsListItemModel::load()
     Rows previous = std::move(m_entry);
     m_entry.clear();
     m_byKey.clear();
-    m_byObject.clear();
     if (!m_services.context || !m_category)
         return previous;
     m_storeIdentifier = m_services.context->storeIdentifier();
@@ -178,8 +175,6 @@ SnippetsListItemModel::Rows SnippetsListItemModel::load()
         const QVariant type = values.values.value(1);
         row->image = type.isValid() && type.toLongLong() == image;
         row->snippet = known.value(row->key);
-        if (row->snippet)
-            m_byObject.insert(row->snippet.data(), row.get());
         m_entry.push_back(std::move(row));
     }
     // Stable, so that equal keys keep the library's order, as a fetch sorts.
@@ -209,13 +204,10 @@ QList<SnippetsListItemModel::Row*> SnippetsListItemModel::filtered() const
     }
     const SnippetSearchIndex::Matches matches =
         m_services.index().matching(m_searchText, m_services.settings.searchScopes());
-    // The index holds every snippet, so making the objects costs look-ups only, once.
-    if (m_byObject.size() < qsizetype(m_entry.size()))
-        for (const std::unique_ptr<Row>& row : m_entry)
-            resolve(*row);
+    // By key: the objects are made only for the rows that are shown.
     const quint64 search = ++m_searchGeneration;
-    for (const Platform::ManagedObject* snippet : matches.snippets())
-        if (Row* row = m_byObject.value(snippet))
+    for (const QUuid& key : matches.keys())
+        if (Row* row = m_byKey.value(key))
             row->matchedIn = search;
     for (const std::unique_ptr<Row>& row : m_entry)
         if (row->matchedIn == search)
@@ -441,7 +433,6 @@ void SnippetsListItemModel::removeSnippet(const Platform::ManagedObject* object)
         return;
     dropRow(int(m_rows.indexOf(row)));
     m_byKey.remove(row->key);
-    m_byObject.remove(object);
     std::erase_if(m_entry, [row](const std::unique_ptr<Row>& r) { return r.get() == row; });
 }
 
@@ -471,7 +462,6 @@ void SnippetsListItemModel::placeSnippet(JtSnippet* snippet)
         m_entry.push_back(std::move(made));
     }
     row->snippet = snippet;
-    m_byObject.insert(snippet, row);
     row->order = sortKey(snippet->primitiveValue(m_sortKey));
     row->image = snippet->formatted() == SnippetType::image;
     // Its place among the others, after its equals.

@@ -154,8 +154,6 @@ private:
     QString m_storeIdentifier;
     Rows m_entry;               // every snippet of the entry, sorted
     QHash<QUuid, Row*> m_byKey; // the same, by key
-    // The rows whose object has been made, by object: a search looks its matches up here.
-    mutable QHash<const Platform::ManagedObject*, Row*> m_byObject;
     mutable quint64 m_searchGeneration = 0;
     QList<Row*> m_rows; // those of the search
     QList<QPointer<JtSnippet>> m_unsaved;

@@ -1,5 +1,6 @@
 #include "ShortcutRecorder.h"
 
+#include "Platform/Input/VirtualKey.h"
 #include "ShortcutKeys.h"
 
 #include <QApplication>
@@ -132,13 +133,18 @@ bool ShortcutRecorder::recordingKeyEvent(QEvent* event)
         return true;
     }
     const std::optional<quint16> code = ShortcutKeys::keyCodeFor(*key);
-    if (event->type() != QEvent::KeyPress) {
-        // Claim the chord before any shortcut of the window takes it; Tab and the close keys
-        // go on when the press says so.
-        if (event->type() == QEvent::ShortcutOverride)
-            event->accept();
-        return event->type() == QEvent::KeyRelease;
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Claim the chord before any shortcut of the window takes it, except the keys that go on.
+        if (code && m_model.passesOn(*code, flags)) {
+            if (*code != Platform::VirtualKey::Tab)
+                m_model.stopRecording();
+            return false;
+        }
+        event->accept();
+        return false;
     }
+    if (event->type() == QEvent::KeyRelease)
+        return true;
     if (!code) {
         QApplication::beep();
         return true;

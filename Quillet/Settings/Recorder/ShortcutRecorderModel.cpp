@@ -73,7 +73,6 @@ ShortcutRecorderModel::KeyAnswer ShortcutRecorderModel::keyPressed(quint16 keyCo
         return KeyAnswer::PassOn;
     const quint64 flags = modifierFlags & (ModifierFlags::Shift | ModifierFlags::Control | ModifierFlags::Option |
                                            ModifierFlags::Command);
-    const bool hotKey = m_validator.mode() == ShortcutValidator::Mode::HotKey;
     if (flags == 0 && keyCode == VirtualKey::Escape) {
         stopRecording();
         return KeyAnswer::Consumed;
@@ -82,14 +81,11 @@ ShortcutRecorderModel::KeyAnswer ShortcutRecorderModel::keyPressed(quint16 keyCo
         clear();
         return KeyAnswer::Consumed;
     }
-    // Closing the window and quitting keep working while a recorder has the focus.
-    if (flags == ModifierFlags::Command && (keyCode == kKeyW || keyCode == kKeyQ)) {
-        stopRecording();
+    if (passesOn(keyCode, flags)) {
+        if (keyCode != VirtualKey::Tab)
+            stopRecording();
         return KeyAnswer::PassOn;
     }
-    // Tab moves on to the next control, unless a key macro is to press it.
-    if (hotKey && keyCode == VirtualKey::Tab && (flags & ~ModifierFlags::Shift) == 0)
-        return KeyAnswer::PassOn;
     const KeyboardShortcut candidate{keyCode, flags};
     const ShortcutValidator::Verdict verdict = m_validator.validate(candidate, m_own);
     switch (verdict.kind) {
@@ -105,6 +101,19 @@ ShortcutRecorderModel::KeyAnswer ShortcutRecorderModel::keyPressed(quint16 keyCo
     stopRecording();
     edit(candidate);
     return KeyAnswer::Consumed;
+}
+
+bool ShortcutRecorderModel::passesOn(quint16 keyCode, quint64 modifierFlags) const
+{
+    using namespace Platform;
+    const quint64 flags = modifierFlags & (ModifierFlags::Shift | ModifierFlags::Control | ModifierFlags::Option |
+                                           ModifierFlags::Command);
+    // Closing the window and quitting keep working while a recorder has the focus.
+    if (flags == ModifierFlags::Command && (keyCode == kKeyW || keyCode == kKeyQ))
+        return true;
+    // Tab moves on to the next control, unless a key macro is to press it.
+    return m_validator.mode() == ShortcutValidator::Mode::HotKey && keyCode == VirtualKey::Tab &&
+           (flags & ~ModifierFlags::Shift) == 0;
 }
 
 QString ShortcutRecorderModel::displayText(const KeyboardShortcut& shortcut) const

@@ -34,6 +34,8 @@ public:
 
     // A key (not a modifier key) pressed while recording, with the modifiers held.
     KeyAnswer keyPressed(quint16 keyCode, quint64 modifierFlags);
+    // Keys that go on to the window while recording: Tab for a hot key, closing and quitting.
+    bool passesOn(quint16 keyCode, quint64 modifierFlags) const;
     // The modifiers held while recording, shown until a key comes.
     void modifiersChanged(quint64 modifierFlags);
 

@@ -128,6 +128,12 @@ TEST_F(SidebarListViewTest, clicksAndKeysSelectEntriesInStepWithTheNavigationMod
     view->list().setFocus();
     QTest::keyClick(&view->list(), Qt::Key_Down);
     EXPECT_EQ(navigation->selectedCategory(), view->model().folders().at(2));
+    // Keys pressed in quick succession (held down) each move on; none is taken for an echo.
+    QTest::keyClick(&view->list(), Qt::Key_Up);
+    EXPECT_EQ(navigation->selectedCategory(), recipes);
+    QTest::keyClick(&view->list(), Qt::Key_Up);
+    EXPECT_EQ(navigation->selectedCategory(), work);
+    EXPECT_EQ(view->model().category(view->list().currentIndex()), work);
 
     // A choice made elsewhere shows in the list.
     navigation->setSelectedCategory(work);

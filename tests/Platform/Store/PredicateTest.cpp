@@ -186,6 +186,21 @@ TEST_F(PredicateTest, pendingChangesDecideOverTheStoredRows)
         EXPECT_EQ(fresh->count(FetchRequest(QStringLiteral("Item"), predicate)).valueOr(-1), expected.size())
             << format;
     }
+    // A folder is read as its key: from the row, or from the move not saved yet.
+    one("name == 'a'")->setToOne(u"folder", trashed);
+    const auto folders = fresh->fetchValues(FetchRequest(QStringLiteral("Item"), Predicate::format(u"rank >= 0")),
+                                            {QStringLiteral("name"), QStringLiteral("folder")});
+    ASSERT_TRUE(folders.ok()) << qPrintable(folders.error());
+    QStringList read;
+    for (const FetchedValues& fetched : *folders) {
+        const QVariant key = fetched.values.value(1);
+        ManagedObject* in = key.isValid() ? fresh->existingObject(
+                                                ObjectID(fresh->storeIdentifier(), QStringLiteral("Folder"), key.toUuid()))
+                                          : nullptr;
+        read.append(fetched.values.value(0).toString() + u':' +
+                    (in ? in->primitiveValue(u"title").toString() : QStringLiteral("none")));
+    }
+    EXPECT_EQ(read, (QStringList{"a:Trash", "b2:Work", "c:Trash", "f:Work", "g:Trash"}));
     fresh->rollback();
     EXPECT_EQ(fetchNames(fresh, Predicate::format(u"folder.kind != 100")),
               (QStringList{"a", "b", "d", "E", "f"}));
@@ -234,7 +249,7 @@ TEST_F(PredicateTest, fetchesReportInvalidPredicatesAndUnknownKeys)
         EXPECT_FALSE(result.error().isEmpty());
     }
     EXPECT_FALSE(context->fetch(FetchRequest(QStringLiteral("Nothing"))).ok());
-    EXPECT_FALSE(context->fetchValues(FetchRequest(QStringLiteral("Item")), {QStringLiteral("folder")}).ok());
+    EXPECT_FALSE(context->fetchValues(FetchRequest(QStringLiteral("Item")), {QStringLiteral("tags")}).ok());
     EXPECT_FALSE(context->fetchValues(FetchRequest(QStringLiteral("Item")), {QStringLiteral("colour")}).ok());
 }
 

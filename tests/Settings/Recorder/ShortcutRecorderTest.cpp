@@ -8,8 +8,10 @@
 #include "Quillet/Settings/Recorder/ShortcutKeys.h"
 #include "Quillet/Settings/Recorder/ShortcutRecorderModel.h"
 #include "Quillet/Settings/Recorder/ShortcutView.h"
+#include "tests/support/AccessibleTree.h"
 #include "tests/support/WidgetPictures.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -206,7 +208,7 @@ TEST(ShortcutKeysTest, keysAreTheStoredCodesOfTheirPlaceAndNamedForTheLayout)
 
 using ShortcutViewTest = RecorderFixture;
 
-TEST_F(ShortcutViewTest, aRecordedChordIsTheValueAtOnceAndTheKeypadOneIsNotTheOne)
+TEST_F(ShortcutViewTest, aRecordedChordIsTheValueAtOnceComparedByKeyNotByName)
 {
     Quillet::ShortcutView view(validator(), nullptr);
     view.setValue(KeyboardShortcut{kKey1, Flags::Command});
@@ -220,13 +222,24 @@ TEST_F(ShortcutViewTest, aRecordedChordIsTheValueAtOnceAndTheKeypadOneIsNotTheOn
     ASSERT_EQ(changed.size(), 1);
     EXPECT_EQ(view.value(), (KeyboardShortcut{kKeypad1, Flags::Command}));
 
+    // On this layout two keys are both called "Z": still two shortcuts.
+    keyboard.setLayoutKey(QStringLiteral("y"), {99, 0});
+    keyboard.setLayoutKey(QStringLiteral("Z"), {16, 0});
+    view.setValue(KeyboardShortcut{16, Flags::Command});
+    EXPECT_EQ(button->text(), QStringLiteral("Ctrl+Z"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::keyClick(button, Qt::Key_Z, Qt::ControlModifier); // the US place of Z, code 6
+    ASSERT_EQ(changed.size(), 2);
+    EXPECT_EQ(view.value(), (KeyboardShortcut{6, Flags::Command}));
+    EXPECT_EQ(button->text(), QStringLiteral("Ctrl+Z"));
+
     // The host's own change is shown and not echoed.
     view.setValue(KeyboardShortcut{kKeyK, Flags::Option});
-    EXPECT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed.size(), 2);
     EXPECT_EQ(button->text(), QStringLiteral("Alt+K"));
     QTest::mouseClick(view.recorder()->sideButton(), Qt::LeftButton);
     EXPECT_FALSE(view.value());
-    EXPECT_EQ(changed.size(), 2);
+    EXPECT_EQ(changed.size(), 3);
 }
 
 TEST_F(ShortcutViewTest, aRefusedChordIsExplainedInAnAlertAndRecordingGoesOn)
@@ -248,6 +261,33 @@ TEST_F(ShortcutViewTest, aRefusedChordIsExplainedInAnAlertAndRecordingGoesOn)
     EXPECT_FALSE(view.value());
 }
 
+TEST_F(ShortcutViewTest, closingTheWindowStillWorksWhileRecordingAndOtherChordsAreTheRecorders)
+{
+    QWidget window;
+    auto* view = new Quillet::ShortcutView(validator(), &window);
+    int closed = 0, stolen = 0;
+    auto* close = new QAction(&window);
+    close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    QObject::connect(close, &QAction::triggered, [&closed] { ++closed; });
+    auto* other = new QAction(&window);
+    other->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_K));
+    QObject::connect(other, &QAction::triggered, [&stolen] { ++stolen; });
+    window.addActions({close, other});
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QPushButton* button = view->recorder()->button();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::keyClick(button, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(stolen, 0);
+    EXPECT_EQ(view->value(), (KeyboardShortcut{kKeyK, Flags::Command | Flags::Option}));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::keyClick(button, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(view->recorder()->isRecording());
+    EXPECT_EQ(view->value(), (KeyboardShortcut{kKeyK, Flags::Command | Flags::Option}));
+}
+
 TEST_F(ShortcutViewTest, theRecorderWhileRecordingInLightAndDark)
 {
     for (const auto& [palette, name] : {std::pair{QuilletTest::lightPalette(), "shortcut-recorder-recording"},
@@ -264,6 +304,8 @@ TEST_F(ShortcutViewTest, theRecorderWhileRecordingInLightAndDark)
         EXPECT_EQ(view->recorder()->button()->text(), QStringLiteral("Ctrl+Shift+"));
         EXPECT_EQ(view->recorder()->sideButton()->accessibleName(), QStringLiteral("Use Old Shortcut"));
         QuilletTest::savePicture(host, QString::fromLatin1(name));
+        const QStringList problems = QuilletTest::accessibleProblems(*view);
+        EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
     }
 }
 
