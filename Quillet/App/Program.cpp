@@ -32,6 +32,8 @@
 #include "Quillet/Expansion/ExpansionEngine.h"
 #include "Quillet/Expansion/PasteController.h"
 #include "Quillet/FillIn/FillInWindowPresenter.h"
+#include "Quillet/ImportExport/SnippetImporter.h"
+#include "Quillet/ImportExport/Windows/ImportFlow.h"
 #include "Quillet/Library/AppSetup.h"
 #include "Quillet/Library/PersistenceController.h"
 #include "Quillet/Library/SnippetSearchIndex.h"
@@ -170,6 +172,12 @@ int runProgram(int argc, char* argv[])
         windowActivation->activate(window->winId());
         return true;
     });
+    SnippetImporter importer(persistence);
+    SnippetImportService::install(&importer);
+    ImportFlow importFlow(persistence, importer, [&windows](QWidget* window) { windows.bringToFront(window); });
+    viewModels.setImportSheet(
+        [&importFlow](const QStringList& paths, bool plain) { return importFlow.showSheet(paths, plain); });
+    viewModels.setImportReporter([&importFlow](const SnippetImportReport& report) { importFlow.report(report); });
     QuilletApp quilletApp(navigation, windows);
     quilletApp.setVersion(QApplication::applicationVersion());
 
@@ -346,6 +354,9 @@ int runProgram(int argc, char* argv[])
     const int status = QApplication::exec();
     statusMenu.reset();
     // The shared objects outlive this function; nothing of it may stay installed in them.
+    viewModels.setImportSheet({});
+    viewModels.setImportReporter({});
+    SnippetImportService::install(nullptr);
     LibraryViewModels::install(nullptr);
     persistence.setFailureReporter(nullptr);
     windows.setActivator({});
