@@ -74,11 +74,6 @@ struct Reporter final : Quillet::PersistenceFailureReporter {
     QString failure;
 };
 
-int ignoreXErrors(Display*, XErrorEvent*)
-{
-    return 0;
-}
-
 // The editor window's frame on the screen, found by the process and the title.
 struct ScreenRect {
     int x = 0, y = 0, width = 0, height = 0;
@@ -164,7 +159,7 @@ protected:
         ASSERT_TRUE(server.start(&error)) << error.toStdString();
         fixture = std::make_unique<QuilletTest::X11Fixture>(server.display());
         ASSERT_TRUE(fixture->isOpen());
-        XSetErrorHandler(ignoreXErrors);
+        QuilletTest::ignoreXErrors();
         x = XOpenDisplay(server.display().toLocal8Bit().constData());
         ASSERT_TRUE(x);
     }
@@ -235,7 +230,7 @@ protected:
     void TearDown() override
     {
         if (HasFailure() && x)
-            saveScreen(QString::fromUtf8(testing::UnitTest::GetInstance()->current_test_info()->name()));
+            QuilletTest::saveScreen(x, QString::fromUtf8(testing::UnitTest::GetInstance()->current_test_info()->name()));
         if (HasFailure() && quillet) {
             quillet->read();
             for (const QByteArray& line : quillet->lines)
@@ -620,23 +615,6 @@ protected:
     {
         const int top = 56 + menuBarHeight;
         return {editor.x + 230, editor.y + top, 300, editor.height - top - 8};
-    }
-    // What the screen showed when a test failed, for a look: NAME.png in the working folder.
-    void saveScreen(const QString& name)
-    {
-        const int screenWidth = DisplayWidth(x, DefaultScreen(x));
-        const int screenHeight = DisplayHeight(x, DefaultScreen(x));
-        XImage* image = XGetImage(x, DefaultRootWindow(x), 0, 0, unsigned(screenWidth),
-                                  unsigned(screenHeight), AllPlanes, ZPixmap);
-        if (!image)
-            return;
-        QImage picture(screenWidth, screenHeight, QImage::Format_RGB32);
-        for (int row = 0; row < screenHeight; ++row)
-            for (int column = 0; column < screenWidth; ++column)
-                picture.setPixel(column, row, QRgb(XGetPixel(image, column, row)) | 0xff000000u);
-        XDestroyImage(image);
-        picture.save(name + QStringLiteral(".png"));
-        std::fprintf(stderr, "the screen: %s.png\n", qPrintable(QDir::current().filePath(name)));
     }
 
     QTemporaryDir folder;
