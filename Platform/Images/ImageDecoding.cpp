@@ -40,12 +40,12 @@ QSize fitted(QSize size, int longestEdge)
 
 } // namespace
 
-QImage decode(const QByteArray& data, int longestEdge)
+QImage decode(const QByteArray& data, int longestEdge, qint64 pixelLimit)
 {
     if (data.isEmpty())
         return {};
     if (looksLikeHeif(data)) {
-        const QImage picture = decodeHeif(data, maximumPixels);
+        const QImage picture = decodeHeif(data, pixelLimit);
         const QSize size = fitted(picture.size(), longestEdge);
         return size == picture.size() ? picture
                                       : picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -57,7 +57,7 @@ QImage decode(const QByteArray& data, int longestEdge)
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() > maximumPixels)
+    if (size.isValid() && qint64(size.width()) * size.height() > pixelLimit)
         return {};
     // Readers that can scale while decoding (JPEG) then never hold the whole picture.
     if (size.isValid() && fitted(size, longestEdge) != size)

@@ -12,8 +12,9 @@ inline constexpr qint64 maximumPixels = 64LL * 1024 * 1024;
 
 // The picture the bytes hold (the first frame of an animation), in any format Qt reads or HEIC;
 // a null image when they hold none. With `longestEdge`, a larger picture comes scaled down to
-// it (for showing; the bytes stay as they are).
-QImage decode(const QByteArray& data, int longestEdge = 0);
+// it (for showing; the bytes stay as they are). A picture of more than `pixelLimit` pixels is
+// not decoded.
+QImage decode(const QByteArray& data, int longestEdge = 0, qint64 pixelLimit = maximumPixels);
 
 // The type of a file, read from its contents and name: whether it could be told at all, whether
 // it is a picture of any kind, and its uniform type identifier ("public.png"), empty for a type

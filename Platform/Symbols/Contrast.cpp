@@ -68,4 +68,21 @@ QColor readable(const QColor& colour, const QColor& text, const QColor& backgrou
     return nearestReaching(blended(background, colour), text, 0.0, background, minimum);
 }
 
+QColor readableBackground(const QColor& background, const QColor& text, double minimum)
+{
+    if (ratio(background, text) >= minimum)
+        return background;
+    const bool darker = relativeLuminance(text) > relativeLuminance(background);
+    return nearestReaching(background, darker ? QColor(Qt::black) : QColor(Qt::white), 0.0, text, minimum);
+}
+
+QPalette withReadableSelection(QPalette palette)
+{
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setColor(group, QPalette::Highlight,
+                         readableBackground(palette.color(group, QPalette::Highlight),
+                                            palette.color(group, QPalette::HighlightedText)));
+    return palette;
+}
+
 } // namespace Platform::Contrast

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPalette>
 
 // Contrast between colours as readers perceive it (relative luminance, sRGB), and the colour
 // choices that keep text and symbols readable on whatever palette the desktop gives.
@@ -23,5 +24,12 @@ QColor nearestReaching(const QColor& from, const QColor& to, double weight, cons
 // it takes (or all the way when even `text` falls short).
 QColor readable(const QColor& colour, const QColor& text, const QColor& background,
                 double minimum = textMinimum);
+
+// `background` when `text` reads on it; else moved towards black or white, whichever `text`
+// stands out from, just as far as it takes. Styles pair selected text with a selection colour
+// that does not always read (white on a middle blue is 3.7:1).
+QColor readableBackground(const QColor& background, const QColor& text, double minimum = textMinimum);
+// `palette` with the selection colour of each group moved so that selected text reads on it.
+QPalette withReadableSelection(QPalette palette);
 
 } // namespace Platform::Contrast

@@ -105,6 +105,11 @@ QString TextAttachment::extensionForFileType(const QString& fileType)
     return {};
 }
 
+bool TextAttachment::isPicture() const
+{
+    return m_hasContents && (m_kind == Kind::Image || (m_kind == Kind::File && isImageType(fileType())));
+}
+
 bool TextAttachment::isImageType(const QString& fileType)
 {
     for (const auto& row : kTypes) {

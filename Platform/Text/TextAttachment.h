@@ -38,6 +38,8 @@ public:
     QString safeFileName() const;
     QByteArray contents() const { return m_contents; }
     bool hasContents() const { return m_hasContents; }
+    // An image, or a file of an image type, that came with its bytes.
+    bool isPicture() const;
     // A uniform type identifier ("public.png"): the one given, else derived from the file name's
     // extension, else empty.
     QString fileType() const;

@@ -194,7 +194,12 @@ void TextAttributes::setLink(const QString& url)
 
 std::optional<TextAttachment> TextAttributes::attachment() const
 {
-    const QVariant value = m_character.property(AttachmentProperty);
+    return attachmentOf(m_character);
+}
+
+std::optional<TextAttachment> TextAttributes::attachmentOf(const QTextFormat& format)
+{
+    const QVariant value = format.property(AttachmentProperty);
     if (!value.canConvert<TextAttachment>() || value.metaType() != QMetaType::fromType<TextAttachment>())
         return std::nullopt;
     return value.value<TextAttachment>();

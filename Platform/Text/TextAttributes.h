@@ -70,6 +70,8 @@ public:
     std::optional<QString> link() const;
     void setLink(const QString& url);
     std::optional<TextAttachment> attachment() const;
+    // The attachment of a character format, as a text object handler receives it.
+    static std::optional<TextAttachment> attachmentOf(const QTextFormat& format);
     void setAttachment(const TextAttachment& attachment);
     void clearAttachment();
 

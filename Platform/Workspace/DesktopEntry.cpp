@@ -5,9 +5,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <functional>
 
 namespace Platform {
 
@@ -63,6 +65,10 @@ std::optional<DesktopEntry> DesktopEntry::read(const QString& path, const QStrin
             languageName = value;
         else if (key == QStringLiteral("Icon"))
             entry.icon = value;
+        else if ((key == QStringLiteral("NoDisplay") || key == QStringLiteral("Hidden")) && value == QStringLiteral("true"))
+            entry.hidden = true;
+        else if (key == QStringLiteral("Type") && value != QStringLiteral("Application"))
+            entry.hidden = true;
     }
     if (!localizedName.isEmpty())
         entry.name = localizedName;
@@ -94,27 +100,61 @@ std::optional<DesktopEntry> DesktopEntry::find(const QString& id)
     return std::nullopt;
 }
 
-std::optional<QString> DesktopEntry::idForName(const QString& name)
+namespace {
+
+// Calls `visit` with the path and id of every entry file, folder after folder, until it
+// answers true or the scan reaches its bound.
+void scanEntryFiles(const std::function<bool(const QString& path, const QString& id)>& visit)
 {
-    QString wanted = name;
-    if (wanted.endsWith(QStringLiteral(".desktop")))
-        wanted.chop(8);
     int scanned = 0;
-    for (const QString& folder : applicationFolders()) {
+    for (const QString& folder : DesktopEntry::applicationFolders()) {
         QDirIterator files(folder, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
         while (files.hasNext() && scanned++ < maximumEntriesScanned) {
             const QString path = files.next();
             QString id = QDir(folder).relativeFilePath(path);
             id.chop(8);
             id.replace(QLatin1Char('/'), QLatin1Char('-'));
-            if (id == wanted)
-                return id;
-            const auto entry = read(path, id);
-            if (entry && entry->name == wanted)
-                return id;
+            if (visit(path, id))
+                return;
         }
     }
-    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> DesktopEntry::idForName(const QString& name)
+{
+    QString wanted = name;
+    if (wanted.endsWith(QStringLiteral(".desktop")))
+        wanted.chop(8);
+    std::optional<QString> found;
+    scanEntryFiles([&](const QString& path, const QString& id) {
+        const auto entry = id == wanted ? std::nullopt : read(path, id);
+        if (id == wanted || (entry && entry->name == wanted))
+            found = id;
+        return found.has_value();
+    });
+    return found;
+}
+
+QList<DesktopEntry> DesktopEntry::installedApplications()
+{
+    QList<DesktopEntry> entries;
+    QSet<QString> seen;
+    scanEntryFiles([&](const QString& path, const QString& id) {
+        // An entry of an earlier folder hides the same id further down, hidden or not.
+        if (!validId(id) || seen.contains(id))
+            return false;
+        seen.insert(id);
+        const auto entry = read(path, id);
+        if (entry && !entry->hidden)
+            entries.append(entry->name.isEmpty() ? DesktopEntry{id, path, id, entry->icon} : *entry);
+        return false;
+    });
+    std::sort(entries.begin(), entries.end(), [](const DesktopEntry& a, const DesktopEntry& b) {
+        return QString::localeAwareCompare(a.name, b.name) < 0;
+    });
+    return entries;
 }
 
 } // namespace Platform

@@ -15,6 +15,8 @@ struct DesktopEntry {
     QString path;
     QString name;
     QString icon;
+    // NoDisplay, Hidden or not of Type=Application: not offered in lists of applications.
+    bool hidden = false;
 
     // The entry of the id in the XDG data folders ($XDG_DATA_HOME first); nothing when no such
     // application is installed or its file cannot be read. Nothing is run.
@@ -23,6 +25,9 @@ struct DesktopEntry {
     static std::optional<QString> idForName(const QString& name);
     // Parses the [Desktop Entry] group of a file of at most 1 MiB.
     static std::optional<DesktopEntry> read(const QString& path, const QString& id);
+    // Every installed application that lists offer, each id once (the first data folder
+    // wins), sorted by name.
+    static QList<DesktopEntry> installedApplications();
     // The folders searched, in order: each data folder's "applications".
     static QStringList applicationFolders();
 };

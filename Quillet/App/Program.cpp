@@ -1,6 +1,8 @@
 #include "Program.h"
 
 #include "AppFailureReporter.h"
+#include "CrashReporterAC.h"
+#include "Platform/CrashReports/CrashHandler.h"
 #include "AppLibraryViewModels.h"
 #include "DataRepairs.h"
 #include "LaunchSequence.h"
@@ -18,6 +20,13 @@
 #include "Platform/Sound/QtSoundService.h"
 #include "Platform/Workspace/X11/X11WindowActivation.h"
 #include "ProgramLaunchSteps.h"
+#include "Quillet/App/Commands/AppCommandsModel.h"
+#include "Quillet/App/Commands/AppCommandsView.h"
+#include "Quillet/App/Commands/CheckForUpdatesViewModel.h"
+#include "Quillet/App/Commands/ImportPanel.h"
+#include "Quillet/App/Commands/LocalDataBackup.h"
+#include "Quillet/App/Commands/UpdateAlerts.h"
+#include "Platform/Updates/HttpsUpdater.h"
 #include "Quillet/Editor/Window/SnippetEditorMainView.h"
 #include "Quillet/Editor/Window/SnippetEditorWindowParts.h"
 #include "Quillet/Expansion/ExpansionEngine.h"
@@ -28,6 +37,7 @@
 #include "Quillet/Library/SnippetSearchIndex.h"
 #include "Quillet/Macros/LibraryMacroSupport.h"
 #include "Quillet/MenuBar/SnippetEditorRoute.h"
+#include "Quillet/MenuBar/SnippetStatusItem.h"
 #include "Quillet/MenuBar/SnippetStatusMenu.h"
 #include "Quillet/Navigation/GlobalSubstitutionPreviewModel.h"
 #include "Quillet/Navigation/NavigationModel.h"
@@ -35,6 +45,9 @@
 #include "Quillet/Navigation/SheetsModel2.h"
 #include "Quillet/Navigation/SnippetListModel.h"
 #include "Quillet/Preferences/SettingsController.h"
+#include "Quillet/Settings/AppSettingsView.h"
+#include "Quillet/Settings/Recorder/ShortcutValidator.h"
+#include "Quillet/Settings/StatisticsView.h"
 #include "QuilletApp.h"
 #include "QuitController.h"
 #include "SingleInstance.h"
@@ -42,14 +55,64 @@
 #include "WindowsAndViewsManager.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QClipboard>
+#include <QDesktopServices>
+#include <QStandardPaths>
 #include <QDir>
+#include <QScopeGuard>
 #include <QSessionManager>
 #include <QTimer>
+#include <QUrl>
 #include <QWindow>
 #include <malloc.h>
 
 namespace Quillet {
+
+namespace {
+
+void deleteLocalData(PersistenceController& persistence, QuitController& quit, QWidget* window)
+{
+    const QString title = QObject::tr("Delete local data");
+    LocalDataBackup backup(
+        {persistence, Platform::Paths::storeFile(), QStandardPaths::writableLocation(QStandardPaths::DesktopLocation),
+         [] { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier); },
+         [window, title](const QString& destination) {
+             return QMessageBox::warning(window, title,
+                                         QObject::tr("Move the library to “%1” and quit? The next start begins "
+                                                     "with an empty library.")
+                                             .arg(destination),
+                                         QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel)
+                    == QMessageBox::Yes;
+         },
+         [window, title](const QString& message) { QMessageBox::critical(window, title, message); },
+         [] { QApplication::beep(); },
+         [](const QString& destination) {
+             QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(destination).absolutePath()));
+         },
+         [&quit] {
+             quit.willTerminate();
+             QCoreApplication::quit();
+         }});
+    backup.run(QDateTime::currentDateTimeUtc());
+}
+
+// Only builds that name a manifest and its key check for updates.
+std::unique_ptr<Platform::HttpsUpdater> makeUpdater()
+{
+    const Platform::HttpsUpdater::Configuration configuration{
+        QUrl(QStringLiteral(QUILLET_UPDATE_URL)), QByteArray::fromBase64(QByteArrayLiteral(QUILLET_UPDATE_PUBLIC_KEY)),
+        QApplication::applicationVersion()};
+    if (!Platform::HttpsUpdater::isUsable(configuration)) {
+        if (!configuration.manifestUrl.isEmpty())
+            Platform::Log::write(QStringLiteral("WARNING: #upd8cfg - The update check needs an https address and "
+                                                "a 32-byte Ed25519 key; it is off."));
+        return nullptr;
+    }
+    return std::make_unique<Platform::HttpsUpdater>(configuration);
+}
+
+} // namespace
 
 int runProgram(int argc, char* argv[])
 {
@@ -73,6 +136,11 @@ int runProgram(int argc, char* argv[])
         return EXIT_FAILURE;
     }
 
+    // From here on a crash leaves a report, offered at the next start.
+    const QString crashFolder = Platform::CrashHandler::defaultFolder();
+    Platform::CrashHandler::install(crashFolder, QByteArrayLiteral(QUILLET_VERSION));
+    // A run that ends normally leaves no report behind.
+    const auto removeEmptyReport = qScopeGuard([] { Platform::CrashHandler::uninstall(); });
     MessageBoxPresenter presenter;
     Platform::FreedesktopNotifier notifier;
     AppFailureReporter reporter(presenter, &notifier, Platform::Paths::storeFile());
@@ -118,8 +186,12 @@ int runProgram(int argc, char* argv[])
     SnippetEditorRoute fillInEditorRoute({library, navigation, persistence, SnippetListModel::shared()});
     QObject::connect(fillInWindows, &FillInWindowPresenter::showSourceSnippet, &fillInEditorRoute,
                      [&fillInEditorRoute](const Platform::ObjectID& snippet) { fillInEditorRoute.show(snippet); });
+    Platform::QtSoundService sounds;
     ExpansionEngine expansion(*keyboard, *pasteboard, notifier, settings, library, &alert,
-                              primarySelection.get(), std::move(fillIn), persistence.persistentContainer());
+                              primarySelection.get(), std::move(fillIn), persistence.persistentContainer(),
+                              &sounds);
+    // Recorders name keys for the current layout and check new shortcuts against the hot keys.
+    ShortcutRecorderServices::install({keyboard.get(), &expansion.hotKeys(), {}});
     // An X11 clipboard dies with the program that serves it: a crash would take the user's
     // contents along while an expansion holds them.
     if (const QString runtime = Platform::Paths::runtimeFolder(); !runtime.isEmpty())
@@ -147,6 +219,14 @@ int runProgram(int argc, char* argv[])
             malloc_trim(0);
         });
     });
+    // One update model for the whole run, however often the menus are built.
+    const std::unique_ptr<Platform::HttpsUpdater> updater = makeUpdater();
+    if (updater)
+        showUpdateAlerts(*updater, [&windows] { return windows.appkitEditorWindow(); });
+    CheckForUpdatesViewModel updates(updater.get());
+    ImportPanelModel importPanel([&persistence](const QStringList& paths, bool importAsPlainText) {
+        persistence.importSnippetFiles(paths, importAsPlainText);
+    });
     std::unique_ptr<SnippetStatusMenu> statusMenu;
     std::function<void()> quitProgram;
     LaunchHooks hooks;
@@ -161,7 +241,7 @@ int runProgram(int argc, char* argv[])
                 if (quitProgram)
                     quitProgram();
             },
-            sharedSearchIndex});
+            sharedSearchIndex, [&quilletApp] { quilletApp.showSettingsWindow(); }});
         quilletApp.setShowSnippetMenu([&statusMenu] { statusMenu->showSnippetMenu(); });
     };
     ProgramLaunchSteps steps({settings, persistence, &AppSetup::shared(), &expansion, &repairs, &navigation},
@@ -183,11 +263,36 @@ int runProgram(int argc, char* argv[])
                                                   [](const Platform::AttributedString& text) {
                                                       QGuiApplication::clipboard()->setText(text.string());
                                                   }});
-        new SnippetEditorWindowParts(
+        auto* parts = new SnippetEditorWindowParts(
             {persistence, navigation, SheetsModel::shared(), SnippetListModel::shared(), settings,
              Platform::Defaults::standard(), sharedSearchIndex, *pasteboard,
-             [&windows] { windows.showWindow(WindowsAndViewsManager::Scene::Settings); }},
+             [&quilletApp] { quilletApp.showSettingsWindow(); }},
             *editor);
+        editor->setStatisticsContentFactory([&persistence](EditorSheetDialog* sheet) {
+            auto* statistics = new StatisticsView([&persistence] { return persistence.fetchOrCreateUser(); },
+                                                  SnippetStatusItem::icon(false));
+            QObject::connect(statistics, &StatisticsView::closeRequested, sheet, &QDialog::accept);
+            return statistics;
+        });
+        auto* commands = new AppCommandsModel(
+            {navigation, SheetsModel::shared(), settings, persistence, &updates}, editor);
+        commands->setShowStatisticsHandler([&quilletApp](bool show) { quilletApp.setShowStatistics(show); });
+        new AppCommandsView(*commands,
+                            {[editor] {
+                                 QMessageBox::about(editor, QObject::tr("About %1").arg(QApplication::applicationName()),
+                                                    QApplication::applicationName() + u' '
+                                                        + QApplication::applicationVersion());
+                             },
+                             [&quilletApp] { quilletApp.showSettingsWindow(); },
+                             [&windows] { windows.showWindow(WindowsAndViewsManager::Scene::Editor); },
+                             [&importPanel, editor] { ImportPanel::show(importPanel, editor); },
+                             [&updates] { updates.checkForUpdates(); },
+                             [&persistence, &quit, editor] { deleteLocalData(persistence, quit, editor); },
+                             [&quitProgram] {
+                                 if (quitProgram)
+                                     quitProgram();
+                             }},
+                            *editor, *parts);
         editor->setStatisticsShown(quilletApp.showStatistics());
         QObject::connect(&quilletApp, &QuilletApp::showStatisticsChanged, editor,
                          &SnippetEditorMainView::setStatisticsShown);
@@ -195,6 +300,11 @@ int runProgram(int argc, char* argv[])
                          [&quilletApp] { quilletApp.setShowStatistics(false); });
         return editor;
     });
+    windows.setWindowFactory(WindowsAndViewsManager::Scene::Settings, [&] {
+        return new AppSettingsView(
+            {settings, persistence, &loginItem, expansion.sounds(), {}, {}, &Platform::Defaults::standard()});
+    });
+    quilletApp.setTrayIconShown([&settings] { return settings.showAppInMenuBar(); });
     // Inline edits of the snippet list are stored before the quit saves the library.
     quit.addEditingCommitter([&windows] {
         if (auto* editor = qobject_cast<SnippetEditorMainView*>(windows.appkitEditorWindow()))
@@ -215,8 +325,18 @@ int runProgram(int argc, char* argv[])
         &instance, &SingleInstance::filesOpened, &persistence,
         [&persistence](const QStringList& paths) { persistence.importSnippetFilesAtPaths(paths, false); });
 
+    CrashReporterAC crashReporter({Platform::Defaults::standard(), crashFolder, QUrl(QStringLiteral(QUILLET_CRASH_REPORT_URL)),
+                                   [](const QString& folder) {
+                                       auto* box = new QMessageBox(
+                                           QMessageBox::Information, QObject::tr("Crash Report"),
+                                           QObject::tr("The crash report was saved in “%1”, ready to attach.").arg(folder));
+                                       box->setAttribute(Qt::WA_DeleteOnClose);
+                                       box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+                                       box->show();
+                                   }});
     QTimer::singleShot(0, &launch, [&] {
         launch.didFinishLaunching();
+        crashReporter.startCrashReporting();
         // A start that came while this one was launching is answered by the launched program.
         instance.acceptLaterStarts();
         const QStringList opened = OpenedFiles::accepted(arguments);
@@ -231,6 +351,7 @@ int runProgram(int argc, char* argv[])
     windows.setActivator({});
     windows.setTextReplacementWindowCloser({});
     windows.setWindowFactory(WindowsAndViewsManager::Scene::Editor, {});
+    windows.setWindowFactory(WindowsAndViewsManager::Scene::Settings, {});
     windows.releaseWindows();
     return status;
 }

@@ -66,10 +66,17 @@ void QuilletApp::handleReopen()
     using Scene = WindowsAndViewsManager::Scene;
     if (m_windows.isVisible(Scene::Editor) || m_windows.isVisible(Scene::Settings))
         return;
-    if (m_showSnippetMenu)
+    if (m_trayIconShown && !m_trayIconShown())
+        showSettingsWindow();
+    else if (m_showSnippetMenu)
         m_showSnippetMenu();
     else
         m_navigation.setOpenEditorWindow(true);
+}
+
+void QuilletApp::showSettingsWindow()
+{
+    m_windows.showWindow(WindowsAndViewsManager::Scene::Settings);
 }
 
 } // namespace Quillet

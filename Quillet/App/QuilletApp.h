@@ -20,6 +20,9 @@ public:
     // Opens the snippet menu at the pointer; installed by the tray. Without it a reopen shows
     // the editor window.
     void setShowSnippetMenu(std::function<void()> show) { m_showSnippetMenu = std::move(show); }
+    // Whether the tray icon is shown; while it is hidden, a reopen opens the settings window,
+    // the one place where it can be switched on again.
+    void setTrayIconShown(std::function<bool()> shown) { m_trayIconShown = std::move(shown); }
     // The application's version, for the beta subtitle.
     void setVersion(QString version) { m_version = std::move(version); }
 
@@ -28,8 +31,11 @@ public:
     const QString& isBetaString() const { return m_isBetaString; }
 
     // Opening the running program again: nothing while the editor or the settings window is
-    // visible, else the snippet menu.
+    // visible, else the snippet menu, or the settings window while the tray icon is hidden.
     void handleReopen();
+    // Opens the settings window, or brings it to the front: the one way every command
+    // ("Preferences", the snippet menu's "Settings…", a reopen) takes.
+    void showSettingsWindow();
 
 signals:
     void showStatisticsChanged(bool show);
@@ -44,6 +50,7 @@ private:
     NavigationModel& m_navigation;
     WindowsAndViewsManager& m_windows;
     std::function<void()> m_showSnippetMenu;
+    std::function<bool()> m_trayIconShown;
     QString m_version;
     bool m_showStatistics = false;
     QString m_isBetaString;

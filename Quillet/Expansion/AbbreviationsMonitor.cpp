@@ -82,7 +82,6 @@ void AbbreviationsMonitor::updateMonitoring()
         m_triggersCurrent = false;
         return;
     }
-    Platform::Log::write(QStringLiteral("Adding eventTap"));
     if (!m_keyboard.isWatching()) {
         const Platform::Status status = m_keyboard.startWatching(
             [this](const Platform::InputEvent& event) { return handleEvent(event); });
@@ -100,6 +99,9 @@ void AbbreviationsMonitor::updateMonitoring()
         m_triggersCurrent = false;
     }
     updateTriggerCharacters();
+    // Said once the keys are watched and the trigger keys held back: a key typed after this
+    // line is seen.
+    Platform::Log::write(QStringLiteral("Adding eventTap"));
 }
 
 bool AbbreviationsMonitor::handleEvent(const Platform::InputEvent& event)

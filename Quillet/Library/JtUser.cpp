@@ -59,14 +59,13 @@ QString JtUser::description() const
 QString JtUser::savedTimeSentence(bool useYou) const
 {
     const double minutes = savedMinutes();
-    if (minutes == 0.0 || !std::isfinite(minutes))
+    // A negative or non-numeric count can only come from a damaged record: nothing was saved.
+    if (minutes == 0.0 || !std::isfinite(minutes * 60.0) || minutes < 0)
         return QCoreApplication::translate("JtUser", "You haven't used any of your snippets yet.");
     const double seconds = minutes * 60.0;
     using Unit = Platform::DurationUnit;
     QList<Unit> units;
-    if (seconds < 0)
-        units = {Unit::Day, Unit::Hour, Unit::Minute, Unit::Second};
-    else if (seconds < 60)
+    if (seconds < 60)
         units = {Unit::Second};
     else if (seconds < 3600)
         units = {Unit::Hour, Unit::Minute, Unit::Second};

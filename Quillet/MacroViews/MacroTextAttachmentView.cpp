@@ -73,23 +73,7 @@ MacroTextAttachmentView::Metrics MacroTextAttachmentView::metrics(qreal fontSize
 
 QString MacroTextAttachmentView::symbolName(MacroType type)
 {
-    switch (type) {
-    case MacroType::textField:
-        return QStringLiteral("textbox");
-    case MacroType::options:
-        return QStringLiteral("list.bullet.rectangle");
-    case MacroType::date:
-        return QStringLiteral("calendar");
-    case MacroType::snippet:
-        return QStringLiteral("doc.plaintext");
-    case MacroType::clipboard:
-        return QStringLiteral("doc.on.clipboard");
-    case MacroType::cursor:
-        return QStringLiteral("text.cursor");
-    case MacroType::key:
-        return QStringLiteral("keyboard");
-    }
-    return {};
+    return Quillet::symbolName(type);
 }
 
 MacroTextAttachmentView::MacroTextAttachmentView(std::shared_ptr<MacroTextAttachment> macroTextAttachment,

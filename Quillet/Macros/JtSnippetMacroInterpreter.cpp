@@ -119,6 +119,8 @@ QList<FoundMacro> JtSnippetMacroInterpreter::findMacrosInStretches(const QString
     // Debug mode is read once, and only when a macro is unterminated.
     std::optional<bool> debugMode;
     const auto logUnterminated = [&] {
+        if (m_environment.reach == Reach::displayOnly)
+            return;
         if (!debugMode)
             debugMode = (m_environment.settings ? *m_environment.settings : SettingsController::shared()).debugModeEnabled();
         // The length only: snippet texts stay out of the log.

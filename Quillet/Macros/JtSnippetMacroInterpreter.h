@@ -41,12 +41,18 @@ using TokenFieldObject = std::variant<QString, JtDateToken>;
 // and preview texts. Main thread only.
 class JtSnippetMacroInterpreter {
 public:
+    // The application reads its library and preferences. A display-only interpreter shows a
+    // file from outside: it reaches neither, builds every label from the macro alone and
+    // writes no log line of its own.
+    enum class Reach { application, displayOnly };
+
     struct Environment {
         QString localeIdentifier;   // empty: the first of the user's preferred languages
         QString timeZoneIdentifier; // empty: the system's zone
         const SettingsController* settings = nullptr; // null: the shared preferences
         const SnippetLookup* snippets = nullptr;      // null: no snippet is found
         MacroSnippetLibrary* library = nullptr;       // null: the library holds no snippet
+        Reach reach = Reach::application;
     };
 
     JtSnippetMacroInterpreter();
@@ -98,7 +104,8 @@ public:
     QString formattedDateWithCustomFormat(const QString& format, const QDateTime& date);
     QList<TokenFieldObject> tokenFieldObjects(const QString& format) const;
 
-    // Preview texts. A missing type is taken from macroType.
+    // Preview texts. A missing type is taken from macroType. Display-only: a snippet macro
+    // shows its abbreviation, a key macro only its named key.
     QString previewValue(const QString& macroString, std::optional<MacroType> type = std::nullopt);
     // Every macro replaced by "[" + its type's title + "]"; changes `text` and returns it.
     QString replacingMacrosWithTitles(QString& text) const;
@@ -111,6 +118,9 @@ public:
     Platform::AttributedString& expandSnippetMacros(Platform::AttributedString& text, const QSet<QString>& visited,
                                                     int depth, bool prepareImages);
 
+    // The library's snippet of a record (see MacroSnippetLibrary::snippetOf).
+    MacroSnippet* librarySnippet(QObject* record);
+
     // Labeled macros across the active snippets of the library. Each query refreshes the
     // snippets' lists of macro strings.
     // Sorted by label.
@@ -121,12 +131,13 @@ public:
     QHash<QString, QString> labeledMacroAttributes(const QStringList& keys, const QString& label, MacroType type);
     // Gives the matching tokens of `type` in the snippets' editor texts `newMacroString`: those
     // with `oldMacroString` when given, else the token `attachment` (by its location), else
-    // those with `label`. Changed snippets store their text again.
-    void replaceLabeledMacros(const QString& newMacroString, MacroType type, const std::optional<QString>& label,
+    // those with `label`. Changed snippets store their text again. Gives how many tokens
+    // took the new string.
+    int replaceLabeledMacros(const QString& newMacroString, MacroType type, const std::optional<QString>& label,
                               const std::optional<QString>& oldMacroString,
                               const std::shared_ptr<MacroTextAttachment>& attachment,
                               const QList<MacroSnippet*>& snippets);
-    void replaceLabeledMacrosInAllSnippets(const QString& newMacroString, MacroType type,
+    int replaceLabeledMacrosInAllSnippets(const QString& newMacroString, MacroType type,
                                            const std::optional<QString>& label,
                                            const std::optional<QString>& oldMacroString);
 

@@ -114,13 +114,19 @@ QHash<QString, QString> JtSnippetMacroInterpreter::labeledMacroAttributes(const 
     return result;
 }
 
-void JtSnippetMacroInterpreter::replaceLabeledMacros(const QString& newMacroString, MacroType type,
+MacroSnippet* JtSnippetMacroInterpreter::librarySnippet(QObject* record)
+{
+    return m_environment.library && record ? m_environment.library->snippetOf(record) : nullptr;
+}
+
+int JtSnippetMacroInterpreter::replaceLabeledMacros(const QString& newMacroString, MacroType type,
                                                      const std::optional<QString>& label,
                                                      const std::optional<QString>& oldMacroString,
                                                      const std::shared_ptr<MacroTextAttachment>& attachment,
                                                      const QList<MacroSnippet*>& snippets)
 {
     const std::optional<qsizetype> locationOffset = attachment ? attachment->location() : std::nullopt;
+    int replaced = 0;
     for (MacroSnippet* snippet : snippets) {
         Platform::AttributedString content = snippet->attributedStringTextWithAttachmetns();
         bool changed = false;
@@ -142,19 +148,21 @@ void JtSnippetMacroInterpreter::replaceLabeledMacros(const QString& newMacroStri
                 continue;
             token->setMacroString(newMacroString);
             changed = true;
+            ++replaced;
         }
         if (changed)
             snippet->setAttributedStringTextWithAttachmetns(content);
     }
+    return replaced;
 }
 
-void JtSnippetMacroInterpreter::replaceLabeledMacrosInAllSnippets(
+int JtSnippetMacroInterpreter::replaceLabeledMacrosInAllSnippets(
     const QString& newMacroString, MacroType type, const std::optional<QString>& label,
     const std::optional<QString>& oldMacroString)
 {
     if (!m_environment.library)
-        return;
-    replaceLabeledMacros(newMacroString, type, label, oldMacroString, nullptr,
+        return 0;
+    return replaceLabeledMacros(newMacroString, type, label, oldMacroString, nullptr,
                          m_environment.library->activeSnippets());
 }
 

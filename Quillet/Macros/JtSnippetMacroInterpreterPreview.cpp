@@ -44,6 +44,9 @@ QString JtSnippetMacroInterpreter::snippetPreview(const QString& macroString) co
     const QString abbreviation = attributeValue(QStringLiteral("abbreviation"), macroString).value_or(QString());
     if (abbreviation.isEmpty())
         return translated(QT_TRANSLATE_NOOP("JtSnippetMacroInterpreter", "Snippet not set"));
+    if (m_environment.reach == Reach::displayOnly)
+        return translated(QT_TRANSLATE_NOOP("JtSnippetMacroInterpreter", "Snippet")) + QStringLiteral(" - ") +
+               abbreviation;
     const std::optional<QString> found =
         m_environment.snippets ? m_environment.snippets->snippetTitle(abbreviation) : std::nullopt;
     return found ? *found : translated(QT_TRANSLATE_NOOP("JtSnippetMacroInterpreter", "Snippet not found"));
@@ -57,6 +60,8 @@ QString JtSnippetMacroInterpreter::specialKeyPreview(const QString& macroString)
         const auto key = fromRawValue<SpecialKeyMacroValue>(value);
         return key ? title(*key) : translated(QT_TRANSLATE_NOOP("JtSnippetMacroInterpreter", "Key"));
     }
+    if (m_environment.reach == Reach::displayOnly)
+        return translated(QT_TRANSLATE_NOOP("JtSnippetMacroInterpreter", "Key"));
     const auto modFlags =
         MacroValueText::integer(attributeValue(QStringLiteral("modFlags"), macroString).value_or(QStringLiteral("0")));
     const auto code =

@@ -18,6 +18,7 @@ public:
     explicit Snippet(JtSnippet* snippet) : m_snippet(snippet) {}
 
     bool isAlive() const { return m_snippet->isAlive(); }
+    QObject* record() const override { return m_snippet; }
     QString plainText() const override { return m_snippet->plainText(); }
     void setMacroStrings(const QStringList& macroStrings) override { m_snippet->macroStringsCache() = macroStrings; }
     Platform::AttributedString attributedStringText() const override { return m_snippet->attributedStringText(); }
@@ -79,11 +80,18 @@ QList<MacroSnippet*> LibraryMacroSupport::activeSnippets()
     Platform::ManagedObjectContext* context = m_controller.managedObjectContext();
     if (!context)
         return {};
-    const auto found = context->fetch(Platform::FetchRequest(QStringLiteral("Snippet"), activeSnippetsPredicate()));
+    const auto found = context->fetch(
+        Platform::FetchRequest(QStringLiteral("Snippet"), Platform::Predicate::format(activeSnippetsPredicateFormat())));
     QList<MacroSnippet*> snippets;
     for (JtSnippet* snippet : objectsOfClass<JtSnippet>(found.valueOr({})))
         snippets.append(adapter(snippet));
     return snippets;
+}
+
+MacroSnippet* LibraryMacroSupport::snippetOf(QObject* record)
+{
+    auto* snippet = qobject_cast<JtSnippet*>(record);
+    return snippet && snippet->isAlive() ? adapter(snippet) : nullptr;
 }
 
 MacroSnippet* LibraryMacroSupport::adapter(JtSnippet* snippet)

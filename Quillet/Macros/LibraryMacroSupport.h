@@ -32,6 +32,7 @@ public:
     std::optional<ReferencedSnippet> snippetContent(const QString& abbreviation) const override;
     // The active snippets, each behind one adapter for as long as it lives.
     QList<MacroSnippet*> activeSnippets() override;
+    MacroSnippet* snippetOf(QObject* record) override;
 
     // Makes the shared controller and interpreter use each other; called once at start-up.
     static void installShared();

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+class QObject;
+
 namespace Quillet {
 
 // What the macro language needs of one snippet of the library. The library implements it on
@@ -13,6 +15,8 @@ namespace Quillet {
 class MacroSnippet {
 public:
     virtual ~MacroSnippet() = default;
+    // The library record behind it; null when there is none.
+    virtual QObject* record() const { return nullptr; }
     // The plain text, in which macros stand as macro strings.
     virtual QString plainText() const = 0;
     // Stores the in-memory list of the snippet's macro strings (the cache the content setters
@@ -34,6 +38,12 @@ public:
     // The live snippets: not in the trash, not in a folder of the public section. In no
     // particular order.
     virtual QList<MacroSnippet*> activeSnippets() = 0;
+    // The snippet of a library record, also one in the trash; null when there is none.
+    virtual MacroSnippet* snippetOf(QObject* record)
+    {
+        (void)record;
+        return nullptr;
+    }
 };
 
 } // namespace Quillet

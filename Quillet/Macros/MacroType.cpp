@@ -33,6 +33,20 @@ QString title(MacroType type)
     return QCoreApplication::translate("MacroType", text);
 }
 
+QString symbolName(MacroType type)
+{
+    switch (type) {
+    case MacroType::textField: return QStringLiteral("textbox");
+    case MacroType::options: return QStringLiteral("list.bullet.rectangle");
+    case MacroType::date: return QStringLiteral("calendar");
+    case MacroType::snippet: return QStringLiteral("doc.plaintext");
+    case MacroType::clipboard: return QStringLiteral("doc.on.clipboard");
+    case MacroType::cursor: return QStringLiteral("text.cursor");
+    case MacroType::key: return QStringLiteral("keyboard");
+    }
+    return {};
+}
+
 QString helpText(MacroType type)
 {
     struct Entry {

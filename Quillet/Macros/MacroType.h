@@ -25,6 +25,8 @@ inline QString id(MacroType type) { return rawValue(type); }
 QString title(MacroType type);
 QString helpText(MacroType type);
 QString insertionTemplate(MacroType type);
+// The name of the kind's symbol image ("textbox", "calendar", ...).
+QString symbolName(MacroType type);
 // The digit 1 to 7 of the kind's shortcut in the "Insert Macro" menu.
 int keyboardShortcutDigit(MacroType type);
 // Ctrl (the stored Command) with that digit.

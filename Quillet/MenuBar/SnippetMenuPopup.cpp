@@ -1,7 +1,9 @@
 #include "SnippetMenuPopup.h"
 
 #include "Platform/Accessibility/AccessibleNames.h"
+#include "Platform/Accessibility/HeadingRows.h"
 #include "Platform/LoginItem/LoginItem.h"
+#include "Platform/Symbols/Contrast.h"
 #include "Platform/Symbols/Symbols.h"
 #include "Quillet/Preferences/SettingsController.h"
 #include "SnippetMenuModel.h"
@@ -37,12 +39,15 @@ public:
             return {option.rect.width(), option.fontMetrics.height() / 2};
         return QStyledItemDelegate::sizeHint(option, index);
     }
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    void paint(QPainter* painter, const QStyleOptionViewItem& given, const QModelIndex& index) const override
     {
         if (index.data(kindRole).toInt() == separator) {
-            paintSeparator(painter, option);
+            paintSeparator(painter, given);
             return;
         }
+        // The style's selection colour does not always let its text read.
+        QStyleOptionViewItem option = given;
+        option.palette = Platform::Contrast::withReadableSelection(given.palette);
         const QString abbreviation = index.data(abbreviationRole).toString();
         if (abbreviation.isEmpty()) {
             QStyledItemDelegate::paint(painter, option, index);
@@ -68,13 +73,20 @@ public:
         painter->setRenderHint(QPainter::Antialiasing);
         const bool selected = option.state & QStyle::State_Selected;
         const QPalette& palette = option.palette;
-        QColor fill = selected ? palette.color(QPalette::HighlightedText) : palette.color(QPalette::Text);
-        fill.setAlphaF(0.15f);
+        using namespace Platform::Contrast;
+        QColor text = palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+        QColor fill = blended(palette.color(selected ? QPalette::Highlight : QPalette::Base), text, 0.15);
+        // Where the tint would not let the text read (white on a selection), the pill looks
+        // as on a plain row.
+        if (ratio(fill, text) < textMinimum) {
+            text = palette.color(QPalette::Text);
+            fill = nearestReaching(palette.color(QPalette::Base), text, 0.15, text, textMinimum);
+        }
         painter->setPen(Qt::NoPen);
         painter->setBrush(fill);
         painter->drawRoundedRect(pill, pill.height() / 2.0, pill.height() / 2.0);
         painter->setFont(small);
-        painter->setPen(palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->setPen(text);
         painter->drawText(pill, Qt::AlignCenter, abbreviation);
         painter->restore();
     }
@@ -120,6 +132,8 @@ SnippetMenuPopup::SnippetMenuPopup(SnippetMenuModel& model, SettingsController& 
     m_search->installEventFilter(this);
     layout->addWidget(m_search);
     m_list = new QListWidget(this);
+    Platform::Accessibility::readRowsAsHeadings(
+        *m_list, [](const QModelIndex& row) { return row.data(kindRole).toInt() == header; });
     m_list->setAccessibleName(tr("Snippets"));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setItemDelegate(new PillDelegate(m_list));
@@ -146,6 +160,14 @@ SnippetMenuPopup::SnippetMenuPopup(SnippetMenuModel& model, SettingsController& 
                                                 [this] { m_settings.setShowAppInMenuBar(true); });
     for (QAction* action : {m_autoPaste, m_abbreviations, m_launchAtLogin})
         action->setCheckable(true);
+    if (m_actions.showSettings) {
+        m_settingsMenu->addSeparator();
+        m_openSettings = m_settingsMenu->addAction(tr("Settings…"), this, [this] {
+            hide();
+            m_actions.showSettings();
+        });
+        m_openSettings->setObjectName(QStringLiteral("openSettings"));
+    }
     connect(m_settingsMenu, &QMenu::aboutToShow, this, &SnippetMenuPopup::updateSwitches);
 
     connect(m_search, &QLineEdit::textEdited, this,
@@ -218,10 +240,9 @@ void SnippetMenuPopup::rebuild()
 
 QListWidgetItem* SnippetMenuPopup::addHeader(const QString& title)
 {
-    // Not to be chosen, yet not read out as unavailable: a title over the rows that follow.
+    // Not to be chosen, yet not read out as unavailable: a heading over the rows that follow.
     QListWidgetItem* item = addItem(m_list, title, header);
     item->setFlags(Qt::ItemIsEnabled);
-    item->setData(Qt::AccessibleDescriptionRole, tr("Heading"));
     return item;
 }
 

@@ -29,6 +29,8 @@ public:
     struct Actions {
         std::function<void()> showEditor;
         std::function<void()> quit;
+        // The settings window; a desktop has no application menu to reach it otherwise.
+        std::function<void()> showSettings = {};
     };
     SnippetMenuPopup(SnippetMenuModel& model, SettingsController& settings, Platform::LoginItem* loginItem,
                      Actions actions, QWidget* parent = nullptr);
@@ -67,6 +69,7 @@ private:
     QAction* m_abbreviations = nullptr;
     QAction* m_launchAtLogin = nullptr;
     QAction* m_showInMenuBar = nullptr;
+    QAction* m_openSettings = nullptr;
 };
 
 } // namespace Quillet

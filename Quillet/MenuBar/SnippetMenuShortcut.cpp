@@ -2,9 +2,8 @@
 
 #include "Platform/Defaults.h"
 #include "Platform/Log.h"
+#include "Quillet/Settings/Recorder/AppShortcutView.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 
 namespace Quillet {
 
@@ -31,16 +30,10 @@ SnippetMenuShortcut::~SnippetMenuShortcut()
 
 std::optional<Platform::KeyChord> SnippetMenuShortcut::decode(const QString& stored)
 {
-    const QJsonObject object = QJsonDocument::fromJson(stored.toUtf8()).object();
-    const QJsonValue code = object.value(QStringLiteral("KeyCode"));
-    const QJsonValue flags = object.value(QStringLiteral("ModifierFlags"));
-    if (!code.isDouble() || !flags.isDouble())
+    const std::optional<KeyboardShortcut> shortcut = AppShortcutView::decode(stored);
+    if (!shortcut)
         return std::nullopt;
-    const qint64 keyCode = code.toInteger(-1);
-    const qint64 modifierFlags = flags.toInteger(-1);
-    if (keyCode < 0 || keyCode > 0xffff || modifierFlags < 0)
-        return std::nullopt;
-    return Platform::KeyChord{quint16(keyCode), quint64(modifierFlags)};
+    return Platform::KeyChord{quint16(shortcut->keyCode), shortcut->modifierFlags};
 }
 
 void SnippetMenuShortcut::bind()

@@ -15,7 +15,7 @@ namespace Quillet {
 
 // The global shortcut of the snippet menu, kept in step with the shortcut stored under
 // "SnippetMenuViewShortcut": a newly recorded shortcut is in force at once, a removed one
-// goes. The stored form is a JSON object with "KeyCode" (-1: no key) and "ModifierFlags".
+// goes. The stored form is the one the recorder writes (AppShortcutView::encode).
 class SnippetMenuShortcut : public QObject {
     Q_OBJECT
 public:

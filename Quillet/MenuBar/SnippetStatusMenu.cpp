@@ -81,7 +81,7 @@ SnippetMenuPopup& SnippetStatusMenu::popup()
         m_popup = std::make_unique<SnippetMenuPopup>(
             *m_model, m_services.settings, m_services.loginItem,
             SnippetMenuPopup::Actions{[this] { m_services.navigation.setOpenEditorWindow(true); },
-                                      m_services.quit});
+                                      m_services.quit, m_services.showSettings});
     return *m_popup;
 }
 

@@ -45,6 +45,8 @@ public:
         std::function<void()> quit;
         // The search index shared with the editor's snippet list; empty: one of its own.
         std::function<SnippetSearchIndex&()> index = {};
+        // Opens the settings window; empty: the "Settings" submenu offers only its switches.
+        std::function<void()> showSettings = {};
     };
     explicit SnippetStatusMenu(Services services, QObject* parent = nullptr);
     ~SnippetStatusMenu() override;

@@ -136,7 +136,10 @@ JtCategory* NavigationModel::selectedCategory() const
 void NavigationModel::setSelectedCategory(JtCategory* category, SelectionOrigin origin)
 {
     const QDateTime now = Platform::Dispatch::now();
-    if (origin == SelectionOrigin::List && m_lastSelectionCategoryChangeDate.msecsTo(now) <= echoWindowMs)
+    // An echo repeats the program's change, or the list's own one; a list change to another
+    // folder right after the list's last is the user moving on (an arrow key held down).
+    const bool echo = m_lastSelectionOrigin == SelectionOrigin::Program || category == selectedCategory();
+    if (origin == SelectionOrigin::List && echo && m_lastSelectionCategoryChangeDate.msecsTo(now) <= echoWindowMs)
         return;
     // The same folder again counts as a change: it empties the snippet selection.
     m_selectedCategory = category;
@@ -144,6 +147,7 @@ void NavigationModel::setSelectedCategory(JtCategory* category, SelectionOrigin 
         setSelectedSnippets({});
     emit selectedCategoryChanged();
     m_lastSelectionCategoryChangeDate = now;
+    m_lastSelectionOrigin = origin;
 }
 
 QSet<JtSnippet*> NavigationModel::selectedSnippets() const
@@ -220,8 +224,9 @@ void NavigationModel::setTextAttachmentBeingDragged(std::shared_ptr<MacroTextAtt
 
 void NavigationModel::restoreSelectionIfInitiating()
 {
-    if (!m_isInitiating)
+    if (!m_isInitiating || m_restoring)
         return;
+    m_restoring = true;
     Platform::Dispatch::mainAfter(0.1, this, [this] { restoreSelection(); });
 }
 
@@ -238,6 +243,7 @@ void NavigationModel::restoreSelection()
     m_services.snippetList.setScrollToNextSelection(firstSelectedSnippet());
     Platform::Dispatch::mainAfter(0.1, this, [this] {
         m_isInitiating = false;
+        m_restoring = false;
         emit isInitiatingChanged(false);
     });
 }

@@ -46,6 +46,8 @@ public:
     explicit NavigationModel(Services services, QObject* parent = nullptr);
     ~NavigationModel() override;
     static NavigationModel& shared();
+    // The macro editors' shared state that goes with this navigation.
+    SheetsModel2& sheets2() const { return m_services.sheets2; }
 
     bool openEditorWindow() const { return m_openEditorWindow; }
     void setOpenEditorWindow(bool open);
@@ -56,6 +58,9 @@ public:
     QSet<JtSnippet*> snippetsToExport() const;
     void setSnippetsToExport(const QSet<JtSnippet*>& snippets);
     bool isInitiating() const { return m_isInitiating; }
+    // From the start's call of restoreSelectionIfInitiating until the last selection is back and
+    // the start is over (isInitiatingChanged): what is selected now is about to change.
+    bool isRestoringSelection() const { return m_restoring; }
 
     // Deleted folders and snippets drop out of the selection.
     JtCategory* selectedCategory() const;
@@ -106,7 +111,9 @@ private:
     bool m_exportingSnippets = false;
     QList<QPointer<JtSnippet>> m_snippetsToExport;
     bool m_isInitiating = true;
+    bool m_restoring = false;
     QDateTime m_lastSelectionCategoryChangeDate;
+    SelectionOrigin m_lastSelectionOrigin = SelectionOrigin::Program;
     QPointer<JtCategory> m_selectedCategory;
     QList<QPointer<JtSnippet>> m_selectedSnippets;
     QPointer<JtCategory> m_categoryBeingDeleted;

@@ -16,11 +16,14 @@
 #include "Quillet/FillIn/SnippetMacroReplacementAndPreviewModel.h"
 #include "Quillet/Library/JtCategory.h"
 #include "Quillet/Library/JtSnippet.h"
+#include "Quillet/MacroEditors/MacroEditorBaseView.h"
+#include "Quillet/MacroEditors/MacroListView.h"
 #include "Quillet/Macros/JtSnippetMacroInterpreter.h"
 #include "Quillet/Macros/SubstitutionHelper.h"
 #include "Quillet/MenuBar/SnippetMenuModel.h"
 #include "Quillet/MenuBar/SnippetMenuPopup.h"
 #include "Quillet/Navigation/NavigationModel.h"
+#include "Quillet/Navigation/SheetsModel2.h"
 #include "tests/Editor/Window/WiredEditorFixture.h"
 #include "tests/support/AccessibleTree.h"
 
@@ -132,6 +135,20 @@ protected:
         return fillIn.get();
     }
 
+    // The macro editor over the window, for one macro string.
+    QWidget* openMacroEditor(const QString& macroString)
+    {
+        if (!interpreter)
+            interpreter = std::make_unique<JtSnippetMacroInterpreter>();
+        sheets2.setMacroStringBeingEdited(macroString);
+        macroSheets.push_back(std::make_unique<MacroEditorSheet>(
+            MacroEditorServices{sheets2, *navigation, *interpreter, *controller, snippetList, *settings}, nullptr));
+        macroSheets.back()->show();
+        settle();
+        return macroSheets.back().get();
+    }
+
+    std::vector<std::unique_ptr<MacroEditorSheet>> macroSheets;
     std::unique_ptr<SnippetMenuModel> menuModel;
     std::unique_ptr<SnippetMenuPopup> popup;
     std::unique_ptr<JtSnippetMacroInterpreter> interpreter;
@@ -206,6 +223,20 @@ TEST_F(AccessibleWindows, everyControlIsNamedAndEveryToggleSaysWhetherItIsOn)
          {}},
         {"fill-in window",
          [this] { return openFillIn(); },
+         {}},
+        {"text field macro editor",
+         [this] { return openMacroEditor(QStringLiteral("%textfield:name=city:default=:textfield%")); }, {}},
+        {"clipboard macro editor", [this] { return openMacroEditor(QStringLiteral("%clipboard%")); }, {}},
+        {"snippet macro editor",
+         [this] { return openMacroEditor(QStringLiteral("%snippet:abbreviation=kr:snippet%")); }, {}},
+        {"key macro editor",
+         [this] { return openMacroEditor(QStringLiteral("%specialKey:value=:code=8:modFlags=0:specialKey%")); }, {}},
+        {"labeled macro list",
+         [this] {
+             navigation->setSelectedCategory(fixedEntry(CategoryType::Macros));
+             settle();
+             return window->content();
+         },
          {}},
     };
     for (const Row& row : rows) {

@@ -32,13 +32,18 @@ TEST_F(NavigationModelTest, theListsEchoWithinATenthOfASecondIsDroppedButTheProg
     navigation->setSelectedCategory(a, Origin::List);
     navigation->setSelectedSnippets({s});
     clock->advance(0.05);
-    navigation->setSelectedCategory(b, Origin::List); // echo of the list: dropped
-    EXPECT_EQ(navigation->selectedCategory(), a);
+    navigation->setSelectedCategory(a, Origin::List); // echo of the list: dropped
     EXPECT_EQ(navigation->selectedSnippets(), QSet<JtSnippet*>{s});
+    // The next folder at once is the user's next arrow key, no echo.
+    navigation->setSelectedCategory(b, Origin::List);
+    EXPECT_EQ(navigation->selectedCategory(), b);
+    EXPECT_TRUE(navigation->selectedSnippets().isEmpty());
 
     navigation->setSelectedCategory(c, Origin::Program); // a new folder, "show in editor"
     EXPECT_EQ(navigation->selectedCategory(), c);
-    EXPECT_TRUE(navigation->selectedSnippets().isEmpty());
+    clock->advance(0.05);
+    navigation->setSelectedCategory(b, Origin::List); // the list still showing the old one
+    EXPECT_EQ(navigation->selectedCategory(), c);
 
     clock->advance(0.15);
     QSignalSpy changed(navigation.get(), &NavigationModel::selectedCategoryChanged);

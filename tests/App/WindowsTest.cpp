@@ -118,6 +118,22 @@ TEST_F(WindowsTest, aReopenShowsTheSnippetMenuOnlyWithoutAVisibleEditorOrSetting
     EXPECT_EQ(menus, 1);
 }
 
+TEST_F(WindowsTest, aReopenWhileTheTrayIconIsHiddenOpensTheSettingsWindow)
+{
+    int menus = 0;
+    app->setShowSnippetMenu([&] { ++menus; });
+    app->setTrayIconShown([this] { return settings->showAppInMenuBar(); });
+    settings->setShowAppInMenuBar(false);
+    app->handleReopen();
+    EXPECT_EQ(menus, 0);
+    ASSERT_TRUE(windows->appkitSettingsWindow());
+    EXPECT_TRUE(windows->isVisible(Scene::Settings));
+    settings->setShowAppInMenuBar(true);
+    windows->appkitSettingsWindow()->close();
+    app->handleReopen();
+    EXPECT_EQ(menus, 1);
+}
+
 TEST_F(WindowsTest, theFirstShowingOfTheEditorRestoresTheSelection)
 {
     JtCategory* work = folder(QStringLiteral("Work"));

@@ -317,6 +317,8 @@ TEST(AbbreviationsMonitor, switchesAbbreviationsOffWhenTheKeyboardCannotBeWatche
     EXPECT_FALSE(f.monitor.isMonitoring());
     EXPECT_TRUE(capture.text().contains(
         QStringLiteral("ERROR #sgikiuu - Unable to invoke CGEvent.tapCreate. Please enable Accessibility.")));
+    // The line tells that keys are watched: a key typed after it is seen.
+    EXPECT_FALSE(capture.text().contains(QStringLiteral("Adding eventTap")));
 }
 
 TEST(AbbreviationsMonitor, writesNoTypedOrSnippetTextToTheLog)

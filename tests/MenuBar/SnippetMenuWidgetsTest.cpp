@@ -11,11 +11,14 @@
 #include "Quillet/Preferences/SettingsController.h"
 #include "tests/Library/LibraryFixture.h"
 #include "tests/Preferences/SettingsTestSupport.h"
+#include "tests/support/WidgetPictures.h"
+#include "Platform/Symbols/Contrast.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QSystemTrayIcon>
 #include <QPainter>
 #include <QAccessible>
@@ -100,6 +103,23 @@ TEST(SnippetStatusItemTest, theToggleShowsOneIconAndRemovesIt)
     EXPECT_TRUE(item.isShown());
 }
 
+// A flash while the icon is hidden must not bring an icon back, not even for a moment.
+TEST(SnippetStatusItemTest, flashingAHiddenIconDoesNothing)
+{
+    Platform::ScopedManualClock clock;
+    QuilletTest::SettingsFiles files;
+    const auto settings = files.makeController();
+    settings->setShowAppInMenuBar(false);
+    Quillet::SnippetStatusItem item(*settings);
+    item.updateStatusItem();
+    item.flashStatusItemIcon();
+    clock->runDueSteps();
+    EXPECT_FALSE(item.isShown());
+    clock->advance(0.2);
+    EXPECT_FALSE(item.isShown());
+    EXPECT_EQ(clock->pendingSteps(), 0);
+}
+
 class SnippetMenuPopupTest : public QuilletTest::LibraryFixture {
 protected:
     void SetUp() override
@@ -143,6 +163,29 @@ protected:
         return result;
     }
 
+    // The current row's text and its abbreviation's pill read on the selection as drawn.
+    void expectTheSelectionReads() const
+    {
+        QListWidget* list = popup->list();
+        const QRect row = list->visualItemRect(list->currentItem());
+        const QColor text = list->palette().color(QPalette::HighlightedText);
+        const QColor background = QuilletTest::mostShownColour(*list->viewport(), row);
+        EXPECT_GE(Platform::Contrast::ratio(background, text), Platform::Contrast::textMinimum)
+            << background.name().toStdString();
+        // The pill's end, right of its text, as the row lays it out.
+        QFont small = list->font();
+        small.setPointSizeF(small.pointSizeF() * 0.85);
+        const int padding = QFontMetrics(small).height() / 2;
+        const QRect pillEnd(row.right() - 2 * padding + 2, row.center().y() - 1, padding - 4, 2);
+        const QColor pill = QuilletTest::mostShownColour(*list->viewport(), pillEnd);
+        EXPECT_NE(pill, background);
+        // Its text is the selection's, or the plain row's where the tint would not let that read.
+        EXPECT_GE(std::max(Platform::Contrast::ratio(pill, text),
+                           Platform::Contrast::ratio(pill, list->palette().color(QPalette::Text))),
+                  Platform::Contrast::textMinimum)
+            << pill.name().toStdString();
+    }
+
     QuilletTest::SettingsFiles files;
     std::unique_ptr<Quillet::SettingsController> settings;
     std::unique_ptr<Quillet::SnippetSearchIndex> index;
@@ -168,10 +211,12 @@ TEST_F(SnippetMenuPopupTest, typingSearchesAndReturnPastesTheFirstMatch)
     QTest::keyClicks(popup->searchField(), QStringLiteral("REG"));
     EXPECT_EQ(rows(),
               (QStringList{"Home", "  Regards to the family", "", "Work", "  Meeting regrets", "  Signature"}));
+    popup->list()->setCurrentRow(5);
     QCoreApplication::processEvents(); // the list lays out its rows on the next turn
     const QDir pictures(QStringLiteral(QUILLET_PICTURES_DIR));
     QDir().mkpath(pictures.path());
     EXPECT_TRUE(popup->grab().save(pictures.filePath(QStringLiteral("snippet-menu-results.png"))));
+    expectTheSelectionReads();
     QPalette dark;
     for (const auto& [role, color] : {std::pair{QPalette::Window, QColor(0x2b, 0x2b, 0x2b)},
                                       {QPalette::WindowText, QColor(0xee, 0xee, 0xee)},
@@ -184,6 +229,7 @@ TEST_F(SnippetMenuPopupTest, typingSearchesAndReturnPastesTheFirstMatch)
     popup->list()->setCurrentRow(4);
     QCoreApplication::processEvents();
     EXPECT_TRUE(popup->grab().save(pictures.filePath(QStringLiteral("snippet-menu-results-dark.png"))));
+    expectTheSelectionReads();
 
     QTest::keyClicks(popup->searchField(), QStringLiteral("zzz"));
     EXPECT_EQ(rows(), QStringList{"No results"});
@@ -241,8 +287,13 @@ TEST_F(SnippetMenuPopupTest, rowsShowTheTypeAndTheTextAndUpFromTheFirstEntryRetu
     QAccessibleInterface* rowsNode = QAccessible::queryAccessibleInterface(list);
     ASSERT_TRUE(rowsNode && rowsNode->child(0) && rowsNode->child(1));
     EXPECT_FALSE(rowsNode->child(0)->state().disabled);
-    EXPECT_EQ(rowsNode->child(0)->text(QAccessible::Description), QStringLiteral("Heading"));
+    EXPECT_EQ(rowsNode->child(0)->role(), QAccessible::Heading);
+    EXPECT_EQ(rowsNode->child(0)->text(QAccessible::Name), QStringLiteral("Home"));
+    EXPECT_EQ(rowsNode->child(1)->role(), QAccessible::ListItem);
     EXPECT_EQ(rowsNode->child(1)->text(QAccessible::Name), QStringLiteral("Greeting card")) << "no indenting spaces";
+    EXPECT_EQ(rowsNode->child(1)->text(QAccessible::Description), QStringLiteral("gc"));
+    EXPECT_EQ(rowsNode->child(2)->role(), QAccessible::Separator);
+    EXPECT_EQ(rowsNode->child(3)->role(), QAccessible::Heading);
     EXPECT_TRUE(list->item(2)->text().isEmpty() && list->item(2)->flags() == Qt::NoItemFlags);
     EXPECT_EQ(card->toolTip(), QStringLiteral("Dear [Text]"));
     EXPECT_EQ(list->item(4)->toolTip(), QStringLiteral("print('hi')"));
@@ -283,6 +334,35 @@ TEST_F(SnippetMenuPopupTest, rowsShowTheTypeAndTheTextAndUpFromTheFirstEntryRetu
 
     QTest::keyClick(list, Qt::Key_Down); // over the separator and the header
     EXPECT_EQ(list->currentRow(), 4);
+}
+
+// The "Settings" submenu keeps its switches, offers "Show app in menu bar" only while the icon is
+// hidden, and opens the settings window.
+TEST_F(SnippetMenuPopupTest, theSettingsSubmenuOpensTheSettingsWindow)
+{
+    make();
+    int opened = 0;
+    popup = std::make_unique<SnippetMenuPopup>(*model, *settings, nullptr,
+                                               SnippetMenuPopup::Actions{{}, {}, [&opened] { ++opened; }});
+    popup->popUpAt(QPoint(0, 0));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup.get()));
+    QMenu* menu = popup->settingsMenu();
+    const auto action = [menu](const QString& text) -> QAction* {
+        for (QAction* a : menu->actions())
+            if (a->text() == text)
+                return a;
+        return nullptr;
+    };
+    emit menu->aboutToShow();
+    ASSERT_TRUE(action(QStringLiteral("Show app in menu bar")));
+    EXPECT_FALSE(action(QStringLiteral("Show app in menu bar"))->isVisible());
+    settings->setShowAppInMenuBar(false);
+    emit menu->aboutToShow();
+    EXPECT_TRUE(action(QStringLiteral("Show app in menu bar"))->isVisible());
+    ASSERT_TRUE(action(QStringLiteral("Settings…")));
+    action(QStringLiteral("Settings…"))->trigger();
+    EXPECT_EQ(opened, 1);
+    EXPECT_FALSE(popup->isVisible());
 }
 
 } // namespace

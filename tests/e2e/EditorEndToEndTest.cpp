@@ -7,6 +7,7 @@
 #include "Platform/Defaults.h"
 #include "Platform/Input/VirtualKey.h"
 #include "Platform/Store/ManagedObjectContext.h"
+#include "Platform/Text/AttributedString.h"
 #include "Quillet/Library/CategoryType.h"
 #include "Quillet/Library/JtCategory.h"
 #include "Quillet/Library/JtSnippet.h"
@@ -23,6 +24,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -58,7 +60,10 @@ enum : unsigned {
     kN = 57,
     kRight = 114,
     kEscape = 9,
-    kHome = 110
+    kHome = 110,
+    kSpace = 65,
+    kJ = 44,
+    kH = 43
 };
 constexpr unsigned leftButton = 1;
 
@@ -298,6 +303,43 @@ protected:
                 return editor.has_value();
             },
             std::chrono::seconds(20));
+        return editor;
+    }
+    // The program's window with that title once it shows; none when it does not come.
+    std::optional<ScreenRect> windowAppearing(const char* title, std::chrono::seconds within = std::chrono::seconds(20))
+    {
+        std::optional<ScreenRect> shown;
+        XvfbServer::waitFor(
+            [&] {
+                shown = windowOf(x, quillet->processId(), title);
+                return shown.has_value();
+            },
+            within);
+        return shown;
+    }
+    // The editor opened on last time's snippet, with the caret at the end of its text; none
+    // (after a failed check) when any step did not come.
+    std::optional<ScreenRect> openEditorWithTheCaretAtTheTextsEnd()
+    {
+        const std::optional<ScreenRect> editor = openEditorFromTheSnippetMenu();
+        if (!editor) {
+            ADD_FAILURE() << "no editor window";
+            return std::nullopt;
+        }
+        constexpr int belowToolbar = 36;
+        const ScreenRect firstLine{editor->x + 560, editor->y + belowToolbar, 400, 40};
+        if (!XvfbServer::waitFor([&] { return focusIsIn(*editor); }) ||
+            !XvfbServer::waitFor([&] { return textIsDrawnIn(firstLine); }, std::chrono::seconds(10))) {
+            ADD_FAILURE() << "the snippet's text is not shown";
+            return std::nullopt;
+        }
+        // A click below the text puts the caret at its end; the keys wait for the caret.
+        const QList<unsigned long> before = pixels(firstLine);
+        clickAt(editor->x + editor->width - 120, editor->y + editor->height * 2 / 3);
+        if (!XvfbServer::waitFor([&] { return pixels(firstLine) != before; }, std::chrono::seconds(5))) {
+            ADD_FAILURE() << "no caret";
+            return std::nullopt;
+        }
         return editor;
     }
     // Alt+F4 closes the editor (the program goes back to the tray), then the menu quits it.
@@ -566,13 +608,17 @@ protected:
     }
     // The columns of the window: the sidebar and the snippet list at their usual widths, below
     // the toolbar (and, for the list, its search field) and above the sidebar's bottom bar.
+    // The columns start under the menu bar and the toolbar.
+    static constexpr int menuBarHeight = 24;
     static ScreenRect sidebarOf(const ScreenRect& editor)
     {
-        return {editor.x + 4, editor.y + 36, 200, editor.height - 36 - 48};
+        const int top = 36 + menuBarHeight;
+        return {editor.x + 4, editor.y + top, 200, editor.height - top - 48};
     }
     static ScreenRect listOf(const ScreenRect& editor)
     {
-        return {editor.x + 230, editor.y + 56, 300, editor.height - 56 - 8};
+        const int top = 56 + menuBarHeight;
+        return {editor.x + 230, editor.y + top, 300, editor.height - top - 8};
     }
     // What the screen showed when a test failed, for a look: NAME.png in the working folder.
     void saveScreen(const QString& name)
@@ -650,17 +696,8 @@ TEST_F(EditorEndToEndTest, ctrl2InTheTextViewInsertsATextField)
         Quillet::SettingsController(standard, nullptr).setOpenMacroSettingsAfterInsert(false);
     }
     startQuillet();
-    const std::optional<ScreenRect> editor = openEditorFromTheSnippetMenu();
-    ASSERT_TRUE(editor) << "no editor window";
-    constexpr int belowToolbar = 36;
-    ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*editor); }));
-    const ScreenRect firstLine{editor->x + 560, editor->y + belowToolbar, 400, 40};
-    ASSERT_TRUE(XvfbServer::waitFor([&] { return textIsDrawnIn(firstLine); }, std::chrono::seconds(10)));
-    // A click below the text puts the caret at its end; the keys wait for the caret.
-    const QList<unsigned long> before = pixels(firstLine);
-    clickAt(editor->x + editor->width - 120, editor->y + editor->height * 2 / 3);
-    ASSERT_TRUE(XvfbServer::waitFor([&] { return pixels(firstLine) != before; }, std::chrono::seconds(5)))
-        << "no caret";
+    const std::optional<ScreenRect> editor = openEditorWithTheCaretAtTheTextsEnd();
+    ASSERT_TRUE(editor);
     fixture->press(kControl);
     fixture->tap(kTwo);
     fixture->release(kControl);
@@ -725,10 +762,12 @@ TEST_F(EditorEndToEndTest, aNewUserMakesASnippetInTheEditorAndItExpandsInAnother
         return !selectedBands({sidebar.x, allSnippetsY - 2, sidebar.width, 4}).isEmpty();
     })) << "All Snippets was not selected";
 
-    // "New Snippet" is the first button of the toolbar; the new snippet's row comes selected.
-    const QList<Band> toolbarLetters = bands({editor->x, editor->y + 4, 200, 24}, isText);
+    // "New Snippet" is the first button of the toolbar, under the menu bar; the new snippet's
+    // row comes selected.
+    const ScreenRect toolbar{editor->x, editor->y + menuBarHeight, 200, 28};
+    const QList<Band> toolbarLetters = bands(toolbar, isText);
     ASSERT_FALSE(toolbarLetters.isEmpty()) << "no toolbar";
-    clickAt(editor->x + 40, editor->y + 4 + toolbarLetters.first().centre());
+    clickAt(editor->x + 40, toolbar.y + toolbarLetters.first().centre());
     const ScreenRect list = listOf(*editor);
     QList<Band> selectedRow;
     XvfbServer::waitFor([&] {
@@ -906,14 +945,8 @@ TEST_F(EditorEndToEndTest, altEInTheFillInFormOpensTheEditor)
     fixture->tap(kE);
     fixture->release(kAlt);
 
-    std::optional<ScreenRect> editor;
-    ASSERT_TRUE(XvfbServer::waitFor(
-        [&] {
-            editor = windowOf(x, quillet->processId(), "Snippet Editor");
-            return editor.has_value();
-        },
-        std::chrono::seconds(20)))
-        << "no editor window";
+    const std::optional<ScreenRect> editor = windowAppearing("Snippet Editor");
+    ASSERT_TRUE(editor) << "no editor window";
     EXPECT_TRUE(XvfbServer::waitFor([&] { return !windowOf(x, quillet->processId(), "Complete your snippet"); }))
         << "the fill-in window stayed";
     ASSERT_TRUE(XvfbServer::waitFor([&] { return !selectedBands(listOf(*editor)).isEmpty(); }))
@@ -1108,10 +1141,10 @@ TEST_F(EditorEndToEndTest, aSnippetIsMadeMovedTrashedAndRestoredWithTheKeysAlone
         fixture->tap(kUp); // from the first entry round to the last
         fixture->tap(kReturn);
     };
-    // From the list three stops back (search field, Add Folder) to the sidebar, to the entry
-    // whose title starts with `letter` (the tree's type-ahead), and, once the entry's list shows
-    // the snippet, forward again to the list.
-    const auto listOfTheEntry = [&](const ScreenRect& sidebar, const ScreenRect& list, const QString& letter) {
+    // From the list three stops back (search field, Add Folder) to the sidebar, `steps` entries
+    // up or down with the arrow key (each one selects the entry it reaches), and, once the
+    // entry's list shows the snippet, forward again to the list.
+    const auto listOfTheEntry = [&](const ScreenRect& sidebar, const ScreenRect& list, unsigned arrow, int steps) {
         const QList<unsigned long> before = pixels(list);
         for (int i = 0; i < 3; ++i)
             chord(kShift, kTab);
@@ -1119,12 +1152,14 @@ TEST_F(EditorEndToEndTest, aSnippetIsMadeMovedTrashedAndRestoredWithTheKeysAlone
             const QList<Band> selected = selectedBands(sidebar);
             return selected.isEmpty() ? -1 : selected.first().top;
         };
-        const int was = selectedTop();
-        type(letter);
-        if (!XvfbServer::waitFor([&] { return selectedTop() != was && selectedTop() >= 0; },
-                                 std::chrono::seconds(5))) {
-            ADD_FAILURE() << "the selection stays at " << was << " in the sidebar";
-            return false;
+        for (int step = 1; step <= steps; ++step) {
+            const int was = selectedTop();
+            fixture->tap(arrow);
+            if (!XvfbServer::waitFor([&] { return selectedTop() != was && selectedTop() >= 0; },
+                                     std::chrono::seconds(5))) {
+                ADD_FAILURE() << "arrow key " << step << " of " << steps << ": the selection stays at " << was;
+                return false;
+            }
         }
         const bool shown = XvfbServer::waitFor(
             [&] { return pixels(list) != before && !bands(list, isText).isEmpty(); }, std::chrono::seconds(10));
@@ -1135,6 +1170,12 @@ TEST_F(EditorEndToEndTest, aSnippetIsMadeMovedTrashedAndRestoredWithTheKeysAlone
     const std::optional<ScreenRect> editor = openEditorFromTheSnippetMenu();
     ASSERT_TRUE(editor) << "no editor window";
     ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*editor); }));
+    // Ctrl+N as soon as the window has the keys, before last time's folder is back: the new
+    // snippet goes there once it is.
+    chord(kControl, kN);
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return storedValue(store, count, QString()) == QStringLiteral("1"); },
+                                    std::chrono::seconds(10)))
+        << "no new snippet";
     // The fixed entries are made at the first start, a moment after the window shows: the
     // sidebar then lists eight in dark text, and the folder that is not selected.
     const ScreenRect sidebar = sidebarOf(*editor);
@@ -1143,12 +1184,8 @@ TEST_F(EditorEndToEndTest, aSnippetIsMadeMovedTrashedAndRestoredWithTheKeysAlone
     ASSERT_TRUE(XvfbServer::waitFor([&] { return !selectedBands(sidebar).isEmpty(); }, std::chrono::seconds(10)))
         << "no folder selected";
 
-    // Ctrl+N leaves the keys in the new row's title; Tab goes on to its abbreviation, Tab
-    // again to its text.
-    chord(kControl, kN);
-    ASSERT_TRUE(XvfbServer::waitFor([&] { return storedValue(store, count, QString()) == QStringLiteral("1"); },
-                                    std::chrono::seconds(10)))
-        << "no new snippet";
+    // Ctrl+N left the keys in the new row's title; Tab goes on to its abbreviation, Tab again
+    // to its text.
     type(greeting);
     fixture->tap(kTab);
     type(QStringLiteral("xgr"));
@@ -1168,7 +1205,7 @@ TEST_F(EditorEndToEndTest, aSnippetIsMadeMovedTrashedAndRestoredWithTheKeysAlone
 
     // In Home the row menu's last item trashes the snippet.
     const ScreenRect list = listOf(*editor);
-    ASSERT_TRUE(listOfTheEntry(sidebar, list, QStringLiteral("h"))) << "Home does not list the snippet";
+    ASSERT_TRUE(listOfTheEntry(sidebar, list, kDown, 1)) << "Home does not list the snippet";
     chord(kShift, kF10);
     ASSERT_TRUE(popupsBecome(1)) << "no row menu in Home";
     fixture->tap(kUp);
@@ -1176,7 +1213,8 @@ TEST_F(EditorEndToEndTest, aSnippetIsMadeMovedTrashedAndRestoredWithTheKeysAlone
     ASSERT_TRUE(becomes(trashedOf, QStringLiteral("1")));
 
     // In the Trash the row menu moves the snippet back.
-    ASSERT_TRUE(listOfTheEntry(sidebar, list, QStringLiteral("t"))) << "the Trash does not list the snippet";
+    // Up from Home: Work, then over the Folders title to the Trash.
+    ASSERT_TRUE(listOfTheEntry(sidebar, list, kUp, 2)) << "the Trash does not list the snippet";
     moveToHome();
     EXPECT_TRUE(becomes(trashedOf, QStringLiteral("0")));
     EXPECT_EQ(stored(folderOf), QStringLiteral("Home"));
@@ -1184,4 +1222,307 @@ TEST_F(EditorEndToEndTest, aSnippetIsMadeMovedTrashedAndRestoredWithTheKeysAlone
     closeTheEditorAndQuit(*editor);
     EXPECT_EQ(stored(trashedOf), QStringLiteral("0"));
     EXPECT_EQ(stored(abbreviationOf), QStringLiteral("xgr"));
+}
+
+// A folder's shortcut recorded in its settings sheet by pressing it is in force at once: pressed
+// over another application it opens the snippet menu on that folder alone, whose first result
+// for a search the menu shared by both folders would not give.
+TEST_F(EditorEndToEndTest, aFolderShortcutRecordedInTheFolderSheetOpensTheMenuOnThatFolder)
+{
+    installLibrary([this](Quillet::PersistenceController& controller) {
+        Quillet::JtCategory* work = folderIn(controller, QStringLiteral("Work"), 0);
+        Quillet::JtCategory* home = folderIn(controller, QStringLiteral("Home"), 1);
+        snippetIn(work, QStringLiteral("Greeting Work"), QStringLiteral("Hello from Work"));
+        snippetIn(home, QStringLiteral("Greeting Home"), QStringLiteral("Hello from Home"));
+        lastSelectedFolder = work->uuid().value_or(QString());
+    });
+    const auto chord = [this](std::initializer_list<unsigned> modifiers, unsigned key) {
+        for (const unsigned modifier : modifiers)
+            fixture->press(modifier);
+        fixture->tap(key);
+        for (auto it = std::rbegin(modifiers); it != std::rend(modifiers); ++it)
+            fixture->release(*it);
+    };
+    const char* shortcutOf = R"(SELECT "shortcutKeyCode" FROM "Category" WHERE "title" = ?)";
+    startQuillet();
+    ASSERT_TRUE(quillet->waitForLine("Adding eventTap"));
+    const std::optional<ScreenRect> editor = openEditorFromTheSnippetMenu();
+    ASSERT_TRUE(editor) << "no editor window";
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*editor); }));
+
+    // Work is selected once the sidebar is complete; Home is the last row, below it. A click
+    // selects Home and gives the sidebar the keys; its row menu's third item opens the folder's
+    // settings.
+    const ScreenRect sidebar = sidebarOf(*editor);
+    QList<Band> below;
+    ASSERT_TRUE(XvfbServer::waitFor([&] {
+        const QList<Band> selected = selectedBands(sidebar);
+        const QList<Band> rows = bands(sidebar, isText);
+        below.clear();
+        for (const Band& band : rows)
+            if (!selected.isEmpty() && band.top > selected.first().bottom)
+                below.append(band);
+        return rows.size() >= 9 && below.size() == 1;
+    }, std::chrono::seconds(20))) << "the sidebar does not show Work selected above Home";
+    const Band* const home = &below.first();
+    const int homeY = sidebar.y + home->centre();
+    clickAt(sidebar.x + 60, homeY);
+    ASSERT_TRUE(XvfbServer::waitFor(
+        [&] { return !selectedBands({sidebar.x, homeY - 2, sidebar.width, 4}).isEmpty(); }))
+        << "Home was not selected";
+    chord({kShift}, kF10);
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return QuilletTest::popupsOf(x, quillet->processId()) == 1; },
+                                    std::chrono::seconds(5)))
+        << "no folder menu";
+    // The menu takes the keys a moment after it shows: Down until it marks its first item.
+    ASSERT_TRUE(markTheMenusFirstItem()) << "the folder menu takes no keys";
+    for (int i = 0; i < 2; ++i)
+        fixture->tap(kDown);
+    fixture->tap(kReturn);
+    std::optional<ScreenRect> sheet;
+    ASSERT_TRUE(XvfbServer::waitFor([&] {
+        sheet = windowOf(x, quillet->processId(), "Folder settings");
+        return sheet && focusIsIn(*sheet);
+    }, std::chrono::seconds(10))) << "no folder sheet";
+
+    // A click on the recorder, right of its caption "Folder Shortcut" (the second caption of the
+    // sheet), starts it; like a person, the test presses a chord once the recorder shows that it
+    // records. A chord that another client holds is refused with an alert, whose OK goes back to
+    // recording; the next chord is recorded, and Return is the sheet's "Done".
+    XGrabKey(x, kH, ControlMask | Mod1Mask, DefaultRootWindow(x), True, GrabModeAsync, GrabModeAsync);
+    XSync(x, False);
+    // Title, Folder Shortcut, Creation date, Expand abbreviation in: the sheet is drawn.
+    QList<Band> captions;
+    ASSERT_TRUE(XvfbServer::waitFor([&] {
+        captions = bands({sheet->x + 10, sheet->y, 140, sheet->height}, isText);
+        return captions.size() >= 4;
+    })) << "the sheet shows " << captions.size() << " captions";
+    const ScreenRect recorder{sheet->x + sheet->width / 2, sheet->y + captions[1].top - 4, sheet->width / 2 - 50,
+                              captions[2].top - captions[1].top - 8};
+    // The button says "Record Shortcut", then the shorter "Type Shortcut" while it records (a
+    // pressed button only looks sunken).
+    const auto textWidth = [&] {
+        const QList<unsigned long> area = pixels(recorder);
+        int left = recorder.width, right = -1;
+        for (qsizetype i = 0; i < area.size(); ++i) {
+            const unsigned long pixel = area.at(i);
+            if (isText(int((pixel >> 16) & 0xff), int((pixel >> 8) & 0xff), int(pixel & 0xff))) {
+                left = std::min(left, int(i % recorder.width));
+                right = std::max(right, int(i % recorder.width));
+            }
+        }
+        return right - left;
+    };
+    const int idle = textWidth();
+    clickAt(recorder.x + recorder.width / 2, sheet->y + captions[1].bottom + 6);
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return textWidth() < idle - 6; }, std::chrono::seconds(5)))
+        << "the recorder does not record";
+    chord({kControl, kAlt}, kH);
+    std::optional<ScreenRect> alert;
+    ASSERT_TRUE(XvfbServer::waitFor([&] {
+        alert = windowOf(x, quillet->processId(), "The key combination Ctrl+Alt+H cannot be used");
+        return alert && focusIsIn(*alert);
+    }, std::chrono::seconds(10))) << "no alert for a chord another program holds";
+    fixture->tap(kReturn);
+    ASSERT_TRUE(XvfbServer::waitFor([&] {
+        return !windowOf(x, quillet->processId(), "The key combination") && focusIsIn(*sheet);
+    }));
+    chord({kControl, kAlt}, kJ);
+    fixture->tap(kReturn);
+    ASSERT_TRUE(XvfbServer::waitFor(
+        [&] { return storedValue(store, shortcutOf, QStringLiteral("Home")) == QStringLiteral("38"); },
+        std::chrono::seconds(10)))
+        << storedValue(store, shortcutOf, QStringLiteral("Home")).value_or(QStringLiteral("<none>")).toStdString();
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return !windowOf(x, quillet->processId(), "Folder settings"); }));
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*editor); }));
+    closeTheEditor(*editor);
+
+    auto widget =
+        Follower::started(environment, QUILLET_TEXT_WIDGET_HELPER, QProcess::ForwardedErrorChannel, {});
+    ASSERT_TRUE(widget->waitForLine("ready"));
+    chord({kControl, kAlt}, kJ);
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return QuilletTest::popupsOf(x, quillet->processId()) == 1; }))
+        << "the folder's shortcut opened no menu";
+    type(QStringLiteral("greeting\n"));
+    EXPECT_TRUE(widgetShows(*widget, QStringLiteral("Hello from Home"))) << widget->lastText().toStdString();
+}
+namespace {
+
+// Qt's text fields take Ctrl+K (delete to the end of the line) and may take Ctrl+D under the
+// X11 key scheme; the menu's commands come first, also with the keyboard in the list's search
+// field (which Ctrl+F focuses).
+TEST_F(EditorEndToEndTest, ctrlDAndCtrlKInTheSearchFieldReachTheMenusCommands)
+{
+    installLibrary([this](Quillet::PersistenceController& controller) {
+        Quillet::JtCategory* work = folderIn(controller, QStringLiteral("Work"), 0);
+        Quillet::JtSnippet* letter = snippetIn(work, QStringLiteral("Letter"), QString());
+        letter->setFormatted(Quillet::SnippetType::formatted);
+        letter->setTextFromAttributedString(Platform::AttributedString(QStringLiteral("Dear")));
+        lastSelectedFolder = work->uuid().value_or(QString());
+        lastSelectedSnippets = {letter->uuid()};
+    });
+    startQuillet();
+    const std::optional<ScreenRect> editor = openEditorFromTheSnippetMenu();
+    ASSERT_TRUE(editor) << "no editor window";
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*editor); }));
+    const ScreenRect list = listOf(*editor);
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return !selectedBands(list).isEmpty(); }, std::chrono::seconds(10)))
+        << "the letter is not selected";
+    const char* count = R"(SELECT count(*) FROM "Snippet" WHERE "uuid" IS NOT ?)";
+    ASSERT_EQ(storedValue(store, count, QString()), QStringLiteral("1"));
+
+    constexpr unsigned kF = 41;
+    constexpr unsigned kD = 40;
+    constexpr unsigned kK = 45;
+    const auto chord = [this](unsigned key) {
+        fixture->press(kControl);
+        fixture->tap(key);
+        fixture->release(kControl);
+    };
+    const ScreenRect search{editor->x + 230, editor->y + menuBarHeight + 27, 300, 20};
+    const QList<unsigned long> before = pixels(search);
+    chord(kF);
+    type(QStringLiteral("Let"));
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return pixels(search) != before; }, std::chrono::seconds(5)))
+        << "the search field did not get the keys";
+    // With the caret before the text, a key the field took would delete it.
+    fixture->tap(kHome);
+    chord(kD);
+    EXPECT_TRUE(XvfbServer::waitFor([&] { return storedValue(store, count, QString()) == QStringLiteral("2"); },
+                                    std::chrono::seconds(10)))
+        << storedValue(store, count, QString()).value_or(QStringLiteral("<none>")).toStdString();
+    chord(kK);
+    EXPECT_TRUE(XvfbServer::waitFor([&] { return windowOf(x, quillet->processId(), "Add or edit Link").has_value(); },
+                                    std::chrono::seconds(10)))
+        << "no link dialog";
+    fixture->tap(kEscape);
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return !windowOf(x, quillet->processId(), "Add or edit Link"); }));
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*editor); }));
+    closeTheEditorAndQuit(*editor);
+}
+
+} // namespace
+
+namespace {
+
+// A crash leaves a report; the next start asks, and Send without a configured address saves the
+// report with the user's description.
+TEST_F(EditorEndToEndTest, afterACrashTheNextStartAsksAndSendSavesTheReportWithTheDescription)
+{
+    installGreetingLibrary();
+    const QString crashes = QDir(environment.value(QStringLiteral("XDG_STATE_HOME"))).filePath(QStringLiteral("Quillet/crashes"));
+    ASSERT_FALSE(environment.value(QStringLiteral("XDG_STATE_HOME")).isEmpty());
+    startQuillet();
+    ::kill(pid_t(quillet->processId()), SIGSEGV);
+    ASSERT_TRUE(quillet->waitForFinished(15000));
+    EXPECT_EQ(quillet->exitStatus(), QProcess::CrashExit);
+    const QStringList reports = QDir(crashes).entryList({QStringLiteral("crash-*.txt")}, QDir::Files);
+    ASSERT_EQ(reports.size(), 1);
+    QFile report(QDir(crashes).filePath(reports.first()));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    const QByteArray written = report.readAll();
+    EXPECT_TRUE(written.contains("Signal: SIGSEGV")) << written.toStdString();
+
+    startQuillet();
+    std::optional<ScreenRect> consent;
+    ASSERT_TRUE(XvfbServer::waitFor(
+        [&] {
+            consent = windowOf(x, quillet->processId(), "Quillet crashed");
+            return consent.has_value();
+        },
+        std::chrono::seconds(20)))
+        << "no consent window";
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*consent); }));
+    type(QStringLiteral("Clicked Export"));
+    // From the description past the contact switch and Don't Send to Send.
+    for (int i = 0; i < 3; ++i)
+        fixture->tap(kTab);
+    constexpr unsigned kSpace = 65;
+    fixture->tap(kSpace);
+    const QString saved = QDir(crashes).filePath(QStringLiteral("saved"));
+    QByteArray description;
+    EXPECT_TRUE(XvfbServer::waitFor(
+        [&] {
+            const QStringList folders = QDir(saved).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+            if (folders.isEmpty())
+                return false;
+            QFile file(QDir(QDir(saved).filePath(folders.first())).filePath(QStringLiteral("UserProvidedDescription.txt")));
+            description = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            return !description.isEmpty();
+        },
+        std::chrono::seconds(10)));
+    EXPECT_EQ(description, QByteArray("Name: /\n\nEmail Address: /\n\nDescription: Clicked Export\n\n"));
+    EXPECT_TRUE(XvfbServer::waitFor([&] { return !QFile::exists(report.fileName()); }));
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return !windowOf(x, quillet->processId(), "Quillet crashed"); }));
+    // The notice says where the report is; Return closes it.
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return windowOf(x, quillet->processId(), "Crash Report").has_value(); }));
+    fixture->tap(kReturn);
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return !windowOf(x, quillet->processId(), "Crash Report"); }));
+    ASSERT_TRUE(chooseFromTheSnippetMenu({kEnd, kReturn}));
+    ASSERT_TRUE(quillet->waitForFinished(15000));
+    EXPECT_EQ(quillet->exitCode(), 0);
+    // A run that ended normally leaves no report behind.
+    EXPECT_TRUE(QDir(crashes).entryList({QStringLiteral("crash-*.txt")}, QDir::Files).isEmpty());
+}
+
+} // namespace
+
+// A new user's first macro: Insert Macro puts a text field into the snippet and opens its
+// editor at once; the field named there and saved is the one the fill-in form asks for when
+// the abbreviation is typed in another application.
+TEST_F(EditorEndToEndTest, aTextFieldInsertedAndNamedInItsEditorIsAskedForWhenTheSnippetExpands)
+{
+    installLibrary([this](Quillet::PersistenceController& controller) {
+        Quillet::JtCategory* work = folderIn(controller, QStringLiteral("Work"), 0);
+        folderUuid = work->uuid().value_or(QString());
+        Quillet::JtSnippet* greeting = snippetIn(work, QStringLiteral("Greeting"), QStringLiteral("Hello "));
+        greeting->setAbbreviation(QStringLiteral("xhlo"));
+        snippetUuid = greeting->uuid();
+        lastSelectedFolder = folderUuid;
+        lastSelectedSnippets = {snippetUuid};
+    });
+    startQuillet();
+    ASSERT_TRUE(quillet->waitForLine("Adding eventTap"));
+    const std::optional<ScreenRect> editor = openEditorWithTheCaretAtTheTextsEnd();
+    ASSERT_TRUE(editor);
+
+    // Ctrl+2 is the menu's Text entry; the editor of the new field opens over the window.
+    fixture->press(kControl);
+    fixture->tap(kTwo);
+    fixture->release(kControl);
+    const std::optional<ScreenRect> sheet = windowAppearing("Macro Editor");
+    ASSERT_TRUE(sheet) << "no macro editor";
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*sheet); })) << "the sheet has no keyboard";
+    // The label field has the keyboard; Tab goes on to the default text; Ctrl+Return saves.
+    type(QStringLiteral("city"));
+    fixture->tap(kTab);
+    type(QStringLiteral("Perth"));
+    fixture->press(kControl);
+    fixture->tap(kReturn);
+    fixture->release(kControl);
+    EXPECT_TRUE(storedTextBecomes(QStringLiteral("Hello %textfield:name=city:default=Perth:textfield%"),
+                                  std::chrono::seconds(10)))
+        << storedText(store, snippetUuid).value_or(QStringLiteral("<none>")).toStdString();
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return !windowOf(x, quillet->processId(), "Macro Editor"); }))
+        << "the sheet stayed after saving";
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*editor); }));
+    closeTheEditor(*editor);
+
+    auto widget =
+        Follower::started(environment, QUILLET_TEXT_WIDGET_HELPER, QProcess::ForwardedErrorChannel, {});
+    ASSERT_TRUE(widget->waitForLine("ready"));
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return activeWindowPid() == widget->processId(); }));
+    ASSERT_TRUE(fixture->typeText(QStringLiteral("xhlo ")));
+    const std::optional<ScreenRect> form = windowAppearing("Complete your snippet");
+    ASSERT_TRUE(form) << "no fill-in window";
+    // The field starts with the default given in the editor; Return pastes it.
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*form); }));
+    fixture->tap(kReturn);
+    EXPECT_TRUE(XvfbServer::waitFor(
+        [&] {
+            widget->read();
+            return widget->lastText().startsWith(QStringLiteral("Hello Perth"));
+        },
+        std::chrono::seconds(20)))
+        << widget->lastText().toStdString();
 }

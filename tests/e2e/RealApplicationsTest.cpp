@@ -247,9 +247,27 @@ protected:
             << "no keyboard focus in " << opened.name;
         // A probe line through the core keyboard, read back. It ends in a line break, as every
         // run does: some editors add one when they save a text without.
-        keyboard->tap(kPeriod);
-        keyboard->tap(kReturn);
-        ASSERT_TRUE(waitForDocument(probe, 20s)) << shownContents();
+        probe = ".\n";
+        if (!opened.terminal) {
+            keyboard->tap(kPeriod);
+            keyboard->tap(kReturn);
+            ASSERT_TRUE(waitForDocument(probe, 20s)) << shownContents();
+            return;
+        }
+        // A terminal drops the keys typed before its pseudo-terminal is in place, which may be
+        // after its window has the focus: the line is typed again while none has come. A line
+        // comes whole or not at all; what came is the probe.
+        const auto probed = [&] {
+            const QByteArray contents = fileContents();
+            return !contents.isEmpty() && contents.count(probe) * probe.size() == contents.size();
+        };
+        for (int tries = 0; tries < 4 && !probed(); ++tries) {
+            keyboard->tap(kPeriod);
+            keyboard->tap(kReturn);
+            XvfbServer::waitFor(probed, 5s);
+        }
+        ASSERT_TRUE(probed()) << shownContents();
+        probe = fileContents();
     }
     // `kind` is "--snippet" for a plain snippet, "--formatted" for one written in HTML.
     void startHost(QStringList arguments, const QByteArray& snippet = kSnippet, const char* kind = "--snippet")
@@ -265,7 +283,7 @@ protected:
     QTemporaryDir home;
     const Program* program = nullptr; // the one in front, and the file it works on
     QString file;
-    const QByteArray probe = ".\n"; // what the readiness probe leaves in the document
+    QByteArray probe; // what the readiness probe left in the document
     Display* display = nullptr;
     std::unique_ptr<X11Fixture> keyboard;
     std::unique_ptr<Lines> target;

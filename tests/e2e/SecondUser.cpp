@@ -114,6 +114,16 @@ void SecondUser::press(unsigned keycode)
     XSync(m_display, False);
 }
 
+void SecondUser::tapTogether(std::initializer_list<unsigned> keycodes)
+{
+    auto* device = static_cast<XDevice*>(m_keyboard);
+    for (const unsigned keycode : keycodes) {
+        XTestFakeDeviceKeyEvent(m_display, device, keycode, True, nullptr, 0, CurrentTime);
+        XTestFakeDeviceKeyEvent(m_display, device, keycode, False, nullptr, 0, CurrentTime);
+    }
+    XSync(m_display, False);
+}
+
 void SecondUser::release(unsigned keycode)
 {
     XTestFakeDeviceKeyEvent(m_display, static_cast<XDevice*>(m_keyboard), keycode, False, nullptr, 0,

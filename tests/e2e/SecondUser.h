@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <chrono>
+#include <initializer_list>
 
 struct _XDisplay;
 
@@ -26,6 +27,9 @@ public:
     // Presses or releases an X keycode.
     void press(unsigned keycode);
     void release(unsigned keycode);
+    // Taps the keys in one go, faster than anyone types: the server has them all before any
+    // other program can answer the first.
+    void tapTogether(std::initializer_list<unsigned> keycodes);
 
 private:
     ::_XDisplay* m_display = nullptr;

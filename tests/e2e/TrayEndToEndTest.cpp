@@ -123,9 +123,32 @@ struct Connection {
         return found;
     }
     int popupsOf(qint64 pid) const { return QuilletTest::popupsOf(x, pid); }
+    // Keys reach a menu only once its grab holds the keyboard, some time after it is mapped;
+    // the grab takes the focus from the window that had it (a FocusOut of mode NotifyGrab).
+    void watchFocus()
+    {
+        int revert = 0;
+        XGetInputFocus(x, &focused, &revert);
+        if (focused > PointerRoot)
+            XSelectInput(x, focused, FocusChangeMask);
+        XSync(x, False);
+        grabbedAway = false;
+    }
+    bool focusGrabbedAway()
+    {
+        while (XPending(x)) {
+            XEvent event;
+            XNextEvent(x, &event);
+            if (event.xany.window == focused && (event.type == FocusIn || event.type == FocusOut))
+                grabbedAway = event.type == FocusOut && event.xfocus.mode == NotifyGrab;
+        }
+        return grabbedAway;
+    }
     bool hasTray() const { return XGetSelectionOwner(x, XInternAtom(x, "_NET_SYSTEM_TRAY_S0", False)) != 0; }
 
     Display* x = nullptr;
+    Window focused = None;
+    bool grabbedAway = false;
 };
 
 using Follower = QuilletTest::FollowedProcess;
@@ -213,8 +236,9 @@ protected:
     // The snippet menu through a shortcut, and a search whose first result is chosen.
     void chooseGreeting(unsigned shortcutKey)
     {
+        connection->watchFocus();
         ctrlAltTap(shortcutKey);
-        ASSERT_TRUE(XvfbServer::waitFor([&] { return menuIsOpen(); }));
+        ASSERT_TRUE(XvfbServer::waitFor([&] { return menuIsOpen() && connection->focusGrabbedAway(); }));
         type(QStringLiteral("greeting\n"));
     }
 
@@ -259,6 +283,26 @@ TEST_F(TrayEndToEndTest, theTrayIconTheMenuShortcutsAndAPickPastedIntoAnotherApp
     EXPECT_TRUE(waitForWidgetText(QStringLiteral("Hello from AlphaHello from Beta")))
         << widget->lastText().toStdString();
     EXPECT_TRUE(clipboardBecomes(before));
+}
+
+// The chosen sound is loaded before the keys are watched (a missing one gives way to Tap) and
+// played at each expansion; the server's audio output is made to be missing, which the program
+// logs at the first sound it plays.
+TEST_F(TrayEndToEndTest, theChosenSoundIsLoadedAtLaunchAndPlayedAtAnExpansion)
+{
+    Platform::Defaults conf(folder.filePath(QStringLiteral("home/config/Quillet/Quillet.conf")));
+    conf.setString(QStringLiteral("SnippetSound"), QStringLiteral("Custom"));
+    conf.setString(QStringLiteral("CustomSnippetSound"), QStringLiteral("gone.wav"));
+    environment.insert(QStringLiteral("PULSE_SERVER"), folder.filePath(QStringLiteral("no-sound-server")));
+    quillet = start(QUILLET_BINARY, QProcess::MergedChannels);
+    ASSERT_TRUE(quillet->waitForLine("Adding eventTap"));
+    EXPECT_TRUE(quillet->waitForLine("set back to default Tap sound"));
+    widget = start(QUILLET_TEXT_WIDGET_HELPER, QProcess::ForwardedErrorChannel);
+    ASSERT_TRUE(widget->waitForLine("ready"));
+
+    ASSERT_NO_FATAL_FAILURE(chooseGreeting(kK));
+    ASSERT_TRUE(waitForWidgetText(QStringLiteral("Hello from Alpha"))) << widget->lastText().toStdString();
+    EXPECT_TRUE(quillet->waitForLine("there is no audio output"));
 }
 
 // The program serves the user's contents after an expansion, and the first owner is gone by

@@ -63,4 +63,98 @@ std::optional<PopupArea> popupAreaOf(Display* x, qint64 pid)
     return area;
 }
 
+namespace {
+
+std::optional<PopupArea> areaOnScreen(Display* x, Window window)
+{
+    XWindowAttributes attributes;
+    Window child = 0;
+    int rootX = 0, rootY = 0;
+    if (!XGetWindowAttributes(x, window, &attributes) || attributes.map_state != IsViewable ||
+        !XTranslateCoordinates(x, window, DefaultRootWindow(x), 0, 0, &rootX, &rootY, &child))
+        return std::nullopt;
+    return PopupArea{rootX, rootY, attributes.width, attributes.height};
+}
+
+bool titleStartsWith(Display* x, Window window, const QByteArray& title)
+{
+    const Atom name = XInternAtom(x, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(x, "UTF8_STRING", False);
+    Atom type;
+    int format;
+    unsigned long length = 0, after = 0;
+    unsigned char* text = nullptr;
+    if (XGetWindowProperty(x, window, name, 0, 1024, False, utf8, &type, &format, &length, &after, &text) !=
+            Success ||
+        !text)
+        return false;
+    const bool matches = QByteArray(reinterpret_cast<const char*>(text), int(length)).startsWith(title);
+    XFree(text);
+    return matches;
+}
+
+// The first window below `window` of `pid` inside a window of `host`.
+std::optional<PopupArea> findDocked(Display* x, Window window, qint64 pid, qint64 host, bool insideHost)
+{
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(x, window, &root, &parent, &children, &count))
+        return std::nullopt;
+    const bool inside = insideHost || pidOfWindow(x, window) == host;
+    std::optional<PopupArea> found;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        if (inside && pidOfWindow(x, children[i]) == pid)
+            found = areaOnScreen(x, children[i]);
+        if (!found)
+            found = findDocked(x, children[i], pid, host, inside);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+} // namespace
+
+qint64 activeWindowPid(Display* x)
+{
+    const Atom active = XInternAtom(x, "_NET_ACTIVE_WINDOW", False);
+    Atom type;
+    int format;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(x, DefaultRootWindow(x), active, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
+                           &data) != Success ||
+        !data)
+        return -1;
+    const Window window = count == 1 ? *reinterpret_cast<const Window*>(data) : 0;
+    XFree(data);
+    return window ? pidOfWindow(x, window) : -1;
+}
+
+std::optional<PopupArea> windowAreaOf(Display* x, qint64 pid, const QByteArray& title)
+{
+    const Atom clientList = XInternAtom(x, "_NET_CLIENT_LIST", False);
+    Atom type;
+    int format;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(x, DefaultRootWindow(x), clientList, 0, 4096, False, XA_WINDOW, &type, &format,
+                           &count, &after, &data) != Success ||
+        !data)
+        return std::nullopt;
+    const auto* windows = reinterpret_cast<const Window*>(data);
+    std::optional<PopupArea> found;
+    for (unsigned long i = 0; i < count && !found; ++i)
+        if (pidOfWindow(x, windows[i]) == pid && titleStartsWith(x, windows[i], title))
+            found = areaOnScreen(x, windows[i]);
+    XFree(data);
+    return found;
+}
+
+std::optional<PopupArea> dockedWindowAreaOf(Display* x, qint64 pid, qint64 host)
+{
+    return findDocked(x, DefaultRootWindow(x), pid, host, false);
+}
+
 } // namespace QuilletTest

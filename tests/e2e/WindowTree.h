@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtGlobal>
+#include <QByteArray>
 #include <optional>
 
 struct _XDisplay;
@@ -17,5 +18,12 @@ struct PopupArea {
 };
 // Where the first mapped popup of a process is on the screen.
 std::optional<PopupArea> popupAreaOf(::_XDisplay* display, qint64 pid);
+
+// The process of the window that the window manager says is active (-1: none).
+qint64 activeWindowPid(::_XDisplay* display);
+// The mapped top-level window of a process whose title starts with `title`, on the screen.
+std::optional<PopupArea> windowAreaOf(::_XDisplay* display, qint64 pid, const QByteArray& title);
+// Where the window of `pid` that a window of `host` holds is on the screen (a docked tray icon).
+std::optional<PopupArea> dockedWindowAreaOf(::_XDisplay* display, qint64 pid, qint64 host);
 
 } // namespace QuilletTest

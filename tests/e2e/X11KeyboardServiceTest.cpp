@@ -400,6 +400,37 @@ TEST_F(X11KeyboardServiceTest, holdsTheUsersKeysWhileItPostsAndTypesThemAfter)
     EXPECT_FALSE(keyboard->isHoldingUserInput());
 }
 
+// A key typed right after a trigger, before the program could take the user's keyboard, waits
+// behind the frozen trigger; when an expansion takes the trigger, that key follows the
+// expansion's own keys.
+TEST_F(X11KeyboardServiceTest, aKeyTypedRightAfterAConsumedTriggerFollowsTheExpansion)
+{
+    QuilletTest::SecondUser user(server.display());
+    ASSERT_TRUE(user.isReady() && user.focusWhereTheCoreKeyboardIs());
+    ASSERT_TRUE(keyboard->setTriggerCharacters({QStringLiteral(" ")}));
+    verdict = [this](const InputEvent& event) {
+        // As an expansion does: the hold first, then the verdict.
+        return event.key.characters == QStringLiteral(" ") && keyboard->holdUserInput(std::chrono::seconds(10));
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const qsizetype before = fixture->receivedKeyPresses().size();
+        const auto received = [&] { return fixture->receivedKeyPresses().mid(before); };
+        user.tapTogether({kSpace, kA});
+        // Judged: the verdict goes to the keyboard ahead of the keys posted next.
+        ASSERT_TRUE(spinUntil([&] {
+            return std::count_if(events.cbegin(), events.cend(), [](const InputEvent& e) {
+                       return e.key.characters == QStringLiteral(" ");
+                   }) == round + 1;
+        }));
+        ASSERT_TRUE(keyboard->postKeys({{14 /* E */, 0}, {8 /* C */, 0}}, KeyPostTarget::Session));
+        ASSERT_TRUE(spinUntil([&] { return received().contains(kC); }));
+        keyboard->releaseUserInput();
+        ASSERT_TRUE(spinUntil([&] { return received().contains(kA); }));
+        EXPECT_EQ(received(), (QList<unsigned>{kE, kC, kA}));
+    }
+}
+
 TEST_F(X11KeyboardServiceTest, runsHotKeysWhateverTheLocksAlsoWhileNotWatching)
 {
     keyboard->stopWatching();

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <algorithm>
 #include <QAction>
+#include <QListView>
 #include <QMenu>
 #include <QMetaEnum>
 #include <QRadioButton>
@@ -121,6 +122,26 @@ bool windowReadAsAFiller(const AccessibleNode& node)
     return widget && widget->isWindow() && node.role == QAccessible::Client;
 }
 
+// Rows of a list that are neither to be chosen nor unavailable are titles over the rows after
+// them; read as plain rows, a screen reader offers them as one more choice.
+QStringList titlesNotReadAsHeadings(const AccessibleNode& node)
+{
+    QStringList problems;
+    auto* list = qobject_cast<QListView*>(node.object);
+    if (node.role != QAccessible::List || !list || !list->model())
+        return problems;
+    QAccessibleInterface* rows = QAccessible::queryAccessibleInterface(list);
+    for (int i = 0; rows && i < rows->childCount(); ++i) {
+        const QModelIndex index = list->model()->index(i, list->modelColumn(), list->rootIndex());
+        QAccessibleInterface* row = rows->child(i);
+        if (row && index.flags() == Qt::ItemIsEnabled && row->role() != QAccessible::Heading)
+            problems.append(QStringLiteral("row %1 \"%2\": a title not read as a heading")
+                                .arg(i)
+                                .arg(row->text(QAccessible::Name)));
+    }
+    return problems;
+}
+
 QStringList problemsOf(const AccessibleNode& node)
 {
     QStringList problems;
@@ -141,6 +162,7 @@ QStringList problemsOf(const AccessibleNode& node)
         problems.append(QStringLiteral("radio button outside a named group"));
     if (windowReadAsAFiller(node))
         problems.append(QStringLiteral("window read as a filler"));
+    problems += titlesNotReadAsHeadings(node);
     if ((toggle.checkable || looksLikeToggle) && !node.state.checkable)
         problems.append(QStringLiteral("toggle not shown as checkable"));
     else if (toggle.checkable && bool(node.state.checked) != toggle.checked)

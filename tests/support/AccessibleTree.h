@@ -27,7 +27,8 @@ QList<AccessibleNode> accessibleNodes(QObject& root);
 // What a screen-reader user would miss in the tree under root, one line per element
 // ("<path>: <what is wrong>"): a control without a name, or named by a bare symbol ("+", "…");
 // a toggle that does not say that it is one or whether it is on, a radio button that says it is a
-// check box or is outside a named group; a window read as a plain filler; a blank description.
+// check box or is outside a named group; a window read as a plain filler; a blank description; a
+// list row that is a title (neither to be chosen nor unavailable) not read as a heading.
 QStringList accessibleProblems(QObject& root);
 
 // The rows of the list named `listName` under root that a screen reader reads by their name only

@@ -2,6 +2,8 @@
 
 #include <QColor>
 #include <QDir>
+#include <QHash>
+#include <QImage>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
@@ -36,6 +38,23 @@ inline QPalette darkPalette()
     dark.setColor(QPalette::ToolTipBase, QColor(0x3a, 0x3a, 0x3a));
     dark.setColor(QPalette::ToolTipText, QColor(0xee, 0xee, 0xee));
     return dark;
+}
+
+// The colour that covers most of `area` (in the widget's coordinates) as the widget shows it:
+// the background of a row, whatever is drawn on it.
+inline QColor mostShownColour(QWidget& widget, const QRect& area)
+{
+    const QImage shown = widget.grab(area).toImage();
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            ++counts[shown.pixel(x, y)];
+    QRgb most = 0;
+    int mostCount = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > mostCount)
+            most = it.key(), mostCount = it.value();
+    return QColor::fromRgb(most);
 }
 
 #ifdef QUILLET_PICTURES_DIR

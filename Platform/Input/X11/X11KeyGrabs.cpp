@@ -84,8 +84,43 @@ void X11KeyboardWorker::Private::holdDuringVerdict()
     heldForVerdict = holdUserInput(std::chrono::duration_cast<std::chrono::milliseconds>(bound));
 }
 
-// Ending the grab also thaws the keyboard; thawing first would hand the keys queued behind the
-// trigger to the grab, and they would be lost.
+// Keys typed after a trigger and before the hold took their devices wait behind the frozen
+// trigger; ending the grab would hand them to the application ahead of the expansion's Deletes.
+// An active grab takes them instead (the trigger's own grab ends at the trigger's release, which
+// may wait among them), and they are held first, before what the hold caught after them.
+// The grab's reply comes after every one of them; their raw events were passed over as held.
+void X11KeyboardWorker::Private::holdKeysQueuedBehindTheTrigger(xcb_timestamp_t time)
+{
+    Freed grabbed(xcb_grab_keyboard_reply(
+        c, xcb_grab_keyboard(c, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr));
+    if (!grabbed || grabbed->status != XCB_GRAB_STATUS_SUCCESS) {
+        xcb_ungrab_keyboard(c, time);
+        return;
+    }
+    std::vector<HeldInput> queued;
+    std::vector<xcb_generic_event_t*> others;
+    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(c)) {
+        const uint8_t type = event->response_type & 0x7f;
+        if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) {
+            const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
+            queued.push_back({type, key->detail, 0, 0, 0, quint16(key->state & 0xff)});
+            std::free(event);
+        } else {
+            others.push_back(event);
+        }
+    }
+    xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+    // The raw events among them tell whose keys these are.
+    for (xcb_generic_event_t* event : others) {
+        handle(event);
+        std::free(event);
+    }
+    for (HeldInput& input : queued)
+        input.master = lastUserKeyMaster;
+    heldInput.insert(heldInput.begin(), queued.cbegin(), queued.cend());
+}
+
+// Ending the grab also thaws the keyboard.
 void X11KeyboardWorker::Private::release(xcb_timestamp_t time, bool consume)
 {
     if (!c)
@@ -103,7 +138,9 @@ void X11KeyboardWorker::Private::release(xcb_timestamp_t time, bool consume)
         readEvents();
         heldDevices.clear();
     }
-    if (consume)
+    if (consume && !heldDevices.isEmpty())
+        holdKeysQueuedBehindTheTrigger(time);
+    else if (consume)
         xcb_ungrab_keyboard(c, time);
     else
         xcb_allow_events(c, XCB_ALLOW_REPLAY_KEYBOARD, time);

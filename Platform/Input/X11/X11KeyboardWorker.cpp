@@ -294,6 +294,8 @@ void X11KeyboardWorker::Private::forgetGrabChangesBefore(quint32 sequence)
 
 void X11KeyboardWorker::Private::onRawKey(const xcb_input_raw_key_press_event_t* raw)
 {
+    if (raw->sourceid != xtestId)
+        lastUserKeyMaster = raw->deviceid;
     if (heldDevices.contains(raw->sourceid))
         return; // reported when it is typed again after the hold
     const quint32 keycode = raw->detail;

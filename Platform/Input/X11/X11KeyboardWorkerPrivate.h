@@ -147,6 +147,7 @@ struct X11KeyboardWorker::Private {
     QHash<quint16, quint16> masterOf; // of each held device
     quint64 holdGeneration = 0;
     bool replayPaused = false; // at a replayed trigger, until its verdict
+    quint16 lastUserKeyMaster = 0; // the master of the last key the user typed
     bool heldForVerdict = false; // the hold was taken at a trigger press, for its verdict
     quint64 pauseGeneration = 0;
 
@@ -169,6 +170,7 @@ struct X11KeyboardWorker::Private {
     void onRawButton(const xcb_input_raw_button_press_event_t* raw);
     void onGrabbedKeyPress(const xcb_key_press_event_t* press);
     void release(xcb_timestamp_t time, bool consume);
+    void holdKeysQueuedBehindTheTrigger(xcb_timestamp_t time);
     bool takePosted(quint32 keycode, bool* hidden);
     bool takeSwallowed(quint32 keycode);
     bool isTriggerGrab(quint32 keycode, quint16 mods) const;

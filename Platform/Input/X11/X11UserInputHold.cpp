@@ -23,6 +23,10 @@ bool X11KeyboardWorker::holdUserInput(std::chrono::milliseconds bound)
 
 void X11KeyboardWorker::releaseUserInput()
 {
+    // A hold taken for a trigger still being judged is not the program's (its earlier hold has
+    // ended): the trigger's verdict ends it, in order with the trigger.
+    if (d->heldForVerdict)
+        return;
     d->releaseUserInput();
 }
 

@@ -105,8 +105,10 @@ SnippetListItemDelegate::RowColors
 SnippetListItemDelegate::rowColors(const QPalette& palette, QPalette::ColorGroup group, bool selected)
 {
     RowColors colors;
-    colors.background = palette.color(group, selected ? QPalette::Highlight : QPalette::Base);
     colors.text = palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
+    colors.background = selected ? Platform::Contrast::readableBackground(palette.color(group, QPalette::Highlight),
+                                                                          colors.text)
+                                 : palette.color(group, QPalette::Base);
     colors.secondary = secondary(colors.text, colors.background);
     return colors;
 }
@@ -206,6 +208,7 @@ void SnippetListItemDelegate::paint(QPainter* painter, const QStyleOptionViewIte
     background.text.clear();
     background.icon = QIcon();
     background.state &= ~QStyle::State_HasFocus; // drawn below, always
+    background.palette = Platform::Contrast::withReadableSelection(option.palette);
     const QWidget* widget = option.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AbbreviationSettingsModel.h"
+#include "Quillet/Settings/Sheets/AbbreviationSettingsModel.h"
 
 #include <QObject>
 #include <QPointer>

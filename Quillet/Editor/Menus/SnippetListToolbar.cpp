@@ -3,6 +3,7 @@
 #include "MacroInsertionMenuView.h"
 #include "MoreSnippetOptionsMenuView.h"
 #include "Quillet/Library/JtSnippet.h"
+#include "Quillet/Macros/JtSnippetMacroInterpreter.h"
 #include "Quillet/Navigation/NavigationModel.h"
 #include "Quillet/Preferences/SettingsController.h"
 #include "SnippetShare.h"
@@ -37,15 +38,14 @@ SnippetListToolbar::SnippetListToolbar(SnippetActionServices& services,
     setToolButtonStyle(Qt::ToolButtonFollowStyle);
 
     m_newSnippet = addAction(QIcon::fromTheme(QStringLiteral("document-new")), tr("New Snippet"), this,
-                             [this] {
-                                 if (JtSnippet* snippet = m_model.newSnippet())
-                                     emit snippetCreated(snippet);
-                             });
+                             [this] { m_model.newSnippet([this](JtSnippet* made) { emit snippetCreated(made); }); });
     // Ctrl+N anywhere in the window, as the program's New command.
     m_newSnippet->setShortcut(QKeySequence::New);
 
-    QMenu* macros =
-        MacroInsertionMenuView::build([this](MacroType type) { m_model.insertMacro(type); }, this);
+    m_macroEntries = std::make_unique<MacroInsertionMenuModel>(JtSnippetMacroInterpreter::shared(), services.persistence);
+    QMenu* macros = MacroInsertionMenuView::build(
+        [this](MacroType type, const std::optional<QString>& macroString) { m_model.insertMacro(type, macroString); },
+        [this](MacroType type) { return m_macroEntries->entry(type); }, this);
     m_insertMacro = macros->menuAction();
     addAction(m_insertMacro);
     showMenuAtOnce(*this, m_insertMacro);

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "MacroInsertionMenuModel.h"
 #include "SnippetListToolbarModel.h"
 
 #include <QToolBar>
 #include <functional>
+#include <memory>
 
 class QAction;
 
@@ -26,6 +28,8 @@ public:
     QAction* deleteAction() const { return m_delete; }
     QAction* newSnippetAction() const { return m_newSnippet; }
     QAction* insertMacroAction() const { return m_insertMacro; }
+    // What the Insert Macro menu lists; the shared interpreter's unless replaced.
+    void setMacroEntries(std::unique_ptr<MacroInsertionMenuModel> entries) { m_macroEntries = std::move(entries); }
     QAction* previewAction() const { return m_preview; }
     QAction* shareAction() const { return m_share; }
     QAction* optionsAction() const { return m_options; }
@@ -38,6 +42,7 @@ signals:
 
 private:
     SnippetListToolbarModel m_model;
+    std::unique_ptr<MacroInsertionMenuModel> m_macroEntries;
     QAction* m_newSnippet = nullptr;
     QAction* m_insertMacro = nullptr;
     QAction* m_preview = nullptr;

@@ -14,9 +14,28 @@ SnippetListToolbarModel::SnippetListToolbarModel(SnippetActionServices& services
 {
 }
 
-JtSnippet* SnippetListToolbarModel::newSnippet()
+SnippetListToolbarModel::~SnippetListToolbarModel()
 {
-    return m_services.persistence.createSnippet();
+    QObject::disconnect(m_waitingNewSnippet);
+}
+
+void SnippetListToolbarModel::newSnippet(std::function<void(JtSnippet*)> made)
+{
+    NavigationModel& navigation = m_services.navigation;
+    if (!navigation.isRestoringSelection()) {
+        if (JtSnippet* snippet = m_services.persistence.createSnippet(); snippet && made)
+            made(snippet);
+        return;
+    }
+    if (m_waitingNewSnippet)
+        return;
+    m_waitingNewSnippet = QObject::connect(&navigation, &NavigationModel::isInitiatingChanged, &navigation,
+                                           [this, made = std::move(made)] {
+                                               const auto then = made; // the connection owns `made`
+                                               QObject::disconnect(m_waitingNewSnippet);
+                                               m_waitingNewSnippet = {};
+                                               newSnippet(then);
+                                           });
 }
 
 bool SnippetListToolbarModel::insertMacroEnabled() const
@@ -25,10 +44,10 @@ bool SnippetListToolbarModel::insertMacroEnabled() const
     return m_insertMacro && selected.size() == 1 && (*selected.begin())->formatted() != SnippetType::image;
 }
 
-void SnippetListToolbarModel::insertMacro(MacroType type)
+void SnippetListToolbarModel::insertMacro(MacroType type, const std::optional<QString>& macroString)
 {
     if (insertMacroEnabled())
-        m_insertMacro(type);
+        m_insertMacro(type, macroString);
 }
 
 bool SnippetListToolbarModel::previewToggleEnabled() const

@@ -56,7 +56,8 @@ CategorySidebarItemView::rowColours(const QPalette& palette, bool selected, bool
     const QColor plainText = palette.color(QPalette::Text);
     RowColours colours;
     if (selected)
-        colours.background = palette.color(QPalette::Highlight);
+        colours.background =
+            readableBackground(palette.color(QPalette::Highlight), palette.color(QPalette::HighlightedText));
     else if (targeted) // a grey no stronger than the title can be read on
         colours.background = nearestReaching(base, secondary(palette, 1.0), 0.75, plainText, textMinimum);
     else
@@ -140,6 +141,7 @@ void CategorySidebarItemView::paint(QPainter* painter, const QStyleOptionViewIte
     QStyleOptionViewItem panel(item);
     panel.text.clear();
     panel.icon = QIcon();
+    panel.palette = Platform::Contrast::withReadableSelection(item.palette);
     const QWidget* widget = item.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
     style->drawPrimitive(QStyle::PE_PanelItemViewItem, &panel, painter, widget);

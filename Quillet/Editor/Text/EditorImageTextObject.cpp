@@ -19,23 +19,6 @@ constexpr int kLongestEdge = 2048;
 // About this many decoded pictures of a text are kept (in kilobytes of pixels).
 constexpr int kCacheKilobytes = 64 * 1024;
 
-std::optional<Platform::TextAttachment> attachmentOf(const QTextFormat& format)
-{
-    const QVariant value = format.property(Platform::TextAttributes::AttachmentProperty);
-    if (!value.canConvert<Platform::TextAttachment>())
-        return std::nullopt;
-    return value.value<Platform::TextAttachment>();
-}
-
-bool isPicture(const Platform::TextAttachment& attachment)
-{
-    if (!attachment.hasContents())
-        return false;
-    return attachment.kind() == Platform::TextAttachment::Kind::Image ||
-           (attachment.kind() == Platform::TextAttachment::Kind::File &&
-            Platform::TextAttachment::isImageType(attachment.fileType()));
-}
-
 qreal dotsPerInch(const QTextDocument& document)
 {
     if (const QPaintDevice* device = document.documentLayout()->paintDevice())
@@ -60,8 +43,8 @@ void EditorImageTextObject::install(QTextDocument& document)
 
 const QImage* EditorImageTextObject::imageOf(const QTextFormat& format)
 {
-    const auto attachment = attachmentOf(format);
-    if (!attachment || !isPicture(*attachment))
+    const auto attachment = Platform::TextAttributes::attachmentOf(format);
+    if (!attachment || !attachment->isPicture())
         return nullptr;
     const QByteArray bytes = attachment->contents();
     const auto key = reinterpret_cast<quintptr>(bytes.constData());
@@ -81,7 +64,7 @@ QSizeF EditorImageTextObject::intrinsicSize(QTextDocument* document, int positio
     const QImage* image = imageOf(format);
     if (!image)
         return m_next ? m_next->intrinsicSize(document, positionInDocument, format) : QSizeF();
-    const auto attachment = attachmentOf(format);
+    const auto attachment = Platform::TextAttributes::attachmentOf(format);
     // A display size is in points; a picture without one shows pixel for pixel.
     QSizeF size = attachment->displaySize() * (dotsPerInch(*document) / 72.0);
     if (size.isEmpty())

@@ -14,7 +14,9 @@
 #include <QDrag>
 #include <QDragMoveEvent>
 #include <QGuiApplication>
+#include <QContextMenuEvent>
 #include <QKeySequence>
+#include <QMenu>
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
@@ -169,6 +171,17 @@ void JtSnippetEditorTextView::setSelectedTextRange(Platform::TextRange range)
     cursor.setPosition(int(qBound<qsizetype>(0, range.location, qsizetype(last))));
     cursor.setPosition(int(qBound<qsizetype>(0, range.end(), qsizetype(last))), QTextCursor::KeepAnchor);
     setTextCursor(cursor);
+}
+
+void JtSnippetEditorTextView::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = createStandardContextMenu(event->pos());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (m_extendContextMenu) {
+        menu->addSeparator();
+        m_extendContextMenu(*menu);
+    }
+    menu->popup(event->globalPos());
 }
 
 void JtSnippetEditorTextView::insertMacro(MacroType type, const std::optional<QString>& macroString)

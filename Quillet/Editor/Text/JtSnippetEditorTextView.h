@@ -5,6 +5,7 @@
 
 #include <QPoint>
 #include <QTextEdit>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -53,6 +54,8 @@ public:
     bool dropMimeData(const QMimeData& data, qsizetype position, bool fromThisView, bool copying);
     // The data of a drag of the selection, which a drop into this view then moves.
     QMimeData* beginSelectionDrag();
+    // Adds the window's own entries (Insert Macro) to the text's context menu.
+    void setContextMenuExtender(std::function<void(QMenu&)> extend) { m_extendContextMenu = std::move(extend); }
 
 signals:
     // A macro just inserted wants its editor.
@@ -71,6 +74,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     Platform::TextRange selectionRange() const;
@@ -89,6 +93,7 @@ private:
     // A drag of selected text that may start (pressed inside the selection).
     std::optional<QPoint> m_selectionPress;
     std::optional<Platform::TextRange> m_draggedText;
+    std::function<void(QMenu&)> m_extendContextMenu;
 };
 
 } // namespace Quillet

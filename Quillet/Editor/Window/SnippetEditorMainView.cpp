@@ -12,6 +12,7 @@
 #include "Quillet/Library/PersistenceController.h"
 #include "Quillet/Navigation/NavigationModel.h"
 #include "Quillet/Navigation/SheetsModel.h"
+#include "Quillet/Navigation/SnippetListModel.h"
 #include "Quillet/Preferences/SettingsController.h"
 
 #include <QCursor>
@@ -129,7 +130,7 @@ SnippetEditorMainView::SnippetEditorMainView(Services services, QWidget* parent)
         },
         m_services.copy, m_detailColumn);
     m_detailColumn->addWidget(m_detail);
-    // The labeled macros' own editor comes with the macro editors.
+    // Stands in until the parts hand over the macro editor.
     auto* macroEditor = new QLabel(tr("No macro selected"), m_detailColumn);
     macroEditor->setAlignment(Qt::AlignCenter);
     macroEditor->setEnabled(false);
@@ -299,7 +300,10 @@ void SnippetEditorMainView::showColumnsOf(JtCategory* category)
     case ContentColumn::empty:
         break;
     case ContentColumn::macroList: {
-        // The labeled macros' list comes with the macro editors.
+        if (m_macroListFactory) {
+            m_content = m_macroListFactory();
+            break;
+        }
         auto* list = new QListWidget;
         list->setAccessibleName(tr("Labeled Macros"));
         m_content = list;
@@ -312,6 +316,21 @@ void SnippetEditorMainView::showColumnsOf(JtCategory* category)
     fill(m_contentSlot, m_content);
     orderColumnsForTab();
     m_contentSlot->setMinimumWidth(column == ContentColumn::empty ? 0 : contentMinimumWidth);
+}
+
+void SnippetEditorMainView::setLabeledMacroViews(std::function<QWidget*()> listFactory, QWidget* editor)
+{
+    m_macroListFactory = std::move(listFactory);
+    const bool shown = m_detailColumn->currentWidget() == m_macroEditor;
+    m_detailColumn->removeWidget(m_macroEditor);
+    delete m_macroEditor;
+    m_macroEditor = editor;
+    m_detailColumn->addWidget(editor);
+    if (shown)
+        m_detailColumn->setCurrentWidget(editor);
+    m_shownCategory = nullptr;
+    m_contentColumn = ContentColumn::empty;
+    showColumnsOf(m_services.navigation.selectedCategory());
 }
 
 void SnippetEditorMainView::commitPendingEdits()
@@ -452,8 +471,9 @@ void SnippetEditorMainView::presentPendingState()
     presentExporter(m_services.navigation.exportingSnippets());
 }
 
-void SnippetEditorMainView::presentSheet(QPointer<EditorSheetDialog>& sheet, bool wanted,
-                                         const QString& title, std::function<void()> dismissed)
+template <typename Sheet>
+void SnippetEditorMainView::presentSheet(QPointer<Sheet>& sheet, bool wanted, const std::function<Sheet*()>& make,
+                                         std::function<void()> dismissed)
 {
     if (!wanted) {
         if (sheet)
@@ -462,7 +482,7 @@ void SnippetEditorMainView::presentSheet(QPointer<EditorSheetDialog>& sheet, boo
     }
     if (sheet || !isVisible())
         return;
-    auto* opened = new EditorSheetDialog(title, this);
+    Sheet* opened = make();
     opened->setAttribute(Qt::WA_DeleteOnClose);
     sheet = opened;
     connect(opened, &QDialog::finished, this, [&sheet, dismissed = std::move(dismissed)] {
@@ -475,24 +495,40 @@ void SnippetEditorMainView::presentSheet(QPointer<EditorSheetDialog>& sheet, boo
 void SnippetEditorMainView::setStatisticsShown(bool shown)
 {
     m_statisticsShown = shown;
-    presentSheet(m_statistics, shown, tr("Statistics"), [this] {
+    const bool wasOpen = m_statistics;
+    presentSheet<EditorSheetDialog>(
+        m_statistics, shown, [this] { return new EditorSheetDialog(tr("Statistics"), this); }, [this] {
         m_statisticsShown = false;
         emit statisticsDismissed();
     });
-    if (m_statistics)
-        m_statistics->setMaximumWidth(300);
+    if (!m_statistics)
+        return;
+    m_statistics->setMaximumWidth(300);
+    if (!wasOpen && m_statisticsContent)
+        m_statistics->setContent(m_statisticsContent(m_statistics));
 }
 
 void SnippetEditorMainView::presentFolderSettings()
 {
-    presentSheet(m_folderSettings, m_services.sheets.categoryBeingEdited(), tr("Folder Settings"),
-                 [this] { m_services.sheets.setCategoryBeingEdited(nullptr); });
+    presentSheet<FolderSettingsView>(
+        m_folderSettings, m_services.sheets.categoryBeingEdited(),
+        [this] {
+            return new FolderSettingsView({m_services.persistence, m_services.sheets, m_services.navigation},
+                                          m_services.sheets.categoryBeingEdited(), this);
+        },
+        [this] { m_services.sheets.setCategoryBeingEdited(nullptr); });
 }
 
 void SnippetEditorMainView::presentSnippetSettings()
 {
-    presentSheet(m_snippetSettings, m_services.sheets.snippetBeingEdited(), tr("Snippet Settings"),
-                 [this] { m_services.sheets.setSnippetBeingEdited(nullptr); });
+    presentSheet<SnippetSettingsView>(
+        m_snippetSettings, m_services.sheets.snippetBeingEdited(),
+        [this] {
+            return new SnippetSettingsView({m_services.persistence, m_services.settings, m_services.navigation,
+                                            SnippetListModel::shared()},
+                                           m_services.sheets.snippetBeingEdited(), this);
+        },
+        [this] { m_services.sheets.setSnippetBeingEdited(nullptr); });
 }
 
 void SnippetEditorMainView::presentDeletionAlert(bool show)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "EditorSheetDialog.h"
+#include "Quillet/Settings/Sheets/FolderSettingsView.h"
+#include "Quillet/Settings/Sheets/SnippetSettingsView.h"
 #include "Quillet/Editor/Detail/SnippetSplitViewDetailView.h"
 #include "SnippetEditorMainModel.h"
 
@@ -52,6 +54,8 @@ public:
     void setSnippetListFactory(ContentFactory factory);
     void setPendingEditsCommitter(std::function<void()> commit) { m_commitPendingEdits = std::move(commit); }
     void setFolderChooser(FolderChooser chooser) { m_chooseFolder = std::move(chooser); }
+    // The "Labeled Macros" entry's list (made each time the entry is chosen) and its editor.
+    void setLabeledMacroViews(std::function<QWidget*()> listFactory, QWidget* editor);
 
     // Inline edits of the list and the text not yet stored reach the library; before hiding
     // and before the program quits.
@@ -59,6 +63,11 @@ public:
 
     // The statistics sheet follows the application's state; closing it tells through the signal.
     void setStatisticsShown(bool shown);
+    // Makes the statistics sheet's content each time the sheet opens (it reads the record then).
+    void setStatisticsContentFactory(std::function<QWidget*(EditorSheetDialog* sheet)> factory)
+    {
+        m_statisticsContent = std::move(factory);
+    }
 
     SnippetEditorMainModel::ContentColumn contentColumn() const { return m_contentColumn; }
     SnippetEditorMainModel::DetailColumn detailColumn() const;
@@ -66,10 +75,11 @@ public:
     SnippetSplitViewDetailView* detail() const { return m_detail; }
     JtSnippetEditorTextPanel& editorPanel() const { return m_services.editor; }
     QWidget* content() const { return m_content; }
+    QWidget* macroEditor() const { return m_macroEditor; }
     QMessageBox* deletionAlert() const { return m_deletionAlert; }
     EditorSheetDialog* statisticsSheet() const { return m_statistics; }
-    EditorSheetDialog* folderSettingsSheet() const { return m_folderSettings; }
-    EditorSheetDialog* snippetSettingsSheet() const { return m_snippetSettings; }
+    FolderSettingsView* folderSettingsSheet() const { return m_folderSettings; }
+    SnippetSettingsView* snippetSettingsSheet() const { return m_snippetSettings; }
 
 signals:
     void statisticsDismissed();
@@ -102,7 +112,8 @@ private:
     void presentDeletionAlert(bool show);
     void presentExporter(bool exporting);
     // Opens the sheet while it is wanted and the window shows; closes it when no longer wanted.
-    void presentSheet(QPointer<EditorSheetDialog>& sheet, bool wanted, const QString& title,
+    template <typename Sheet>
+    void presentSheet(QPointer<Sheet>& sheet, bool wanted, const std::function<Sheet*()>& make,
                       std::function<void()> dismissed);
 
     Services m_services;
@@ -118,6 +129,7 @@ private:
     QStackedWidget* m_detailColumn;
     SnippetSplitViewDetailView* m_detail;
     QWidget* m_macroEditor;
+    std::function<QWidget*()> m_macroListFactory;
     QPointer<JtCategory> m_shownCategory;
     SnippetEditorMainModel::ContentColumn m_contentColumn = SnippetEditorMainModel::ContentColumn::empty;
     QRect m_kept; // the frame's corner and the size when the window last closed, for this run
@@ -128,8 +140,9 @@ private:
     bool m_statisticsShown = false;
     bool m_exporterOpen = false;
     QPointer<EditorSheetDialog> m_statistics;
-    QPointer<EditorSheetDialog> m_folderSettings;
-    QPointer<EditorSheetDialog> m_snippetSettings;
+    std::function<QWidget*(EditorSheetDialog*)> m_statisticsContent;
+    QPointer<FolderSettingsView> m_folderSettings;
+    QPointer<SnippetSettingsView> m_snippetSettings;
     QPointer<QMessageBox> m_deletionAlert;
 };
 

@@ -11,7 +11,17 @@
 #include "Quillet/Editor/Sidebar/SidebarListView.h"
 #include "Quillet/Editor/Text/JtSnippetEditorTextPanel.h"
 #include "Quillet/Editor/Text/JtSnippetEditorTextView.h"
+#include "Quillet/Editor/Detail/SnippetSplitViewDetailView.h"
+#include "Quillet/Editor/Menus/MacroInsertionMenuModel.h"
+#include "Quillet/Editor/Text/SnippetEditorTextCoordinator.h"
 #include "Quillet/Library/PersistenceController.h"
+#include "Quillet/MacroEditors/MacroEditorBaseView.h"
+#include "Quillet/MacroEditors/MacroEditorServices.h"
+#include "Quillet/MacroEditors/MacroListView.h"
+#include "Quillet/MacroViews/MacroTokenInteraction.h"
+#include "Quillet/Macros/JtSnippetMacroInterpreter.h"
+#include "Quillet/Navigation/NavigationModel.h"
+#include "Quillet/Navigation/SheetsModel2.h"
 #include "SnippetEditorMainView.h"
 
 #include <QDropEvent>
@@ -34,9 +44,9 @@ SnippetEditorWindowParts::SnippetEditorWindowParts(Services services, SnippetEdi
     JtSnippetEditorTextView& textView = window.editorPanel().view();
     m_toolbar = new SnippetListToolbar(
         *m_actions,
-        [view = QPointer<JtSnippetEditorTextView>(&textView)](MacroType type) {
+        [view = QPointer<JtSnippetEditorTextView>(&textView)](MacroType type, const std::optional<QString>& macro) {
             if (view)
-                view->insertMacro(type);
+                view->insertMacro(type, macro);
         },
         m_services.openSettingsWindow, &window);
     m_toolbar->setObjectName(QStringLiteral("SnippetListToolbar"));
@@ -53,6 +63,63 @@ SnippetEditorWindowParts::SnippetEditorWindowParts(Services services, SnippetEdi
             m_list->commitPendingEdits();
     });
     window.setSnippetListFactory([this](JtCategory* category) { return makeList(category); });
+    setUpMacroEditors();
+}
+
+void SnippetEditorWindowParts::setUpMacroEditors()
+{
+    JtSnippetMacroInterpreter& interpreter =
+        m_services.interpreter ? *m_services.interpreter : JtSnippetMacroInterpreter::shared();
+    m_macroServices = std::make_unique<MacroEditorServices>(
+        MacroEditorServices{m_services.navigation.sheets2(), m_services.navigation, interpreter,
+                            m_services.persistence, m_services.snippetList, m_services.settings});
+    m_toolbar->setMacroEntries(std::make_unique<MacroInsertionMenuModel>(interpreter, m_services.persistence));
+    m_window.setLabeledMacroViews([this] { return new MacroListView(*m_macroServices); },
+                                  new MacroEditorBaseView(*m_macroServices));
+    JtSnippetEditorTextView& textView = m_window.editorPanel().view();
+    connect(&textView, &JtSnippetEditorTextView::editMacroRequested, this,
+            &SnippetEditorWindowParts::editMacro);
+    textView.setContextMenuExtender([this](QMenu& menu) {
+        QMenu* macros = m_toolbar->insertMacroAction()->menu();
+        if (macros && m_toolbar->insertMacroAction()->isEnabled())
+            menu.addMenu(macros);
+    });
+    connect(&m_services.navigation.sheets2(), &SheetsModel2::selectedMacroTextAttachmentChanged, this,
+            &SnippetEditorWindowParts::presentMacroEditor);
+}
+
+MacroEditorSheet* SnippetEditorWindowParts::macroEditorSheet() const
+{
+    return m_macroSheet;
+}
+
+void SnippetEditorWindowParts::editMacro(const std::shared_ptr<MacroTextAttachment>& token)
+{
+    if (!token || !m_window.isVisible())
+        return;
+    // The sheet saves into the stored text: it must hold what the view shows, token places
+    // included.
+    m_window.detail()->coordinator().commitPendingEdit();
+    JtSnippetEditorTextView& textView = m_window.editorPanel().view();
+    if (const std::optional<qsizetype> position = textView.tokens().tokenRange(*token))
+        token->setLocation(*position);
+    m_services.navigation.sheets2().setSelectedMacroTextAttachment(token);
+}
+
+void SnippetEditorWindowParts::presentMacroEditor()
+{
+    SheetsModel2& sheets = m_services.navigation.sheets2();
+    if (!sheets.selectedMacroTextAttachment()) {
+        if (m_macroSheet && m_macroSheet->isVisible())
+            m_macroSheet->close();
+        return;
+    }
+    if (m_macroSheet || !m_window.isVisible())
+        return;
+    auto* sheet = new MacroEditorSheet(*m_macroServices, &m_window);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_macroSheet = sheet;
+    sheet->open();
 }
 
 SnippetEditorWindowParts::~SnippetEditorWindowParts() = default;

@@ -13,6 +13,10 @@ class Pasteboard;
 namespace Quillet {
 
 class CategoryDropDelegate;
+class JtSnippetMacroInterpreter;
+class MacroEditorSheet;
+class MacroTextAttachment;
+struct MacroEditorServices;
 class JtCategory;
 class JtSnippet;
 class MessageBoxSnippetActionPrompter;
@@ -46,6 +50,8 @@ public:
         // The program's own clipboard owner ("Copy as File").
         Platform::Pasteboard& pasteboard;
         std::function<void()> openSettingsWindow;
+        // The macro language the macro editors work with; null: the shared one.
+        JtSnippetMacroInterpreter* interpreter = nullptr;
     };
 
     SnippetEditorWindowParts(Services services, SnippetEditorMainView& window);
@@ -54,10 +60,15 @@ public:
     SnippetListToolbar& toolbar() const { return *m_toolbar; }
     // The list now shown; null while the content column shows none.
     SnippetsListView* list() const;
+    // The macro editor over the snippet editor while a token is edited.
+    MacroEditorSheet* macroEditorSheet() const;
 
 private:
     SnippetsListView* makeList(JtCategory* category);
     void showRowMenu(SnippetsListView* list, JtSnippet* clicked, const QPoint& position);
+    void setUpMacroEditors();
+    void editMacro(const std::shared_ptr<MacroTextAttachment>& token);
+    void presentMacroEditor();
 
     Services m_services;
     SnippetEditorMainView& m_window;
@@ -67,6 +78,8 @@ private:
     std::unique_ptr<CategoryDropDelegate> m_drops;
     SnippetListToolbar* m_toolbar = nullptr;
     QPointer<SnippetsListView> m_list;
+    std::unique_ptr<MacroEditorServices> m_macroServices;
+    QPointer<MacroEditorSheet> m_macroSheet;
 };
 
 } // namespace Quillet

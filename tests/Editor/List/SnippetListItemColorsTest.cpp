@@ -19,15 +19,9 @@ std::vector<Case> palettes()
     return {{"light", QuilletTest::lightPalette()}, {"dark", QuilletTest::darkPalette()}};
 }
 
-// The palette's own selection pair is the most a row's text can have on a selection.
-double reachable(const SnippetListItemDelegate::RowColors& row)
-{
-    return std::min(textMinimum, ratio(row.text, row.background));
-}
-
 } // namespace
 
-// The row's details and count, and the abbreviation capsule in each of its forms (read-only
+// The row's title, its details and count, and the abbreviation capsule in each of its forms (read-only
 // 10 %, offered 30 %, editing 50 % on the field's own background), on plain and selected rows.
 TEST(SnippetListItemColors, everyTextOfARowReadsInBothPalettes)
 {
@@ -35,7 +29,8 @@ TEST(SnippetListItemColors, everyTextOfARowReadsInBothPalettes)
         for (const bool selected : {false, true}) {
             SCOPED_TRACE(std::string(palette.name) + (selected ? " selected" : " plain"));
             const auto row = SnippetListItemDelegate::rowColors(palette.palette, QPalette::Active, selected);
-            EXPECT_GE(ratio(row.secondary, row.background), reachable(row) - 1e-9);
+            EXPECT_GE(ratio(row.text, row.background), textMinimum);
+            EXPECT_GE(ratio(row.secondary, row.background), textMinimum);
             for (const double weight : {0.1, 0.3, 0.5}) {
                 SCOPED_TRACE(weight);
                 const auto capsule = SnippetListItemDelegate::capsuleColors(palette.palette, QPalette::Active,

@@ -4,6 +4,7 @@
 #include "Quillet/Editor/List/SnippetListItemEditor.h"
 #include "Quillet/Editor/Menus/SnippetDragPayload.h"
 #include "SnippetsListFixture.h"
+#include "tests/support/WidgetPictures.h"
 
 #include <QApplication>
 #include <QDir>
@@ -99,6 +100,17 @@ protected:
             widget.grab().save(QStringLiteral(QUILLET_PICTURES_DIR "/") + name + QStringLiteral(".png")));
     }
 
+    // The selected row's text reads on the selection as the list draws it.
+    static void expectTheSelectionReads(SnippetsListView& view, JtSnippet* selected)
+    {
+        QListView& list = view.listView();
+        const QRect row = list.visualRect(view.model().index(view.model().rowOf(selected)));
+        const QColor background = QuilletTest::mostShownColour(*list.viewport(), row);
+        EXPECT_GE(Platform::Contrast::ratio(background, list.palette().color(QPalette::HighlightedText)),
+                  Platform::Contrast::textMinimum)
+            << background.name().toStdString();
+    }
+
     Quillet::JtCategory* work = nullptr;
     JtSnippet *greeting = nullptr, *signature = nullptr, *address = nullptr, *formatted = nullptr,
               *old = nullptr;
@@ -112,6 +124,7 @@ TEST_F(SnippetsListViewTest, picturesOfTheListWithOneRowSelected)
         auto view = makeView(fixedEntry(CategoryType::AllSnippets));
         EXPECT_EQ(view->listView().selectionModel()->selectedRows().size(), 1);
         savePicture(*view, QStringLiteral("snippet-list-all-snippets"));
+        expectTheSelectionReads(*view, signature);
     }
     {
         auto view = makeView(work);
@@ -128,6 +141,7 @@ TEST_F(SnippetsListViewTest, picturesOfTheListWithOneRowSelected)
         savePicture(*view, QStringLiteral("snippet-list-trash-dark"));
         auto all = makeView(fixedEntry(CategoryType::AllSnippets));
         savePicture(*all, QStringLiteral("snippet-list-all-snippets-dark"));
+        expectTheSelectionReads(*all, signature);
     }
     QApplication::setPalette(before);
 }

@@ -247,7 +247,7 @@ TEST_F(SnippetMenusTest, changeTypeAsksTheListToScrollOnlyUnderOrdersThatResort)
 TEST_F(SnippetMenusTest, insertMacroIsEnabledOnlyForOneSnippetThatIsNoImage)
 {
     QList<MacroType> inserted;
-    SnippetListToolbarModel toolbar(*services, [&](MacroType type) { inserted.append(type); });
+    SnippetListToolbarModel toolbar(*services, [&](MacroType type, const std::optional<QString>&) { inserted.append(type); });
     JtSnippet* plain = snippet(QStringLiteral("plain"));
     JtSnippet* formatted = snippet(QStringLiteral("formatted"), SnippetType::formatted);
     JtSnippet* image = snippet(QString(), SnippetType::image);

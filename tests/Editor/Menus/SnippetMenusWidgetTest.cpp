@@ -91,7 +91,7 @@ TEST_F(SnippetMenusWidgetTest, toolbarFollowsTheSelectionAndItsMenusTheirModels)
     QWidget column;
     auto* layout = new QVBoxLayout(&column);
     auto* toolbar = new SnippetListToolbar(
-        *services, [](MacroType) {}, [] {}, &column);
+        *services, [](MacroType, const std::optional<QString>&) {}, [] {}, &column);
     layout->addWidget(toolbar);
     layout->addStretch();
     column.resize(640, 60);
@@ -110,7 +110,8 @@ TEST_F(SnippetMenusWidgetTest, toolbarFollowsTheSelectionAndItsMenusTheirModels)
     EXPECT_TRUE(toolbar->shareAction()->isEnabled());
     navigation->setSelectedSnippets({plain});
     EXPECT_TRUE(toolbar->insertMacroAction()->isEnabled());
-    EXPECT_EQ(toolbar->insertMacroAction()->menu()->actions().size(), 7);
+    // The "Macros" section heading, then one entry per type.
+    EXPECT_EQ(toolbar->insertMacroAction()->menu()->actions().size(), 8);
 
     toolbar->previewAction()->trigger();
     EXPECT_TRUE(settings->showMacroReplacementPreviewInSnippetEditor());

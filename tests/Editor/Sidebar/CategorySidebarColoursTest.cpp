@@ -30,11 +30,7 @@ TEST(CategorySidebarColours, headersCountsAndSymbolsReadInBothPalettes)
             SCOPED_TRACE(row.name);
             const auto colours =
                 CategorySidebarItemView::rowColours(palette, row.selected, row.targeted, row.folder);
-            // On a selection the palette's own pair is the most there is.
-            const double text = row.selected
-                                    ? std::min(textMinimum, ratio(palette.color(QPalette::HighlightedText),
-                                                                  palette.color(QPalette::Highlight)))
-                                    : textMinimum;
+            const double text = textMinimum;
             EXPECT_GE(ratio(colours.text, colours.background), text - 1e-9);
             EXPECT_GE(ratio(colours.count, colours.background), text - 1e-9);
             EXPECT_GE(ratio(colours.icon, colours.background), symbolMinimum);

@@ -6,6 +6,7 @@
 #include "Quillet/Editor/Sidebar/SidebarTreeView.h"
 #include "tests/App/ShellModelsFixture.h"
 #include "tests/support/WidgetPictures.h"
+#include "Platform/Symbols/Contrast.h"
 
 #include <QApplication>
 #include <QDir>
@@ -74,6 +75,15 @@ protected:
         QApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    // The selected entry's text reads on the selection as the sidebar draws it.
+    void expectTheSelectionReads()
+    {
+        const QRect row = view->list().visualRect(view->model().indexOf(navigation->selectedCategory()));
+        const QColor background = QuilletTest::mostShownColour(*view->list().viewport(), row);
+        EXPECT_GE(Platform::Contrast::ratio(background, view->list().palette().color(QPalette::HighlightedText)),
+                  Platform::Contrast::textMinimum)
+            << background.name().toStdString();
+    }
     QPoint centreOf(JtCategory* category)
     {
         return view->list().visualRect(view->model().indexOf(category)).center();
@@ -93,6 +103,7 @@ TEST_F(SidebarListViewTest, picturesShowSectionsCountsAShortcutAndADropTarget)
     ASSERT_TRUE(view->dropDelegate().dragOver(&file, false, recipes).highlighted);
     EXPECT_TRUE(view->model().indexOf(recipes).data(SidebarListModel::TargetedRole).toBool());
     savePicture(QStringLiteral("sidebar"));
+    expectTheSelectionReads();
     // The same at twice the pixel density, as on a HiDPI screen.
     QImage sharp(view->size() * 2, QImage::Format_ARGB32_Premultiplied);
     sharp.setDevicePixelRatio(2);
@@ -102,6 +113,7 @@ TEST_F(SidebarListViewTest, picturesShowSectionsCountsAShortcutAndADropTarget)
 
     view->setPalette(QuilletTest::darkPalette());
     savePicture(QStringLiteral("sidebar-dark"));
+    expectTheSelectionReads();
 
     view->dropDelegate().dragLeft();
     EXPECT_FALSE(view->model().indexOf(recipes).data(SidebarListModel::TargetedRole).toBool());
@@ -116,6 +128,12 @@ TEST_F(SidebarListViewTest, clicksAndKeysSelectEntriesInStepWithTheNavigationMod
     view->list().setFocus();
     QTest::keyClick(&view->list(), Qt::Key_Down);
     EXPECT_EQ(navigation->selectedCategory(), view->model().folders().at(2));
+    // Keys pressed in quick succession (held down) each move on; none is taken for an echo.
+    QTest::keyClick(&view->list(), Qt::Key_Up);
+    EXPECT_EQ(navigation->selectedCategory(), recipes);
+    QTest::keyClick(&view->list(), Qt::Key_Up);
+    EXPECT_EQ(navigation->selectedCategory(), work);
+    EXPECT_EQ(view->model().category(view->list().currentIndex()), work);
 
     // A choice made elsewhere shows in the list.
     navigation->setSelectedCategory(work);

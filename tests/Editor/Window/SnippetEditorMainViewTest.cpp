@@ -390,12 +390,27 @@ TEST_F(EditorWindow, sheetsFollowTheSharedStateAndDismissingSetsItBack)
     int dismissed = 0;
     QObject::connect(window.get(), &SnippetEditorMainView::statisticsDismissed,
                      [&dismissed] { ++dismissed; });
+    // The content is made afresh at each opening, so that it reads the statistics then.
+    int made = 0;
+    window->setStatisticsContentFactory([&made](EditorSheetDialog*) {
+        ++made;
+        auto* content = new QWidget;
+        content->setObjectName(QStringLiteral("statisticsContent"));
+        return content;
+    });
     window->setStatisticsShown(true);
     ASSERT_TRUE(window->statisticsSheet());
     EXPECT_LE(window->statisticsSheet()->maximumWidth(), 300);
+    EXPECT_TRUE(window->statisticsSheet()->findChild<QWidget*>(QStringLiteral("statisticsContent")));
+    window->setStatisticsShown(true);
+    EXPECT_EQ(made, 1);
     window->statisticsSheet()->reject();
     settle();
     EXPECT_EQ(dismissed, 1);
+    window->setStatisticsShown(true);
+    EXPECT_EQ(made, 2);
+    window->statisticsSheet()->reject();
+    settle();
 }
 
 TEST_F(EditorWindow, hidingCommitsPendingEdits)

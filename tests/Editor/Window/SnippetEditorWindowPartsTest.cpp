@@ -12,6 +12,9 @@
 #include "Quillet/Library/JtCategory.h"
 #include "Quillet/Library/JtSnippet.h"
 #include "Quillet/Library/LibraryViewModels.h"
+#include "Quillet/MacroEditors/MacroEditorBaseView.h"
+#include "Quillet/MacroEditors/MacroListView.h"
+#include "Quillet/Navigation/SheetsModel2.h"
 #include "Quillet/Macros/JtSnippetMacroInterpreter.h"
 #include "Quillet/Macros/LibraryMacroSupport.h"
 #include "Quillet/Navigation/NavigationModel.h"
@@ -29,6 +32,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 using namespace Quillet;
@@ -327,6 +331,33 @@ TEST_F(WiredEditorWindow, newSnippetOpensItsTitleAndRowFieldsLeaveTheTabChainWit
     }
 }
 
+// Ctrl+N pressed as the window first shows, before the last selection is back: the snippet
+// goes into the folder brought back, once it is, and stays selected with its title open.
+TEST_F(WiredEditorWindow, newSnippetAtTheStartWaitsForTheLastFolderToComeBack)
+{
+    JtCategory* work = folder(QStringLiteral("Work"));
+    settings->setSelectedCategoryUUID(work->uuid());
+    context->processPendingChanges();
+    showWindow();
+    navigation->restoreSelectionIfInitiating();
+    QAction* newSnippet = parts->toolbar().newSnippetAction();
+    newSnippet->trigger();
+    newSnippet->trigger(); // pressed twice while waiting: still one snippet
+    EXPECT_EQ(navigation->firstSelectedSnippet(), nullptr) << "made before the folder is known";
+    settle();
+    ASSERT_FALSE(navigation->isInitiating());
+    JtSnippet* created = navigation->firstSelectedSnippet();
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->category(), work);
+    EXPECT_EQ(navigation->selectedCategory(), work);
+    EXPECT_EQ(parts->list()->model().snippets(), QList<JtSnippet*>{created});
+    EXPECT_TRUE(parts->list()->inlineEditor().titleField()->hasFocus());
+
+    // Once started, New Snippet makes its snippet at once.
+    newSnippet->trigger();
+    EXPECT_NE(navigation->firstSelectedSnippet(), created);
+}
+
 TEST_F(WiredEditorWindow, shiftF10OpensTheRowAndFolderMenusAtTheCurrentRow)
 {
     JtCategory* work = folder(QStringLiteral("Work"));
@@ -490,6 +521,68 @@ TEST_F(WiredEditorWindow, theInsertMacroShortcutsInsertIntoTheTextView)
     QTest::keyClick(&view, Qt::Key_7, Qt::ControlModifier);
     settle();
     EXPECT_EQ(one->plainText(), QStringLiteral("one%textfield:name=:default=:textfield%%clipboard%"));
+    window.reset();
+    LibraryMacroSupport::uninstall();
+}
+
+TEST_F(WiredEditorWindow, anInsertedMacroOpensItsEditorWhichSavesIntoTheSnippet)
+{
+    SettingsController::shared().setOpenMacroSettingsAfterInsert(true);
+    LibraryMacroSupport macros(*controller, JtSnippetMacroInterpreter::shared());
+    macros.install();
+    JtCategory* all = fixedEntry(CategoryType::AllSnippets);
+    JtSnippet* one = titled(QStringLiteral("One"), QStringLiteral("one "));
+    navigation->setSelectedCategory(all);
+    navigation->setSelectedSnippets({one});
+    showWindow();
+    JtSnippetEditorTextView& view = panel->view();
+    view.setFocus();
+    view.moveCursor(QTextCursor::End);
+    QTest::keyClick(&view, Qt::Key_2, Qt::ControlModifier);
+    settle();
+    MacroEditorSheet* sheet = parts->macroEditorSheet();
+    ASSERT_TRUE(sheet && sheet->isVisible()) << "the new token's editor opens";
+    EXPECT_EQ(one->plainText(), QStringLiteral("one %textfield:name=:default=:textfield%")) << "stored first";
+    auto* label = sheet->findChild<QLineEdit*>();
+    ASSERT_TRUE(label);
+    QTest::keyClicks(label, QStringLiteral("who"));
+    QTest::keyClick(label, Qt::Key_Return, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(one->plainText(), QStringLiteral("one %textfield:name=who:default=:textfield%"));
+    EXPECT_FALSE(parts->macroEditorSheet()) << "saving closes the sheet";
+    EXPECT_EQ(view.attributedText().attachments().size(), 1) << "the view shows the saved token";
+
+    // The text's context menu offers Insert Macro too.
+    view.setFocus();
+    QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(5, 5), view.mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(&view, &request);
+    QMenu* textMenu = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<QMenu*>(widget); found && found->isVisible())
+            textMenu = found;
+    ASSERT_TRUE(textMenu);
+    EXPECT_TRUE(textMenu->actions().contains(parts->toolbar().insertMacroAction()));
+    textMenu->close();
+    settle();
+
+    // Escape closes a sheet opened on the token without writing.
+    const auto token = view.attributedText().attachments().first().attachment.payloadAs<MacroTextAttachment>();
+    ASSERT_TRUE(token);
+    emit view.editMacroRequested(token);
+    settle();
+    ASSERT_TRUE(parts->macroEditorSheet());
+    QTest::keyClick(parts->macroEditorSheet(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(parts->macroEditorSheet());
+    EXPECT_FALSE(navigation->sheets2().selectedMacroTextAttachment());
+
+    // The Labeled Macros entry lists the label and edits it in the detail column.
+    navigation->setSelectedCategory(fixedEntry(CategoryType::Macros));
+    settle();
+    auto* list = qobject_cast<MacroListView*>(window->content());
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(qobject_cast<MacroEditorBaseView*>(window->macroEditor()));
+    EXPECT_EQ(list->list()->topLevelItem(1)->childCount(), 1);
     window.reset();
     LibraryMacroSupport::uninstall();
 }

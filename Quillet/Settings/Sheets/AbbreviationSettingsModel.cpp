@@ -1,16 +1,33 @@
 #include "AbbreviationSettingsModel.h"
 
 #include "Platform/Dispatch.h"
+#include "Quillet/Macros/JtSnippetMacroInterpreter.h"
 
 namespace Quillet {
 
 void AbbreviationSettingsModel::setAbbreviation(const QString& text)
 {
-    const bool textChanged = text != m_abbreviation;
+    if (text == m_abbreviation)
+        return;
+    // The macro language's own characters, in their order: the first found of them is named,
+    // not the first in the text.
+    m_unallowedCharacter.reset();
+    for (const QChar reserved : JtSnippetMacroInterpreter::macroSyntaxControlSymbols()) {
+        if (text.contains(reserved)) {
+            m_unallowedCharacter = QString(reserved);
+            break;
+        }
+    }
     m_abbreviation = text;
-    setShowAbbreviation(!text.isEmpty());
-    if (textChanged)
-        emit changed();
+    m_showAbbreviation = !text.isEmpty();
+    emit changed();
+}
+
+void AbbreviationSettingsModel::setAbbreviationThatConflictsWhenUsingLastSymbolTriggetType(
+    const std::optional<QString>& conflict)
+{
+    m_conflict = conflict;
+    emit changed();
 }
 
 void AbbreviationSettingsModel::setShowAbbreviation(bool show)
