@@ -32,6 +32,7 @@ MirrorImportResult MirrorImporter::apply(MirrorMerge& merge, const QList<MirrorR
             else if (change->has_value())
                 applyChange(*context, **change, merge, result);
         }
+        linkPartners(*context);
         if (StoreStatus failed = context->save()) {
             result.problems.append({QString(), 0, failed->message});
             result.saved = false;
@@ -64,7 +65,7 @@ void MirrorImporter::applyChange(ManagedObjectContext& context, const MirrorChan
         // An update of an object this store never had brings the whole object.
         values = merge.object(change.entity, change.uuid)->values();
     }
-    setValues(context, *object, values);
+    setValues(*object, change.uuid, values);
     ++result.changed;
 }
 
@@ -76,8 +77,7 @@ ManagedObject* MirrorImporter::find(ManagedObjectContext& context, const QString
     return found && !found->isEmpty() ? found->first() : nullptr;
 }
 
-void MirrorImporter::setValues(ManagedObjectContext& context, ManagedObject& object,
-                               const QVariantMap& values)
+void MirrorImporter::setValues(ManagedObject& object, const QString& uuid, const QVariantMap& values)
 {
     const EntityDescription& entity = object.entity();
     for (auto it = values.begin(); it != values.end(); ++it) {
@@ -88,11 +88,31 @@ void MirrorImporter::setValues(ManagedObjectContext& context, ManagedObject& obj
             continue;
         }
         const int relationship = entity.relationshipIndex(it.key());
-        if (relationship < 0 || entity.relationships().at(relationship).toMany)
+        if (relationship >= 0 && !entity.relationships().at(relationship).toMany)
+            m_pendingLinks.insert({entity.name(), uuid, it.key()}, it.value().toString());
+    }
+}
+
+void MirrorImporter::linkPartners(ManagedObjectContext& context)
+{
+    for (auto it = m_pendingLinks.begin(); it != m_pendingLinks.end();) {
+        ManagedObject* object = find(context, it.key().entity, it.key().uuid);
+        if (!object) { // deleted meanwhile
+            it = m_pendingLinks.erase(it);
             continue;
-        const QString target = it.value().toString();
-        object.setToOne(it.key(), target.isEmpty() ? nullptr
-                                                   : find(context, entity.destination(relationship)->name(), target));
+        }
+        const EntityDescription& entity = object->entity();
+        const int relationship = entity.relationshipIndex(it.key().key);
+        ManagedObject* partner = it.value().isEmpty()
+                                     ? nullptr
+                                     : find(context, entity.destination(relationship)->name(), it.value());
+        if (it.value().isEmpty() || partner) {
+            if (object->toOne(it.key().key) != partner)
+                object->setToOne(it.key().key, partner);
+            it = m_pendingLinks.erase(it);
+        } else {
+            ++it;
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include "MirrorReader.h"
 #include "MirrorRecord.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -35,11 +36,25 @@ private:
     void applyChange(ManagedObjectContext& context, const MirrorChange& change,
                      const MirrorMerge& merge, MirrorImportResult& result);
     ManagedObject* find(ManagedObjectContext& context, const QString& entity, const QString& uuid);
-    void setValues(ManagedObjectContext& context, ManagedObject& object, const QVariantMap& values);
+    void setValues(ManagedObject& object, const QString& uuid, const QVariantMap& values);
+    void linkPartners(ManagedObjectContext& context);
+
+    struct Link {
+        QString entity;
+        QString uuid;
+        QString key;
+        bool operator==(const Link& other) const = default;
+    };
+    friend size_t qHash(const Link& link, size_t seed)
+    {
+        return qHashMulti(seed, link.entity, link.uuid, link.key);
+    }
 
     PersistentContainer& m_container;
     QString m_author;
     QString m_uuidKey;
+    // To-one values waiting for their partner, which may come later in a batch or in a later one.
+    QHash<Link, QString> m_pendingLinks;
 };
 
 } // namespace Platform

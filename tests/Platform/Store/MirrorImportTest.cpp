@@ -1,5 +1,7 @@
 #include "Platform/Store/ManagedObjectContext.h"
 #include "Platform/Store/ManagedObjectModel.h"
+#include "Platform/Store/MirrorExporter.h"
+#include "Platform/Store/MirrorFolder.h"
 #include "Platform/Store/MirrorImporter.h"
 #include "Platform/Store/PersistentContainer.h"
 
@@ -40,13 +42,20 @@ MirrorRecord change(const char* entity, const char* uuid, QVariantMap values, qi
 
 class MirrorImport : public ::testing::Test {
 protected:
+    std::unique_ptr<PersistentContainer> openStore(const QString& name)
+    {
+        auto store = std::make_unique<PersistentContainer>(QStringLiteral("Mirrored"), mirroredModel());
+        StoreDescription description;
+        description.path = dir.filePath(name);
+        EXPECT_FALSE(store->loadPersistentStore(description));
+        return store;
+    }
+
     void SetUp() override
     {
-        container = std::make_unique<PersistentContainer>(QStringLiteral("Mirrored"), mirroredModel());
-        StoreDescription description;
-        description.path = dir.filePath(QStringLiteral("library.sqlite"));
-        ASSERT_FALSE(container->loadPersistentStore(description));
+        container = openStore(QStringLiteral("library.sqlite"));
         view = container->viewContext();
+        ASSERT_TRUE(view);
         view->setTransactionAuthor(QStringLiteral("main_app"));
         QObject::connect(container.get(), &PersistentContainer::remoteChange, [this] { ++remoteChanges; });
     }
@@ -60,8 +69,13 @@ protected:
             EXPECT_FALSE(view->mergeChanges(transaction));
             merged = transaction.number;
         }
+        return notesOf(view);
+    }
+
+    static QMap<QString, QString> notesOf(ManagedObjectContext* context)
+    {
         QMap<QString, QString> notes;
-        const auto fetched = view->fetch(FetchRequest(QStringLiteral("Note")));
+        const auto fetched = context->fetch(FetchRequest(QStringLiteral("Note")));
         EXPECT_TRUE(fetched.ok());
         for (ManagedObject* note : fetched.valueOr({})) {
             ManagedObject* box = note->toOne(u"box");
@@ -125,6 +139,17 @@ TEST_F(MirrorImport, otherDevicesChangesArriveAsOneOutsideSaveAndReapplyingChang
     EXPECT_EQ(notesInView(), (QMap<QString, QString>{{"n1", "moved|5|"}}));
 }
 
+TEST_F(MirrorImport, aFolderThatArrivesAfterItsNotesStillHoldsThem)
+{
+    MirrorImporter importer(*container, QStringLiteral("mirror"));
+    importer.apply(merge, {change("Note", "n1", {{"title", "first"}, {"box", "b1"}}, 2),
+                           change("Note", "n2", {{"title", "second"}, {"box", "b2"}}, 3),
+                           change("Box", "b1", {{"title", "Work"}}, 1)});
+    EXPECT_EQ(notesInView(), (QMap<QString, QString>{{"n1", "first||Work"}, {"n2", "second||"}}));
+    importer.apply(merge, {change("Box", "b2", {{"title", "Home"}}, 1)});
+    EXPECT_EQ(notesInView(), (QMap<QString, QString>{{"n1", "first||Work"}, {"n2", "second||Home"}}));
+}
+
 TEST_F(MirrorImport, anObjectTheStoreLostIsBroughtBackWhole)
 {
     MirrorImporter importer(*container, QStringLiteral("mirror"));
@@ -136,6 +161,60 @@ TEST_F(MirrorImport, anObjectTheStoreLostIsBroughtBackWhole)
 
     importer.apply(merge, {change("Note", "n1", {{"rank", 3}}, 2)});
     EXPECT_EQ(notesInView(), (QMap<QString, QString>{{"n1", "kept|3|"}}));
+}
+
+ManagedObject* newObject(ManagedObjectContext* context, const char* entity, const char* uuid,
+                         const char* title)
+{
+    ManagedObject* object = context->insertNewObject(QString::fromLatin1(entity));
+    object->setPrimitiveValue(u"uuid", QString::fromLatin1(uuid));
+    object->setPrimitiveValue(u"title", QString::fromLatin1(title));
+    return object;
+}
+
+TEST_F(MirrorImport, aDevicesOwnSavesTravelThroughTheFolderIntoAnotherStore)
+{
+    MirrorExporter exporter;
+    ManagedObject* stale = newObject(view, "Note", "n0", "saved before the mirror started");
+    ASSERT_FALSE(view->save());
+    ASSERT_FALSE(exporter.index(*view, container->model()));
+    const qint64 before = view->fetchHistory({})->last().number;
+
+    ManagedObject* box = newObject(view, "Box", "b1", "Work");
+    ManagedObject* note = newObject(view, "Note", "n1", "first");
+    note->setToOne(u"box", box);
+    ManagedObject* gone = newObject(view, "Note", "n2", "short-lived");
+    ASSERT_FALSE(view->save());
+    note->setPrimitiveValue(u"rank", 4);
+    note->setPrimitiveValue(u"title", QStringLiteral("edited"));
+    view->deleteObject(gone);
+    view->deleteObject(stale);
+    ASSERT_FALSE(view->save());
+    ManagedObject* unnamed = view->insertNewObject(QStringLiteral("Note")); // no uuid: stays here
+    unnamed->setPrimitiveValue(u"title", QStringLiteral("local only"));
+    ASSERT_FALSE(view->save());
+
+    MirrorClock clock(QStringLiteral("desk"));
+    MirrorFolder desk(dir.filePath(QStringLiteral("shared")), QStringLiteral("desk"));
+    const auto history = view->fetchHistory({QDateTime(), {}, before});
+    const QList<MirrorRecord> records = exporter.records(*view, *history, clock);
+    QStringList sent;
+    for (const MirrorRecord& record : records)
+        sent << record.uuid + (record.deleted ? "-" : "");
+    // The short-lived note never travels; the one from before the index leaves a tombstone.
+    sent.sort();
+    EXPECT_EQ(sent, (QStringList{"b1", "n0-", "n1", "n1"}));
+    ASSERT_TRUE(desk.appendJournal(records));
+
+    auto laptopStore = openStore(QStringLiteral("laptop.sqlite"));
+    const MirrorFolder laptop(desk.path(), QStringLiteral("laptop"));
+    const MirrorReadResult read = readMirror(laptop, {});
+    EXPECT_TRUE(read.problems.isEmpty());
+    MirrorMerge laptopMerge;
+    const MirrorImportResult imported =
+        MirrorImporter(*laptopStore, QStringLiteral("mirror")).apply(laptopMerge, read.records);
+    EXPECT_TRUE(imported.problems.isEmpty());
+    EXPECT_EQ(notesOf(laptopStore->viewContext()), (QMap<QString, QString>{{"n1", "edited|4|Work"}}));
 }
 
 } // namespace
