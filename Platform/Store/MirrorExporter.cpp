@@ -46,7 +46,10 @@ QList<MirrorRecord> MirrorExporter::records(ManagedObjectContext& context,
             const QStringList keys = change.changeType == ChangeType::Insert
                                          ? object->entity().propertyNames()
                                          : change.updatedProperties;
-            records.append({entity, uuid, values(*object, keys), false, clock.now()});
+            QVariantMap changed = values(*object, keys);
+            if (changed.isEmpty() && change.changeType == ChangeType::Update)
+                continue; // only a to-many side changed: the partner's record carries it
+            records.append({entity, uuid, std::move(changed), false, clock.now()});
         }
     }
     return records;

@@ -189,6 +189,7 @@ TEST_F(MirrorImport, aDevicesOwnSavesTravelThroughTheFolderIntoAnotherStore)
     note->setPrimitiveValue(u"title", QStringLiteral("edited"));
     view->deleteObject(gone);
     view->deleteObject(stale);
+    newObject(view, "Note", "n3", "later")->setToOne(u"box", box); // the box changes only its notes
     ASSERT_FALSE(view->save());
     ManagedObject* unnamed = view->insertNewObject(QStringLiteral("Note")); // no uuid: stays here
     unnamed->setPrimitiveValue(u"title", QStringLiteral("local only"));
@@ -203,7 +204,7 @@ TEST_F(MirrorImport, aDevicesOwnSavesTravelThroughTheFolderIntoAnotherStore)
         sent << record.uuid + (record.deleted ? "-" : "");
     // The short-lived note never travels; the one from before the index leaves a tombstone.
     sent.sort();
-    EXPECT_EQ(sent, (QStringList{"b1", "n0-", "n1", "n1"}));
+    EXPECT_EQ(sent, (QStringList{"b1", "n0-", "n1", "n1", "n3"}));
     ASSERT_TRUE(desk.appendJournal(records));
 
     auto laptopStore = openStore(QStringLiteral("laptop.sqlite"));
@@ -214,7 +215,7 @@ TEST_F(MirrorImport, aDevicesOwnSavesTravelThroughTheFolderIntoAnotherStore)
     const MirrorImportResult imported =
         MirrorImporter(*laptopStore, QStringLiteral("mirror")).apply(laptopMerge, read.records);
     EXPECT_TRUE(imported.problems.isEmpty());
-    EXPECT_EQ(notesOf(laptopStore->viewContext()), (QMap<QString, QString>{{"n1", "edited|4|Work"}}));
+    EXPECT_EQ(notesOf(laptopStore->viewContext()), (QMap<QString, QString>{{"n1", "edited|4|Work"}, {"n3", "later||Work"}}));
 }
 
 } // namespace
