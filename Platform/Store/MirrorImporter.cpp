@@ -18,6 +18,11 @@ MirrorImportResult MirrorImporter::apply(MirrorMerge& merge, const QList<MirrorR
     MirrorImportResult result;
     const MirrorMerge before = merge;
     std::unique_ptr<ManagedObjectContext> context = m_container.newBackgroundContext();
+    if (!context) {
+        result.problems.append({QString(), 0, QStringLiteral("the store is not open")});
+        result.saved = false;
+        return result;
+    }
     context->performAndWait([&] {
         context->setName(QStringLiteral("mirror"));
         context->setTransactionAuthor(m_author);
