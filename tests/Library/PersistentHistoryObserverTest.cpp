@@ -1,4 +1,5 @@
 #include "AppSetupFixture.h"
+#include "Platform/Store/MirrorImporter.h"
 #include "Platform/Store/PersistentContainer.h"
 #include "Quillet/Library/ManagedObjectList.h"
 #include "tests/support/MessageCatcher.h"
@@ -122,6 +123,37 @@ TEST_F(HistoryObserverTest, anotherProgramsAddsRenamesDeletesAndDuplicateTrashRe
                 authors.append(transaction.author);
     EXPECT_EQ(authors, QStringList(4, QStringLiteral("writer")));
     EXPECT_TRUE(defaults->dateValue(QStringLiteral("lastHistoryTransactionTimeStamp-app")));
+}
+
+TEST_F(HistoryObserverTest, changesFromAnotherDeviceReachTheLoadedLibraryAndItsDuplicateTrashGoes)
+{
+    JtCategory* localTrash = controller->fetchOrCreateCategory(CategoryType::Trash);
+    ASSERT_TRUE(controller->save());
+    const QDateTime later = QDateTime::currentDateTimeUtc().addSecs(60);
+    auto record = [](const char* entity, const char* uuid, QVariantMap values, qint64 wallMs) {
+        return Platform::MirrorRecord{QString::fromLatin1(entity), QString::fromLatin1(uuid),
+                                      std::move(values), false, {wallMs, 0, QStringLiteral("laptop")}};
+    };
+    Platform::MirrorMerge merge;
+    Platform::MirrorImporter importer(*controller->persistentContainer(), QStringLiteral("mirror"));
+
+    testing::internal::CaptureStdout();
+    const Platform::MirrorImportResult result = importer.apply(
+        merge, {record("Category", "trash-of-laptop",
+                       {{"type", qint64(rawValue(CategoryType::Trash))}, {"creationDate", later}}, 1),
+                record("Snippet", "snippet-of-laptop",
+                       {{"title", "From the laptop"}, {"titleIsCustom", true},
+                        {"creationDate", later}, {"category", "trash-of-laptop"}},
+                       2)});
+    processRemoteChanges();
+    const std::string output = testing::internal::GetCapturedStdout();
+
+    ASSERT_TRUE(result.saved);
+    EXPECT_EQ(titles(), QStringList{"From the laptop"});
+    EXPECT_NE(output.find("Deduplicating tag with name: Trash, count: 2"), std::string::npos) << output;
+    const QList<JtCategory*> trashes = categories(CategoryType::Trash);
+    ASSERT_EQ(trashes.size(), 1);
+    EXPECT_NE(trashes.first(), localTrash);
 }
 
 TEST_F(HistoryObserverTest, aTransactionSharingTheLastTimestampIsNotSkipped)

@@ -1,0 +1,78 @@
+#include "MirrorExporter.h"
+
+#include "EntityDescription.h"
+#include "ManagedObject.h"
+#include "ManagedObjectContext.h"
+#include "ManagedObjectModel.h"
+
+namespace Platform {
+
+MirrorExporter::MirrorExporter(QString uuidKey) : m_uuidKey(std::move(uuidKey)) {}
+
+StoreStatus MirrorExporter::index(ManagedObjectContext& context, const ManagedObjectModel& model)
+{
+    for (const EntityDescription& entity : model.entities()) {
+        if (entity.attributeIndex(m_uuidKey) < 0)
+            continue;
+        const auto found = context.fetchValues(FetchRequest(entity.name()), {m_uuidKey});
+        if (!found)
+            return StoreError{found.error()};
+        for (const FetchedValues& row : *found)
+            if (const QString uuid = row.values.value(0).toString(); !uuid.isEmpty())
+                m_uuids.insert(row.objectID, uuid);
+    }
+    return std::nullopt;
+}
+
+QList<MirrorRecord> MirrorExporter::records(ManagedObjectContext& context,
+                                            const QList<HistoryTransaction>& transactions,
+                                            MirrorClock& clock)
+{
+    QList<MirrorRecord> records;
+    for (const HistoryTransaction& transaction : transactions) {
+        for (const ObjectChange& change : transaction.changes) {
+            const QString entity = change.objectID.entityName();
+            if (change.changeType == ChangeType::Delete) {
+                const QString uuid = m_uuids.take(change.objectID);
+                if (!uuid.isEmpty())
+                    records.append({entity, uuid, {}, true, clock.now()});
+                continue;
+            }
+            ManagedObject* object = context.existingObject(change.objectID);
+            const QString uuid = object ? object->primitiveValue(m_uuidKey).toString() : QString();
+            if (uuid.isEmpty())
+                continue; // gone again by now (its deletion follows), or not meant to travel
+            m_uuids.insert(change.objectID, uuid);
+            const QStringList keys = change.changeType == ChangeType::Insert
+                                         ? object->entity().propertyNames()
+                                         : change.updatedProperties;
+            QVariantMap changed = values(*object, keys);
+            if (changed.isEmpty() && change.changeType == ChangeType::Update)
+                continue; // only a to-many side changed: the partner's record carries it
+            records.append({entity, uuid, std::move(changed), false, clock.now()});
+        }
+    }
+    return records;
+}
+
+QVariantMap MirrorExporter::values(const ManagedObject& object, const QStringList& keys) const
+{
+    const EntityDescription& entity = object.entity();
+    QVariantMap values;
+    for (const QString& key : keys) {
+        if (key == m_uuidKey)
+            continue;
+        if (entity.attributeIndex(key) >= 0) {
+            values.insert(key, object.primitiveValue(key));
+            continue;
+        }
+        const int relationship = entity.relationshipIndex(key);
+        if (relationship < 0 || entity.relationships().at(relationship).toMany)
+            continue;
+        const ManagedObject* partner = object.toOne(key);
+        values.insert(key, partner ? partner->primitiveValue(m_uuidKey).toString() : QString());
+    }
+    return values;
+}
+
+} // namespace Platform

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "MirrorClock.h"
+#include "MirrorRecord.h"
+#include "ObjectID.h"
+#include "PersistentHistory.h"
+#include "StoreResult.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+namespace Platform {
+
+class ManagedObject;
+class ManagedObjectContext;
+class ManagedObjectModel;
+
+// Turns the store's own saves (its history transactions) into records for the other devices:
+// inserts carry every value, updates the changed ones, deletions a tombstone. Objects are named
+// by the attribute `uuidKey`, a to-one relationship by its partner's uuid; objects without a
+// uuid do not travel. To-many relationships travel through their inverse to-one side.
+class MirrorExporter {
+public:
+    explicit MirrorExporter(QString uuidKey = QStringLiteral("uuid"));
+
+    // Learns the uuid of every object in the store, since a deletion in the history names only
+    // the object id.
+    StoreStatus index(ManagedObjectContext& context, const ManagedObjectModel& model);
+    QList<MirrorRecord> records(ManagedObjectContext& context,
+                                const QList<HistoryTransaction>& transactions, MirrorClock& clock);
+
+private:
+    QVariantMap values(const ManagedObject& object, const QStringList& keys) const;
+
+    QString m_uuidKey;
+    QHash<ObjectID, QString> m_uuids;
+};
+
+} // namespace Platform

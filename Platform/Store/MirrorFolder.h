@@ -1,0 +1,65 @@
+#pragma once
+
+#include "MirrorRecord.h"
+#include "StoreResult.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+
+namespace Platform {
+
+// Bounds on what is read from a folder that other machines write.
+struct MirrorLimits {
+    qint64 maxJournalBytes = 64LL * 1024 * 1024;
+    qint64 maxSnapshotBytes = 1024LL * 1024 * 1024;
+    qint64 maxRecordBytes = 4LL * 1024 * 1024;
+    qint64 maxBlobBytes = 256LL * 1024 * 1024;
+    int maxDevices = 256;
+};
+
+// The folder a sync engine replicates. Each device writes only below a folder named after its
+// id: numbered journal files, and snapshots that stand in for the journals they cover. Every
+// file appears whole or not at all (written under a temporary name, synced, renamed), and is
+// never changed again. Values of blob size live once under "blobs", named by their hash.
+class MirrorFolder {
+public:
+    MirrorFolder(QString path, QString deviceId, MirrorLimits limits = {});
+
+    // Writes the records as this device's next journal file; returns its number.
+    StoreResult<qint64> appendJournal(const QList<MirrorRecord>& records);
+    // Writes the whole library as a snapshot covering every journal written so far, then
+    // drops those journals and older snapshots of this device.
+    StoreStatus writeSnapshot(const QList<MirrorRecord>& records);
+
+    const QString& path() const { return m_path; }
+    const QString& deviceId() const { return m_deviceId; }
+    const MirrorLimits& limits() const { return m_limits; }
+    MirrorBlobAccess blobAccess() const;
+
+    static bool isDeviceId(const QString& text);
+    static QString journalName(qint64 number);
+    static QString snapshotName(qint64 number);
+    // The number of a journal or snapshot file name, or -1.
+    static qint64 journalNumber(const QString& fileName);
+    static qint64 snapshotNumber(const QString& fileName);
+
+private:
+    QString deviceFolder() const;
+    StoreResult<qint64> lastNumber() const;
+    StoreResult<QByteArray> encodeAll(const QList<MirrorRecord>& records) const;
+    struct Prepared {
+        qint64 lastNumber = 0;
+        QByteArray bytes;
+    };
+    StoreResult<Prepared> prepare(const QList<MirrorRecord>& records) const;
+
+    QString m_path;
+    QString m_deviceId;
+    MirrorLimits m_limits;
+};
+
+// Writes a file so that readers see either the old state or all of the new bytes.
+StoreStatus writeFileAtomically(const QString& path, const QByteArray& bytes);
+
+} // namespace Platform

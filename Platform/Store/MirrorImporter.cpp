@@ -1,0 +1,124 @@
+#include "MirrorImporter.h"
+
+#include "EntityDescription.h"
+#include "ManagedObject.h"
+#include "ManagedObjectContext.h"
+#include "ManagedObjectModel.h"
+#include "PersistentContainer.h"
+
+namespace Platform {
+
+MirrorImporter::MirrorImporter(PersistentContainer& container, QString author, QString uuidKey)
+    : m_container(container), m_author(std::move(author)), m_uuidKey(std::move(uuidKey))
+{
+}
+
+MirrorImportResult MirrorImporter::apply(MirrorMerge& merge, const QList<MirrorRecord>& records)
+{
+    MirrorImportResult result;
+    const MirrorMerge before = merge;
+    std::unique_ptr<ManagedObjectContext> context = m_container.newBackgroundContext();
+    if (!context) {
+        result.problems.append({QString(), 0, QStringLiteral("the store is not open")});
+        result.saved = false;
+        return result;
+    }
+    context->performAndWait([&] {
+        context->setName(QStringLiteral("mirror"));
+        context->setTransactionAuthor(m_author);
+        for (const MirrorRecord& record : records) {
+            if (!m_container.model().entity(record.entity)) {
+                result.problems.append({record.uuid, 0, QStringLiteral("unknown entity, skipped")});
+                continue;
+            }
+            const StoreResult<std::optional<MirrorChange>> change = merge.apply(record);
+            if (!change)
+                result.problems.append({record.uuid, 0, change.error()});
+            else if (change->has_value())
+                applyChange(*context, **change, merge, result);
+        }
+        linkPartners(*context);
+        if (StoreStatus failed = context->save()) {
+            result.problems.append({QString(), 0, failed->message});
+            result.saved = false;
+            result.changed = 0;
+            context->rollback();
+        }
+    });
+    if (!result.saved)
+        merge = before;
+    return result;
+}
+
+void MirrorImporter::applyChange(ManagedObjectContext& context, const MirrorChange& change,
+                                 const MirrorMerge& merge, MirrorImportResult& result)
+{
+    ManagedObject* object = find(context, change.entity, change.uuid);
+    if (change.kind == MirrorChange::Kind::Delete) {
+        if (object) {
+            context.deleteObject(object);
+            ++result.changed;
+        }
+        return;
+    }
+    QVariantMap values = change.values;
+    if (!object) {
+        object = context.insertNewObject(change.entity);
+        if (!object)
+            return;
+        object->setPrimitiveValue(m_uuidKey, change.uuid);
+        // An update of an object this store never had brings the whole object.
+        values = merge.object(change.entity, change.uuid)->values();
+    }
+    setValues(*object, change.uuid, values);
+    ++result.changed;
+}
+
+ManagedObject* MirrorImporter::find(ManagedObjectContext& context, const QString& entity,
+                                    const QString& uuid)
+{
+    const auto found = context.fetch(
+        FetchRequest(entity, Predicate::format(u"%K == %@", {m_uuidKey, uuid}), {}, 1));
+    return found && !found->isEmpty() ? found->first() : nullptr;
+}
+
+void MirrorImporter::setValues(ManagedObject& object, const QString& uuid, const QVariantMap& values)
+{
+    const EntityDescription& entity = object.entity();
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        if (it.key() == m_uuidKey)
+            continue;
+        if (entity.attributeIndex(it.key()) >= 0) {
+            object.setPrimitiveValue(it.key(), it.value());
+            continue;
+        }
+        const int relationship = entity.relationshipIndex(it.key());
+        if (relationship >= 0 && !entity.relationships().at(relationship).toMany)
+            m_pendingLinks.insert({entity.name(), uuid, it.key()}, it.value().toString());
+    }
+}
+
+void MirrorImporter::linkPartners(ManagedObjectContext& context)
+{
+    for (auto it = m_pendingLinks.begin(); it != m_pendingLinks.end();) {
+        ManagedObject* object = find(context, it.key().entity, it.key().uuid);
+        if (!object) { // deleted meanwhile
+            it = m_pendingLinks.erase(it);
+            continue;
+        }
+        const EntityDescription& entity = object->entity();
+        const int relationship = entity.relationshipIndex(it.key().key);
+        ManagedObject* partner = it.value().isEmpty()
+                                     ? nullptr
+                                     : find(context, entity.destination(relationship)->name(), it.value());
+        if (it.value().isEmpty() || partner) {
+            if (object->toOne(it.key().key) != partner)
+                object->setToOne(it.key().key, partner);
+            it = m_pendingLinks.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+} // namespace Platform

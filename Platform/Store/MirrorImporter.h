@@ -1,0 +1,60 @@
+#pragma once
+
+#include "MirrorMerge.h"
+#include "MirrorReader.h"
+#include "MirrorRecord.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+namespace Platform {
+
+class ManagedObject;
+class ManagedObjectContext;
+class PersistentContainer;
+
+struct MirrorImportResult {
+    int changed = 0; // objects inserted, updated or deleted in the store
+    QList<MirrorProblem> problems;
+    bool saved = true; // false: nothing was written and the merge state is as it was
+};
+
+// Brings other devices' records into the store. They are merged into `merge` and what changes
+// is saved from a background context of its own under its own transaction author, so that the
+// history (and whoever follows the store's remote changes) sees them as one outside save.
+// Objects are found by the attribute `uuidKey`; a to-one relationship travels as the
+// partner's uuid. Attributes the model does not know are left out.
+class MirrorImporter {
+public:
+    MirrorImporter(PersistentContainer& container, QString author,
+                   QString uuidKey = QStringLiteral("uuid"));
+
+    MirrorImportResult apply(MirrorMerge& merge, const QList<MirrorRecord>& records);
+
+private:
+    void applyChange(ManagedObjectContext& context, const MirrorChange& change,
+                     const MirrorMerge& merge, MirrorImportResult& result);
+    ManagedObject* find(ManagedObjectContext& context, const QString& entity, const QString& uuid);
+    void setValues(ManagedObject& object, const QString& uuid, const QVariantMap& values);
+    void linkPartners(ManagedObjectContext& context);
+
+    struct Link {
+        QString entity;
+        QString uuid;
+        QString key;
+        bool operator==(const Link& other) const = default;
+    };
+    friend size_t qHash(const Link& link, size_t seed)
+    {
+        return qHashMulti(seed, link.entity, link.uuid, link.key);
+    }
+
+    PersistentContainer& m_container;
+    QString m_author;
+    QString m_uuidKey;
+    // To-one values waiting for their partner, which may come later in a batch or in a later one.
+    QHash<Link, QString> m_pendingLinks;
+};
+
+} // namespace Platform
