@@ -239,7 +239,6 @@ TEST_F(DateAndOptionsEditorsWidgetTest, optionsAreRenamedInPlaceFromTheKeyboard)
     ASSERT_TRUE(view);
     OptionsListWidget* list = view->optionList();
     QTest::keyClick(list, Qt::Key_Home);
-    QWidget* typedInto = list;
     for (const QString& option : {QStringLiteral("Small"), QStringLiteral("Large")}) {
         QTest::keyClick(list, Qt::Key_F2);
         // The editor just opened; a closed one may linger until the event loop deletes it.
@@ -254,9 +253,7 @@ TEST_F(DateAndOptionsEditorsWidgetTest, optionsAreRenamedInPlaceFromTheKeyboard)
         // The next key may come before the editor has handed its text over.
         QTest::keyClick(editor, Qt::Key_Down);
         QApplication::processEvents();
-        typedInto = editor;
     }
-    (void)typedInto;
     EXPECT_EQ(view->model().options(), (QStringList{QStringLiteral("Small"), QStringLiteral("Large")}));
 }
 } // namespace
