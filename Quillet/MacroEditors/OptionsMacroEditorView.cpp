@@ -297,8 +297,13 @@ void OptionsMacroEditorView::refreshRows()
         item->setCheckState(m_model->isDefault(row) ? Qt::Checked : Qt::Unchecked);
         item->setData(Qt::AccessibleDescriptionRole, m_model->isDefault(row) ? tr("Default") : QString());
     }
+    // The list's current row follows the model only where they differ, so that a row being
+    // edited in place keeps its editor.
     const std::optional<qsizetype> selected = m_model->selectedOptionIndex();
-    m_list->setCurrentRow(selected ? int(*selected) : -1);
+    if (selected && m_list->currentRow() != *selected)
+        m_list->setCurrentRow(int(*selected));
+    else if (!selected && m_list->currentItem() && m_list->currentItem()->isSelected())
+        m_list->clearSelection();
     m_list->viewport()->update();
 }
 

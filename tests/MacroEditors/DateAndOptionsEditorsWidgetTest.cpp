@@ -229,3 +229,31 @@ TEST_F(DateAndOptionsEditorsWidgetTest, picturesOfBothEditorsAndTheTokenField)
 }
 
 } // namespace
+
+namespace {
+TEST_F(DateAndOptionsEditorsWidgetTest, optionsAreRenamedInPlaceFromTheKeyboard)
+{
+    JtSnippet* s = snippet(QStringLiteral("%options:name=:default=0:name0=option 1:name1=option 2:options%"));
+    auto frame = openFrame(s);
+    auto* view = dynamic_cast<OptionsMacroEditorView*>(frame->editor());
+    ASSERT_TRUE(view);
+    OptionsListWidget* list = view->optionList();
+    QTest::keyClick(list, Qt::Key_Home);
+    for (const QString& option : {QStringLiteral("Small"), QStringLiteral("Large")}) {
+        QTest::keyClick(list, Qt::Key_F2);
+        // The editor just opened; a closed one may linger until the event loop deletes it.
+        QLineEdit* editor = nullptr;
+        for (QLineEdit* open : list->viewport()->findChildren<QLineEdit*>())
+            if (open->isVisible())
+                editor = open;
+        ASSERT_TRUE(editor) << option.toStdString();
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, option);
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The next key may come before the editor has handed its text over.
+        QTest::keyClick(editor, Qt::Key_Down);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(view->model().options(), (QStringList{QStringLiteral("Small"), QStringLiteral("Large")}));
+}
+} // namespace

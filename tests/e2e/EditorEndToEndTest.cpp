@@ -55,6 +55,7 @@ enum : unsigned {
     kControl = 37,
     kA = 38,
     kTwo = 11,
+    kThree = 12,
     kE = 26,
     kShift = 50,
     kF10 = 76,
@@ -1577,4 +1578,86 @@ TEST_F(EditorEndToEndTest, aTextFieldInsertedAndNamedInItsEditorIsAskedForWhenTh
         },
         std::chrono::seconds(20)))
         << widget->lastText().toStdString();
+}
+
+// A choice made in its editor: Insert Macro puts an options macro into the snippet and opens
+// its editor; the two options renamed there are both offered by the fill-in form when the
+// abbreviation is typed in another application.
+TEST_F(EditorEndToEndTest, aChoiceMadeInItsEditorOffersBothOptionsWhenTheSnippetExpands)
+{
+    installLibrary([this](Quillet::PersistenceController& controller) {
+        Quillet::JtCategory* work = folderIn(controller, QStringLiteral("Work"), 0);
+        folderUuid = work->uuid().value_or(QString());
+        Quillet::JtSnippet* order = snippetIn(work, QStringLiteral("Order"), QStringLiteral("Size "));
+        order->setAbbreviation(QStringLiteral("xsz"));
+        snippetUuid = order->uuid();
+        lastSelectedFolder = folderUuid;
+        lastSelectedSnippets = {snippetUuid};
+    });
+    startQuillet();
+    ASSERT_TRUE(quillet->waitForLine("Adding eventTap"));
+    const std::optional<ScreenRect> editor = openEditorWithTheCaretAtTheTextsEnd();
+    ASSERT_TRUE(editor);
+
+    // Ctrl+3 is the menu's Options entry.
+    fixture->press(kControl);
+    fixture->tap(kThree);
+    fixture->release(kControl);
+    const std::optional<ScreenRect> sheet = windowAppearing("Macro Editor");
+    ASSERT_TRUE(sheet) << "no macro editor";
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*sheet); })) << "the sheet has no keyboard";
+    // The label field has the keyboard; Tab passes Multiple Choice and reaches the options.
+    // Each option is chosen in the list and retyped in the editor under it; Shift+Tab goes back.
+    type(QStringLiteral("size"));
+    fixture->tap(kTab);
+    fixture->tap(kTab);
+    fixture->tap(kHome);
+    for (const QString& option : {QStringLiteral("Small"), QStringLiteral("Large")}) {
+        fixture->tap(kTab);
+        selectAll();
+        type(option);
+        fixture->press(kShift);
+        fixture->tap(kTab);
+        fixture->release(kShift);
+        fixture->tap(kDown);
+    }
+    fixture->press(kControl);
+    fixture->tap(kReturn);
+    fixture->release(kControl);
+    EXPECT_TRUE(storedTextBecomes(QStringLiteral("Size %options:name=size:default=0:name0=Small:name1=Large:options%"),
+                                  std::chrono::seconds(10)))
+        << storedText(store, snippetUuid).value_or(QStringLiteral("<none>")).toStdString();
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return !windowOf(x, quillet->processId(), "Macro Editor"); }))
+        << "the sheet stayed after saving";
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*editor); }));
+    closeTheEditor(*editor);
+
+    auto widget =
+        Follower::started(environment, QUILLET_TEXT_WIDGET_HELPER, QProcess::ForwardedErrorChannel, {});
+    ASSERT_TRUE(widget->waitForLine("ready"));
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return activeWindowPid() == widget->processId(); }));
+    // The first time the chosen-in-advance option is pasted, the second time the other one,
+    // reached with Tab and chosen with Space.
+    const struct {
+        QList<unsigned> keys;
+        QString expected;
+    } expansions[] = {{{}, QStringLiteral("Size Small")}, {{kTab, kSpace}, QStringLiteral("Size Large")}};
+    for (const auto& expansion : expansions) {
+        ASSERT_TRUE(fixture->typeText(QStringLiteral("xsz ")));
+        const std::optional<ScreenRect> form = windowAppearing("Complete your snippet");
+        ASSERT_TRUE(form) << "no fill-in window";
+        ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*form); }));
+        for (const unsigned key : expansion.keys)
+            fixture->tap(key);
+        fixture->tap(kReturn);
+        EXPECT_TRUE(XvfbServer::waitFor(
+            [&] {
+                widget->read();
+                return widget->lastText().contains(expansion.expected);
+            },
+            std::chrono::seconds(20)))
+            << widget->lastText().toStdString();
+        ASSERT_TRUE(XvfbServer::waitFor([&] { return !windowOf(x, quillet->processId(), "Complete your snippet"); }));
+        ASSERT_TRUE(XvfbServer::waitFor([&] { return activeWindowPid() == widget->processId(); }));
+    }
 }
