@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -221,8 +222,10 @@ QWidget* AutoPasteSettingsView::soundSection(QWidget* parent)
 
 void AutoPasteSettingsView::chooseCustomSound()
 {
+    const QPointer<AutoPasteSettingsView> self(this);
     const QString file = m_chooser(this);
-    if (file.isEmpty())
+    // The window may have gone while the chooser ran.
+    if (!self || file.isEmpty())
         return;
     if (m_model.importCustomSound(file))
         return;

@@ -53,7 +53,12 @@ protected:
                     during();
                 return chosen;
             },
-            [this](QWidget*) { return chosenSound; }, &files.standard()});
+            [this](QWidget*) {
+                const QString chosen = chosenSound;
+                if (const auto during = whileChoosing)
+                    during();
+                return chosen;
+            }, &files.standard()});
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         return *window;
@@ -283,8 +288,8 @@ TEST_F(SettingsWindowTest, theAbbreviationsPaneShowsItsSectionsAfterThePreferenc
     EXPECT_EQ(output->text(), stopped);
 }
 
-// The settings window can go while its application chooser is open (the program quits).
-TEST_F(SettingsWindowTest, aWindowThatGoesWhileApplicationsAreChosenTakesNothingIn)
+// The settings window can go while one of its choosers is open (the program quits).
+TEST_F(SettingsWindowTest, aWindowThatGoesWhileAChooserIsOpenTakesNothingIn)
 {
     installApplication(QStringLiteral("org.example.Writer"), QStringLiteral("Writer"));
     auto* parent = new QWidget;
@@ -301,6 +306,18 @@ TEST_F(SettingsWindowTest, aWindowThatGoesWhileApplicationsAreChosenTakesNothing
     whileChoosing = [this] { window.reset(); };
     pane->addButton()->click();
     EXPECT_FALSE(JtApp::isBlocked(QStringLiteral("org.example.Writer"), context));
+
+    whileChoosing = {};
+    settings->setAutoPasteIsEnabled(true);
+    settings->setSnippetExpansionSound(SnippetExpansionSound::custom);
+    open();
+    showTab(2);
+    auto* sounds = window->findChild<AutoPasteSettingsView*>();
+    ASSERT_TRUE(sounds);
+    chosenSound = QStringLiteral("/nonexistent/ding.wav");
+    whileChoosing = [this] { window.reset(); };
+    sounds->chooseButton()->click();
+    EXPECT_FALSE(window);
 }
 
 TEST_F(SettingsWindowTest, theApplicationListAddsChosenEntriesAndRemovesTheSelectedOne)
