@@ -6,6 +6,7 @@
 // editor opening leaves abbreviations expanding.
 #include "Platform/Defaults.h"
 #include "Platform/Input/VirtualKey.h"
+#include "Platform/PropertyList/PropertyList.h"
 #include "Platform/Store/ManagedObjectContext.h"
 #include "Platform/Text/AttributedString.h"
 #include "Quillet/Library/CategoryType.h"
@@ -1200,6 +1201,79 @@ TEST_F(EditorEndToEndTest, aSnippetIsMadeMovedTrashedAndRestoredWithTheKeysAlone
     closeTheEditorAndQuit(*editor);
     EXPECT_EQ(stored(trashedOf), QStringLiteral("0"));
     EXPECT_EQ(stored(abbreviationOf), QStringLiteral("xgr"));
+}
+
+// A collection and a CSV file handed to a second start (as the desktop entry starts it): the
+// sheet and the CSV window are answered with the keys, the snippets land in the chosen folder
+// and an imported abbreviation expands in another application.
+TEST_F(EditorEndToEndTest, filesHandedToASecondStartAreImportedIntoTheChosenFolderAndExpand)
+{
+    installLibrary([](Quillet::PersistenceController& controller) { folderIn(controller, QStringLiteral("Work"), 0); });
+    QTemporaryDir files;
+    Platform::PropertyList record = Platform::PropertyList::dictionary();
+    record.insert(QStringLiteral("label"), Platform::PropertyList::string(QStringLiteral("From the collection")));
+    record.insert(QStringLiteral("abbreviation"), Platform::PropertyList::string(QStringLiteral("xtei")));
+    record.insert(QStringLiteral("plainText"), Platform::PropertyList::string(QStringLiteral("Collected text")));
+    Platform::PropertyList collection = Platform::PropertyList::dictionary();
+    collection.insert(QStringLiteral("snippetsTE2"), Platform::PropertyList::array({record}));
+    const QString collectionFile = files.filePath(QStringLiteral("Mail.textexpander"));
+    const QString csvFile = files.filePath(QStringLiteral("rows.csv"));
+    for (const auto& [path, bytes] : {std::pair{collectionFile, collection.toBinary()},
+                                      std::pair{csvFile, QByteArray("Title,Abbreviation,Text\nFrom CSV,xcsv,Row text\n")}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    startQuillet();
+    ASSERT_TRUE(quillet->waitForLine("Adding eventTap"));
+
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    second.start(QStringLiteral(QUILLET_BINARY), {collectionFile, csvFile});
+    ASSERT_TRUE(second.waitForFinished(20000));
+    EXPECT_EQ(second.exitCode(), 0);
+
+    // The sheet: End picks the last folder, Return confirms.
+    const auto windowWithFocus = [&](const QByteArray& title) {
+        std::optional<ScreenRect> shown;
+        XvfbServer::waitFor(
+            [&] {
+                shown = windowOf(x, quillet->processId(), title);
+                return shown && focusIsIn(*shown);
+            },
+            std::chrono::seconds(20));
+        return shown && focusIsIn(*shown);
+    };
+    ASSERT_TRUE(windowWithFocus("Import Snippets")) << "no import sheet";
+    fixture->tap(kEnd);
+    fixture->tap(kReturn);
+
+    // The CSV window opens on its separator; the three columns are chosen in turn.
+    ASSERT_TRUE(windowWithFocus("CSV Import Options")) << "no CSV window";
+    for (const int downs : {1, 2, 3}) {
+        fixture->tap(kTab);
+        if (downs == 1)
+            fixture->tap(kTab); // past the header check box
+        for (int i = 0; i < downs; ++i)
+            fixture->tap(kDown);
+    }
+    fixture->tap(kReturn);
+
+    const char* folderOf = R"(SELECT c."title" FROM "Snippet" s JOIN "Category" c ON c."Z_PK" = s."category")"
+                           R"( WHERE s."abbreviation" = ?)";
+    const char* textOf = R"(SELECT "plainText" FROM "Snippet" WHERE "abbreviation" = ?)";
+    for (const auto& [abbreviation, text] : {std::pair{"xtei", "Collected text"}, std::pair{"xcsv", "Row text"}}) {
+        EXPECT_TRUE(XvfbServer::waitFor(
+            [&] { return storedValue(store, textOf, QString::fromUtf8(abbreviation)) == QString::fromUtf8(text); },
+            std::chrono::seconds(20)))
+            << abbreviation;
+        EXPECT_EQ(storedValue(store, folderOf, QString::fromUtf8(abbreviation)), QStringLiteral("Work")) << abbreviation;
+    }
+
+    auto widget = Follower::started(environment, QUILLET_TEXT_WIDGET_HELPER, QProcess::ForwardedErrorChannel, {});
+    ASSERT_TRUE(widget->waitForLine("ready"));
+    type(QStringLiteral("xcsv "));
+    EXPECT_TRUE(widgetShows(*widget, QStringLiteral("Row text "))) << widget->lastText().toStdString();
 }
 
 // A folder's shortcut recorded in its settings sheet by pressing it is in force at once: pressed
