@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QLocale>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -301,8 +302,10 @@ QWidget* AbbreviationsSettingsView::appsSection()
 
 void AbbreviationsSettingsView::chooseApps()
 {
+    const QPointer<AbbreviationsSettingsView> self(this);
     const QStringList ids = m_chooser(this);
-    if (!ids.isEmpty())
+    // The window may have gone while the chooser ran.
+    if (self && !ids.isEmpty())
         m_model->addApps(ids);
 }
 

@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -76,8 +77,14 @@ QStringList ApplicationChooserDialog::chosenIds() const
 
 QStringList ApplicationChooserDialog::choose(QWidget* parent)
 {
-    ApplicationChooserDialog dialog(parent);
-    return dialog.exec() == QDialog::Accepted ? dialog.chosenIds() : QStringList();
+    // On the heap: a parent that goes while the dialog runs takes the dialog with it.
+    const QPointer<ApplicationChooserDialog> dialog = new ApplicationChooserDialog(parent);
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    if (!dialog)
+        return {};
+    const QStringList ids = accepted ? dialog->chosenIds() : QStringList();
+    delete dialog;
+    return ids;
 }
 
 } // namespace Quillet

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -23,12 +24,7 @@ namespace Quillet {
 
 namespace {
 
-QCheckBox* toggle(const QString& text, const char* name, QWidget* parent)
-{
-    auto* box = new QCheckBox(text, parent);
-    box->setObjectName(QString::fromLatin1(name));
-    return box;
-}
+using SettingsBindings::toggle;
 
 QString defaultChooser(QWidget* parent)
 {
@@ -226,8 +222,10 @@ QWidget* AutoPasteSettingsView::soundSection(QWidget* parent)
 
 void AutoPasteSettingsView::chooseCustomSound()
 {
+    const QPointer<AutoPasteSettingsView> self(this);
     const QString file = m_chooser(this);
-    if (file.isEmpty())
+    // The window may have gone while the chooser ran.
+    if (!self || file.isEmpty())
         return;
     if (m_model.importCustomSound(file))
         return;

@@ -17,12 +17,7 @@ namespace Quillet {
 
 namespace {
 
-QCheckBox* toggle(const QString& text, const char* name, QWidget* parent)
-{
-    auto* box = new QCheckBox(text, parent);
-    box->setObjectName(QString::fromLatin1(name));
-    return box;
-}
+using SettingsBindings::toggle;
 
 QComboBox* picker(const QString& label, const char* name, QWidget* parent)
 {

@@ -3,6 +3,7 @@
 #include "Quillet/Preferences/SettingsController.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QSignalBlocker>
@@ -54,6 +55,13 @@ void bindSlider(QSlider* slider, SettingsController& settings, std::function<int
         slider->setValue(get());
     });
     QObject::connect(slider, &QSlider::valueChanged, slider, [set = std::move(set)](int value) { set(value); });
+}
+
+QCheckBox* toggle(const QString& text, const char* name, QWidget* parent)
+{
+    auto* box = new QCheckBox(text, parent);
+    box->setObjectName(QString::fromLatin1(name));
+    return box;
 }
 
 QLabel* caption(const QString& text, QWidget* parent)

@@ -4,6 +4,7 @@
 #include <functional>
 
 class QAbstractButton;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QObject;
@@ -26,6 +27,9 @@ void bindSlider(QSlider* slider, SettingsController& settings, std::function<int
                 std::function<void(int)> set);
 // Runs `update` now and after every change of the preferences, while `owner` lives.
 void follow(QObject* owner, SettingsController& settings, std::function<void()> update);
+
+// A checkbox with an object name, for the tests and the accessibility walk.
+QCheckBox* toggle(const QString& text, const char* name, QWidget* parent);
 
 // A caption under a control: smaller, in the secondary text colour of the palette, wrapped.
 QLabel* caption(const QString& text, QWidget* parent);

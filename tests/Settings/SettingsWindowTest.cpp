@@ -6,6 +6,7 @@
 #include "Quillet/Settings/AbbreviationExampleModel.h"
 #include "Quillet/Settings/AbbreviationsSettingsModel.h"
 #include "Quillet/Settings/AppSettingsView.h"
+#include "Quillet/Settings/ApplicationChooserDialog.h"
 #include "Quillet/Settings/GeneralSettingsView.h"
 #include "Quillet/Settings/LaunchAtLoginModel.h"
 #include "Quillet/Settings/LaunchAtLoginSettingsView.h"
@@ -25,6 +26,7 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <functional>
 
@@ -44,8 +46,19 @@ protected:
     AppSettingsView& open()
     {
         window = std::make_unique<AppSettingsView>(AppSettingsView::Services{
-            *settings, *controller, &loginItem, sounds.get(), [this](QWidget*) { return chosenApps; },
-            [this](QWidget*) { return chosenSound; }, &files.standard()});
+            *settings, *controller, &loginItem, sounds.get(), [this](QWidget*) {
+                // The closure may go with the window: only locals after this.
+                const QStringList chosen = chosenApps;
+                if (const auto during = whileChoosing)
+                    during();
+                return chosen;
+            },
+            [this](QWidget*) {
+                const QString chosen = chosenSound;
+                if (const auto during = whileChoosing)
+                    during();
+                return chosen;
+            }, &files.standard()});
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         return *window;
@@ -65,6 +78,7 @@ protected:
 
     Platform::AutostartLoginItem loginItem{QStringLiteral("org.quillet.Quillet"), QStringLiteral("quillet")};
     QStringList chosenApps;
+    std::function<void()> whileChoosing;
     QString chosenSound;
     std::unique_ptr<AppSettingsView> window;
 };
@@ -272,6 +286,38 @@ TEST_F(SettingsWindowTest, theAbbreviationsPaneShowsItsSectionsAfterThePreferenc
     const QString stopped = output->text();
     clock->advance(10);
     EXPECT_EQ(output->text(), stopped);
+}
+
+// The settings window can go while one of its choosers is open (the program quits).
+TEST_F(SettingsWindowTest, aWindowThatGoesWhileAChooserIsOpenTakesNothingIn)
+{
+    installApplication(QStringLiteral("org.example.Writer"), QStringLiteral("Writer"));
+    auto* parent = new QWidget;
+    parent->show();
+    QTimer::singleShot(0, parent, [parent] { delete parent; });
+    EXPECT_TRUE(ApplicationChooserDialog::choose(parent).isEmpty());
+
+    settings->setAbbreviationsEnabled(true);
+    open();
+    showTab(1);
+    auto* pane = window->findChild<AbbreviationsSettingsView*>();
+    ASSERT_TRUE(pane);
+    chosenApps = {QStringLiteral("org.example.Writer")};
+    whileChoosing = [this] { window.reset(); };
+    pane->addButton()->click();
+    EXPECT_FALSE(JtApp::isBlocked(QStringLiteral("org.example.Writer"), context));
+
+    whileChoosing = {};
+    settings->setAutoPasteIsEnabled(true);
+    settings->setSnippetExpansionSound(SnippetExpansionSound::custom);
+    open();
+    showTab(2);
+    auto* sounds = window->findChild<AutoPasteSettingsView*>();
+    ASSERT_TRUE(sounds);
+    chosenSound = QStringLiteral("/nonexistent/ding.wav");
+    whileChoosing = [this] { window.reset(); };
+    sounds->chooseButton()->click();
+    EXPECT_FALSE(window);
 }
 
 TEST_F(SettingsWindowTest, theApplicationListAddsChosenEntriesAndRemovesTheSelectedOne)

@@ -19,7 +19,7 @@ void fillSubmenu(QMenu& submenu, const MacroInsertionMenuModel::Entry& entry, co
 {
     const MacroType type = entry.type;
     QAction* fresh = submenu.addAction(Platform::Symbols::icon(symbolName(type)),
-                                       QStringLiteral("New ") + title(type), &submenu,
+                                       QMenu::tr("New %1").arg(title(type)), &submenu,
                                        [insert, type] { insert(type, std::nullopt); });
     fresh->setToolTip(helpText(type));
     submenu.addSeparator();

@@ -151,11 +151,18 @@ void SnippetSettingsView::save()
         return;
     case SnippetSettingsModel::SaveResult::Refused:
         return; // the alert comes with the model's message
-    case SnippetSettingsModel::SaveResult::SnippetGone:
-        QMessageBox::warning(this, tr("Snippet Settings"),
-                             tr("The snippet was deleted meanwhile; the changes cannot be saved."));
+    case SnippetSettingsModel::SaveResult::SnippetGone: {
+        // Told over the window, without waiting here: whatever closes the sheet meanwhile
+        // would take a waiting alert with it.
+        auto* alert = new QMessageBox(QMessageBox::Warning, tr("Snippet Settings"),
+                                      tr("The snippet was deleted meanwhile; the changes cannot be saved."),
+                                      QMessageBox::Ok, parentWidget());
+        alert->setAttribute(Qt::WA_DeleteOnClose);
+        alert->setWindowModality(Qt::WindowModal);
+        alert->open();
         reject();
         return;
+    }
     }
 }
 

@@ -14,7 +14,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 using Quillet::AbbreviationSettingsModel;
 using Quillet::JtSnippet;
@@ -206,6 +208,26 @@ TEST_F(SnippetSettingsTest, aSnippetDeletedMeanwhileIsNotWrittenAndAMissingDateI
     sheet->setTitle(QStringLiteral("renamed"));
     context->deleteObject(s);
     EXPECT_EQ(sheet->save(), SnippetSettingsModel::SaveResult::SnippetGone);
+}
+
+// Save on a snippet deleted meanwhile says so over the editor and closes the sheet at once, so
+// that a quit closing the sheet meanwhile finds nothing waiting on it.
+TEST_F(SnippetSettingsTest, saveOnADeletedSnippetClosesTheSheetAndTellsTheWindow)
+{
+    JtSnippet* s = snippet(QStringLiteral("text"));
+    QWidget window;
+    window.show();
+    const QPointer<Quillet::SnippetSettingsView> view = new Quillet::SnippetSettingsView(services(), s, &window);
+    view->setAttribute(Qt::WA_DeleteOnClose);
+    view->show();
+    context->deleteObject(s);
+    QTimer::singleShot(0, view, [view] { view->close(); }); // the quit closes the open sheets
+    view->save();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(view);
+    const QList<QMessageBox*> alerts = window.findChildren<QMessageBox*>();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts.first()->text(), QStringLiteral("The snippet was deleted meanwhile; the changes cannot be saved."));
 }
 
 TEST_F(SnippetSettingsTest, aRefusedAbbreviationIsExplainedAndOkFlashesTheField)
