@@ -501,18 +501,19 @@ TEST_F(SettingsWindowTest, theStatisticsSentenceIsNotDrawnOverTheIconInANarrowSh
     sheet.setMaximumWidth(300);
     auto* view = new StatisticsView([this] { return controller->fetchOrCreateUser(); }, QIcon(mark), &sheet);
     layout->insertWidget(1, view);
-    QTRY_VERIFY(view->isVisible());
-    QCoreApplication::processEvents();
     QLabel* sentence = view->sentenceLabel();
     QLabel* icon = nullptr;
     for (QLabel* label : view->findChildren<QLabel*>())
         if (!label->pixmap().isNull())
             icon = label;
     ASSERT_TRUE(icon);
-    const QRect iconArea(icon->mapTo(&sheet, QPoint()), icon->size());
-    const QRect sentenceArea(sentence->mapTo(&sheet, QPoint()), sentence->size());
-    EXPECT_GE(sentenceArea.top(), iconArea.bottom());
-    EXPECT_GE(sentence->height(), sentence->heightForWidth(sentence->width()));
+    // The sheet grows in later layout passes.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return sentence->mapTo(&sheet, QPoint()).y() > icon->mapTo(&sheet, QPoint()).y() + icon->height() &&
+                   sentence->height() >= sentence->heightForWidth(sentence->width());
+        },
+        2000));
     savePicture(sheet, QStringLiteral("statistics-sheet"));
 }
 
