@@ -98,21 +98,29 @@ bool QuitController::commitDataForSession(bool allowsInteraction)
     return shouldTerminate() == Reply::Cancel;
 }
 
-void QuitController::willTerminate()
+void QuitController::storeSelection()
 {
-    if (m_terminated)
-        return;
-    m_terminated = true;
-    emit terminating();
     NavigationModel& navigation = m_services.navigation;
-    SettingsController& settings = m_services.settings;
     JtCategory* category = navigation.selectedCategory();
+    // The editor never opened: nothing was restored, and the remembered selection still holds.
+    if (navigation.isInitiating() && !category && navigation.selectedSnippets().isEmpty())
+        return;
+    SettingsController& settings = m_services.settings;
     const std::optional<QString> categoryUuid = category ? category->uuid() : std::nullopt;
     settings.setSelectedCategoryUUID(categoryUuid && !categoryUuid->isEmpty() ? categoryUuid : std::nullopt);
     QStringList snippetUuids;
     for (JtSnippet* snippet : navigation.selectedSnippets())
         snippetUuids.append(snippet->uuid());
     settings.setSelectedSnippetUUIDs(snippetUuids);
+}
+
+void QuitController::willTerminate()
+{
+    if (m_terminated)
+        return;
+    m_terminated = true;
+    emit terminating();
+    storeSelection();
     if (m_quitAnyway) {
         // The user chose to lose the changes; nothing more is written that could fail.
         Platform::Log::write(QStringLiteral("Quitting without saving the library."));

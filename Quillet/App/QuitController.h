@@ -55,6 +55,7 @@ signals:
     void terminating();
 
 private:
+    void storeSelection();
     Services m_services;
     QList<std::function<bool()>> m_committers;
     bool m_quitAnyway = false;

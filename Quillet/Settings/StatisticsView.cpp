@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -40,6 +41,7 @@ StatisticsView::StatisticsView(UserFetch fetch, QIcon icon, QWidget* parent)
     JtUser* user = m_fetch ? m_fetch() : nullptr;
     QWidget* shown = content(sentence(user, true), false, this);
     m_sentence = shown->findChild<QLabel*>(QStringLiteral("sentence"));
+    m_sentence->installEventFilter(this);
     layout->addWidget(shown);
     auto* buttons = new QHBoxLayout;
     auto* share = new QPushButton(tr("Copy as Image"), this);
@@ -52,6 +54,15 @@ StatisticsView::StatisticsView(UserFetch fetch, QIcon icon, QWidget* parent)
     layout->addLayout(buttons);
     auto* close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
     connect(close, &QShortcut::activated, this, &StatisticsView::closeRequested);
+}
+
+// A window sizes itself without asking wrapped text how tall it gets at its width; the sentence
+// claims that height itself, or a narrow sheet draws it over the icon.
+bool StatisticsView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_sentence && event->type() == QEvent::Resize)
+        m_sentence->setMinimumHeight(m_sentence->heightForWidth(m_sentence->width()));
+    return QWidget::eventFilter(watched, event);
 }
 
 QString StatisticsView::sentence(const JtUser* user, bool useYou)

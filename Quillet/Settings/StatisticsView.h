@@ -32,6 +32,9 @@ signals:
     // Ctrl+Return: the sheet should close.
     void closeRequested();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QWidget* content(const QString& text, bool firstPerson, QWidget* parent) const;
 

@@ -104,6 +104,21 @@ TEST_F(QuitControllerTest, quitAnywayEndsWithoutAnotherSaveAndStillStoresTheSele
     EXPECT_TRUE(presenter.saveFailed.isEmpty());
 }
 
+// Quitting before the editor ever opened keeps the selection remembered from the last time.
+TEST_F(QuitControllerTest, aQuitBeforeTheSelectionWasRestoredKeepsTheRememberedOne)
+{
+    JtSnippet* s = snippet(QStringLiteral("kept"));
+    JtCategory* work = folder(QStringLiteral("Work"));
+    ASSERT_TRUE(controller->save());
+    settings->setSelectedCategoryUUID(work->uuid());
+    settings->setSelectedSnippetUUIDs({s->uuid()});
+    ASSERT_TRUE(navigation->isInitiating());
+    quit->requestQuit();
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(settings->selectedCategoryUUID(), work->uuid());
+    EXPECT_EQ(settings->selectedSnippetUUIDs(), QStringList{s->uuid()});
+}
+
 TEST_F(QuitControllerTest, theSessionManagersRequestSavesAndOnlyAnAnswerCanCancelTheLogout)
 {
     editedSnippet();

@@ -17,6 +17,8 @@
 #include "tests/support/WidgetPictures.h"
 
 #include <QApplication>
+#include <QVBoxLayout>
+#include <QDialog>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -525,6 +527,40 @@ TEST_F(SettingsWindowTest, theStatisticsShowTheSentenceAndShareTheFirstPersonFor
     view.activateWindow();
     QTest::keyClick(&view, Qt::Key_Return, Qt::ControlModifier);
     EXPECT_EQ(closes, 1);
+}
+
+// In a narrow sheet the wrapped sentence gets the height it needs and stays below the icon.
+TEST_F(SettingsWindowTest, theStatisticsSentenceIsNotDrawnOverTheIconInANarrowSheet)
+{
+    JtUser* user = controller->fetchOrCreateUser();
+    ASSERT_TRUE(user);
+    user->setSavedMinutes(125);
+    QPixmap mark(64, 64);
+    mark.fill(QColor(0x3d, 0x7e, 0xdb));
+    QDialog sheet;
+    auto* layout = new QVBoxLayout(&sheet);
+    layout->addWidget(new QLabel(QStringLiteral("Statistics"), &sheet));
+    layout->addWidget(new QPushButton(QStringLiteral("Close"), &sheet));
+    // As the editor does it: the sheet opens, then gets its width and its content.
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    sheet.setMaximumWidth(300);
+    auto* view = new StatisticsView([this] { return controller->fetchOrCreateUser(); }, QIcon(mark), &sheet);
+    layout->insertWidget(1, view);
+    QLabel* sentence = view->sentenceLabel();
+    QLabel* icon = nullptr;
+    for (QLabel* label : view->findChildren<QLabel*>())
+        if (!label->pixmap().isNull())
+            icon = label;
+    ASSERT_TRUE(icon);
+    // The sheet grows in later layout passes.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return sentence->mapTo(&sheet, QPoint()).y() > icon->mapTo(&sheet, QPoint()).y() + icon->height() &&
+                   sentence->height() >= sentence->heightForWidth(sentence->width());
+        },
+        2000));
+    savePicture(sheet, QStringLiteral("statistics-sheet"));
 }
 
 } // namespace

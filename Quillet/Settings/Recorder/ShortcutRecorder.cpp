@@ -114,6 +114,9 @@ bool ShortcutRecorder::eventFilter(QObject* watched, QEvent* event)
         grabWhileRecording();
         return false;
     case QEvent::Hide:
+        // The window closing under the alert takes the alert with it.
+        if (m_alert)
+            m_alert->close();
         m_model.stopRecording();
         return false;
     default:

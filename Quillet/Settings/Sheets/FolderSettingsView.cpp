@@ -56,6 +56,8 @@ FolderSettingsView::FolderSettingsView(FolderSettingsModel::Services services, J
 
     m_model.load();
     m_title->setText(m_model.title());
+    // The proposed title is replaced by whatever the user types first.
+    m_title->selectAll();
     m_shortcut->setValue(m_model.shortcut());
     m_rule->setCurrentIndex(m_rule->findData(qint64(m_model.expansionBehavior())));
     connect(m_title, &QLineEdit::textEdited, &m_model, &FolderSettingsModel::setTitle);

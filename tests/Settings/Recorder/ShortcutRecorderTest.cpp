@@ -11,6 +11,8 @@
 #include "tests/support/AccessibleTree.h"
 #include "tests/support/WidgetPictures.h"
 
+#include <QPointer>
+
 #include <QAction>
 #include <QApplication>
 #include <QMessageBox>
@@ -340,3 +342,22 @@ TEST_F(AppShortcutViewTest, storesTheRecordedShortcutAsTheSnippetMenuReadsItAndR
 }
 
 } // namespace
+
+// The window closing under the alert takes the alert with it.
+TEST_F(ShortcutViewTest, theRefusalAlertGoesWithItsWindow)
+{
+    ASSERT_TRUE(keyboard.registerHotKey({kKeyK, Flags::Command | Flags::Option}, [] {}, nullptr));
+    QWidget window;
+    auto* view = new Quillet::ShortcutView(validator(), &window);
+    window.show();
+    QPushButton* button = view->recorder()->button();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::keyClick(button, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+    QPointer<QMessageBox> alert = view->recorder()->refusalAlert();
+    ASSERT_TRUE(alert);
+    ASSERT_TRUE(alert->isVisible());
+    window.close();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(alert && alert->isVisible());
+    EXPECT_FALSE(view->recorder()->isRecording());
+}

@@ -7,6 +7,7 @@
 #include "tests/support/AccessibleTree.h"
 #include "tests/support/WidgetPictures.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -218,6 +219,21 @@ TEST_F(FolderSettingsTest, aNewFolderHasNoDatesNorDeleteAndCancelRemovesIt)
     auto reopened = sheetFor(kept);
     EXPECT_EQ(reopened->windowTitle(), QStringLiteral("Folder settings"));
     EXPECT_TRUE(reopened->deleteButton());
+}
+
+TEST_F(FolderSettingsTest, typingAtOnceReplacesTheProposedTitle)
+{
+    JtCategory* fresh = folder(QStringLiteral("Untitled 2"));
+    sheets.setCategoryBeingEditedIsNew(true);
+    auto view = sheetFor(fresh);
+    view->show();
+    QApplication::setActiveWindow(view.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_EQ(focused, view->titleField());
+    QTest::keyClicks(focused, QStringLiteral("Work"));
+    view->doneButton()->click();
+    EXPECT_EQ(fresh->title(), QStringLiteral("Work"));
 }
 
 TEST_F(FolderSettingsTest, picturesOfTheSheetWithItsApplicationList)
