@@ -43,6 +43,7 @@
 #include "Quillet/Navigation/SheetsModel.h"
 #include "Quillet/Navigation/SheetsModel2.h"
 #include "Quillet/Navigation/SnippetListModel.h"
+#include "Quillet/Onboarding/OnboardingView.h"
 #include "Quillet/Preferences/SettingsController.h"
 #include "Quillet/Settings/AppSettingsView.h"
 #include "Quillet/Settings/Recorder/ShortcutValidator.h"
@@ -278,7 +279,8 @@ int runProgram(int argc, char* argv[])
                              [&quitProgram] {
                                  if (quitProgram)
                                      quitProgram();
-                             }},
+                             },
+                             [&navigation] { navigation.setOpenWelcomeWindow(true); }},
                             *editor, *parts);
         editor->setStatisticsShown(quilletApp.showStatistics());
         QObject::connect(&quilletApp, &QuilletApp::showStatisticsChanged, editor,
@@ -290,6 +292,15 @@ int runProgram(int argc, char* argv[])
     windows.setWindowFactory(WindowsAndViewsManager::Scene::Settings, [&] {
         return new AppSettingsView(
             {settings, persistence, &loginItem, expansion.sounds(), {}, {}, &Platform::Defaults::standard()});
+    });
+    windows.setWindowFactory(WindowsAndViewsManager::Scene::Welcome, [&] {
+        return new OnboardingView(
+            {{settings, persistence, [&navigation] { navigation.setOpenEditorWindow(true); },
+              [&navigation](JtCategory* all) { navigation.setSelectedCategory(all); },
+              [&navigation](JtSnippet* example) { navigation.setSelectedSnippets({example}); }},
+             &Platform::Defaults::standard(),
+             &loginItem,
+             OnboardingLinks::forWebsite(QStringLiteral(QUILLET_WEBSITE_URL))});
     });
     quilletApp.setTrayIconShown([&settings] { return settings.showAppInMenuBar(); });
     // Inline edits of the snippet list are stored before the quit saves the library.
@@ -339,6 +350,7 @@ int runProgram(int argc, char* argv[])
     windows.setTextReplacementWindowCloser({});
     windows.setWindowFactory(WindowsAndViewsManager::Scene::Editor, {});
     windows.setWindowFactory(WindowsAndViewsManager::Scene::Settings, {});
+    windows.setWindowFactory(WindowsAndViewsManager::Scene::Welcome, {});
     windows.releaseWindows();
     return status;
 }

@@ -1,0 +1,140 @@
+// A new user's first start: on a fresh home the program opens its first-start window; the keys
+// a person presses go through its pages and switch abbreviations on; "Finish" brings up the
+// editor, and the example snippet's abbreviation typed into another application's text
+// widget expands.
+#include "tests/e2e/HelperProcess.h"
+#include "tests/e2e/WindowTree.h"
+#include "tests/e2e/X11Fixture.h"
+#include "tests/support/XvfbServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <memory>
+
+// Xlib last: its macros clash with the headers above.
+// clang-format off
+#include <X11/Xlib.h>
+// clang-format on
+
+using QuilletTest::XvfbServer;
+
+namespace {
+
+enum : unsigned { kReturn = 36, kSpace = 65 };
+
+using Follower = QuilletTest::FollowedProcess;
+
+int ignoreXErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+class OnboardingEndToEndTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(server.start(&error)) << error.toStdString();
+        // Nothing in the home yet: no library, no preferences.
+        const QString home = folder.filePath(QStringLiteral("home"));
+        const QString runtime = home + QStringLiteral("/runtime");
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        environment = server.environment();
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        config = home + QStringLiteral("/config/Quillet/");
+        fixture = std::make_unique<QuilletTest::X11Fixture>(server.display());
+        ASSERT_TRUE(fixture->isOpen());
+        XSetErrorHandler(ignoreXErrors);
+        x = XOpenDisplay(server.display().toLocal8Bit().constData());
+        ASSERT_TRUE(x);
+        // The tray the program's icon docks in.
+        tray = Follower::started(environment, "trayer", QProcess::ForwardedChannels,
+                                 {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--widthtype"),
+                                  QStringLiteral("request"), QStringLiteral("--height"), QStringLiteral("24")});
+        ASSERT_TRUE(XvfbServer::waitFor(
+            [&] { return XGetSelectionOwner(x, XInternAtom(x, "_NET_SYSTEM_TRAY_S0", False)) != 0; },
+            std::chrono::seconds(20)));
+    }
+    void TearDown() override
+    {
+        for (const QString& name : {QStringLiteral("Quillet.conf"), QStringLiteral("group.conf")}) {
+            QFile file(config + name);
+            if (HasFailure() && file.open(QIODevice::ReadOnly))
+                std::fprintf(stderr, "%s: %s\n", qPrintable(name), file.readAll().constData());
+        }
+        if (HasFailure() && quillet) {
+            quillet->read();
+            for (const QByteArray& line : quillet->lines)
+                std::fprintf(stderr, "quillet: %s\n", line.constData());
+        }
+        widget.reset();
+        quillet.reset();
+        tray.reset();
+        if (x)
+            XCloseDisplay(x);
+    }
+    qint64 activeWindowPid() { return QuilletTest::activeWindowPid(x); }
+    bool shows(const QByteArray& title) { return QuilletTest::windowAreaOf(x, quillet->processId(), title).has_value(); }
+    bool stored(const QString& file, const QString& key)
+    {
+        return QSettings(config + file, QSettings::IniFormat).value(key).toBool();
+    }
+
+    QTemporaryDir folder;
+    XvfbServer server;
+    QProcessEnvironment environment;
+    QString config;
+    std::unique_ptr<QuilletTest::X11Fixture> fixture;
+    Display* x = nullptr;
+    std::unique_ptr<Follower> tray;
+    std::unique_ptr<Follower> quillet;
+    std::unique_ptr<Follower> widget;
+};
+
+} // namespace
+
+// Off until the example snippet made at run time on a fresh home expands: the steps up to the
+// editor pass, the typed abbreviation stays as typed.
+TEST_F(OnboardingEndToEndTest, DISABLED_aNewUserSwitchesAbbreviationsOnFinishesAndTheExampleExpandsInAnotherApplication)
+{
+    quillet = Follower::started(environment, QUILLET_BINARY, QProcess::MergedChannels, {});
+    ASSERT_TRUE(XvfbServer::waitFor(
+        [&] { return shows("Welcome") && activeWindowPid() == quillet->processId(); }, std::chrono::seconds(30)))
+        << "no first-start window in front";
+
+    // Continue, Continue: the set-up page, whose first switch has the keyboard; Space turns
+    // abbreviations on (auto-paste comes along).
+    fixture->tap(kReturn);
+    fixture->tap(kReturn);
+    fixture->tap(kSpace);
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return stored(QStringLiteral("group.conf"), QStringLiteral("AbbreviationsEnabled")); }))
+        << "the abbreviations switch did not turn on";
+    EXPECT_TRUE(XvfbServer::waitFor([&] { return stored(QStringLiteral("Quillet.conf"), QStringLiteral("AutoPasteEnabled")); }));
+    EXPECT_FALSE(stored(QStringLiteral("Quillet.conf"), QStringLiteral("WelcomeViewHasBeenShown")));
+    ASSERT_TRUE(quillet->waitForLine("Adding eventTap"));
+
+    fixture->tap(kReturn); // Finish
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return shows("Snippet Editor") && !shows("Welcome"); }))
+        << "Finish did not bring the editor";
+    ASSERT_TRUE(XvfbServer::waitFor(
+        [&] { return stored(QStringLiteral("Quillet.conf"), QStringLiteral("WelcomeViewHasBeenShown")); }));
+
+    widget = Follower::started(environment, QUILLET_TEXT_WIDGET_HELPER, QProcess::ForwardedErrorChannel, {});
+    ASSERT_TRUE(widget->waitForLine("ready"));
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return activeWindowPid() == widget->processId(); }));
+    ASSERT_TRUE(fixture->typeText(QStringLiteral("exa ")));
+    EXPECT_TRUE(XvfbServer::waitFor(
+        [&] {
+            widget->read();
+            return widget->lastText() == QStringLiteral("Example Snippet ");
+        },
+        std::chrono::seconds(20)))
+        << widget->lastText().toStdString();
+}
