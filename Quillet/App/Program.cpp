@@ -2,6 +2,7 @@
 
 #include "AppFailureReporter.h"
 #include "CrashReporterAC.h"
+#include "Creditpane/CreditpaneModel.h"
 #include "Platform/CrashReports/CrashHandler.h"
 #include "AppLibraryViewModels.h"
 #include "DataRepairs.h"
@@ -57,6 +58,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QClipboard>
+#include <QIcon>
 #include <QDesktopServices>
 #include <QStandardPaths>
 #include <QDir>
@@ -96,6 +98,16 @@ void deleteLocalData(PersistenceController& persistence, QuitController& quit, Q
     backup.run(QDateTime::currentDateTimeUtc());
 }
 
+Creditpane::CreditpaneModel::Settings aboutSettings()
+{
+    const OnboardingLinks website = OnboardingLinks::forWebsite(QStringLiteral(QUILLET_WEBSITE_URL));
+    Creditpane::CreditpaneModel::Settings settings;
+    settings.productPageURL = website.productPage;
+    settings.appIconCreator = QObject::tr("the Quillet developers");
+    settings.appIconName = QStringLiteral("AppIcon");
+    return settings;
+}
+
 // Only builds that name a manifest and its key check for updates.
 std::unique_ptr<Platform::HttpsUpdater> makeUpdater()
 {
@@ -119,6 +131,8 @@ int runProgram(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Quillet"));
     QApplication::setApplicationVersion(QStringLiteral(QUILLET_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("org.quillet.Quillet"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.quillet.Quillet"),
+                                                 QIcon(QStringLiteral(":/quillet/org.quillet.Quillet.svg"))));
     // The program lives in the tray: closing its last window never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
 
@@ -216,6 +230,8 @@ int runProgram(int argc, char* argv[])
         persistence.importSnippetFiles(paths, importAsPlainText);
     });
     std::unique_ptr<SnippetStatusMenu> statusMenu;
+    // The about window's model, made at the first About.
+    std::unique_ptr<Creditpane::CreditpaneModel> about;
     std::function<void()> quitProgram;
     LaunchHooks hooks;
     hooks.setUpStatusMenu = [&] {
@@ -266,10 +282,10 @@ int runProgram(int argc, char* argv[])
             {navigation, SheetsModel::shared(), settings, persistence, &updates}, editor);
         commands->setShowStatisticsHandler([&quilletApp](bool show) { quilletApp.setShowStatistics(show); });
         new AppCommandsView(*commands,
-                            {[editor] {
-                                 QMessageBox::about(editor, QObject::tr("About %1").arg(QApplication::applicationName()),
-                                                    QApplication::applicationName() + u' '
-                                                        + QApplication::applicationVersion());
+                            {[&about] {
+                                 if (!about)
+                                     about = std::make_unique<Creditpane::CreditpaneModel>(aboutSettings());
+                                 about->showWindow();
                              },
                              [&quilletApp] { quilletApp.showSettingsWindow(); },
                              [&windows] { windows.showWindow(WindowsAndViewsManager::Scene::Editor); },

@@ -116,7 +116,9 @@ OnboardingLinks OnboardingLinks::forWebsite(const QString& website)
     releaseNotes.setQuery(QStringLiteral("app=quillet"));
     QUrl help = base;
     help.setPath(QStringLiteral("/quillet/help"));
-    return {releaseNotes, help};
+    QUrl product = base;
+    product.setPath(QStringLiteral("/quillet"));
+    return {releaseNotes, help, product};
 }
 
 QWidget* onboardingHeader(const QString& title, QWidget* parent)

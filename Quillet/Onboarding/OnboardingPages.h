@@ -22,6 +22,7 @@ QLabel* appIconLabel(int side, QWidget* parent);
 struct OnboardingLinks {
     QUrl releaseNotes;
     QUrl help;
+    QUrl productPage;
     // The pages of a website given as a build setting; all empty for an empty address.
     static OnboardingLinks forWebsite(const QString& website);
 };
