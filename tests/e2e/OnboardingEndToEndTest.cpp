@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sqlite3.h>
 
 // Xlib last: its macros clash with the headers above.
 // clang-format off
@@ -27,6 +28,22 @@ namespace {
 enum : unsigned { kReturn = 36, kSpace = 65 };
 
 using Follower = QuilletTest::FollowedProcess;
+
+// The abbreviation of the library's "Example" snippet, read from the store as another reader would.
+std::optional<QString> exampleAbbreviation(const QString& storeFile)
+{
+    sqlite3* db = nullptr;
+    std::optional<QString> value;
+    if (sqlite3_open_v2(QFile::encodeName(storeFile).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        const char* query = R"(SELECT "abbreviation" FROM "Snippet" WHERE "title" = 'Example')";
+        if (sqlite3_prepare_v2(db, query, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
+            value = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return value;
+}
 
 int ignoreXErrors(Display*, XErrorEvent*)
 {
@@ -49,6 +66,7 @@ protected:
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
         config = home + QStringLiteral("/config/Quillet/");
+        store = home + QStringLiteral("/data/Quillet/private.sqlite");
         fixture = std::make_unique<QuilletTest::X11Fixture>(server.display());
         ASSERT_TRUE(fixture->isOpen());
         XSetErrorHandler(ignoreXErrors);
@@ -91,6 +109,7 @@ protected:
     XvfbServer server;
     QProcessEnvironment environment;
     QString config;
+    QString store;
     std::unique_ptr<QuilletTest::X11Fixture> fixture;
     Display* x = nullptr;
     std::unique_ptr<Follower> tray;
@@ -100,9 +119,7 @@ protected:
 
 } // namespace
 
-// Off until the example snippet made at run time on a fresh home expands: the steps up to the
-// editor pass, the typed abbreviation stays as typed.
-TEST_F(OnboardingEndToEndTest, DISABLED_aNewUserSwitchesAbbreviationsOnFinishesAndTheExampleExpandsInAnotherApplication)
+TEST_F(OnboardingEndToEndTest, aNewUserSwitchesAbbreviationsOnFinishesAndTheExampleExpandsInAnotherApplication)
 {
     quillet = Follower::started(environment, QUILLET_BINARY, QProcess::MergedChannels, {});
     ASSERT_TRUE(XvfbServer::waitFor(
@@ -125,6 +142,9 @@ TEST_F(OnboardingEndToEndTest, DISABLED_aNewUserSwitchesAbbreviationsOnFinishesA
         << "Finish did not bring the editor";
     ASSERT_TRUE(XvfbServer::waitFor(
         [&] { return stored(QStringLiteral("Quillet.conf"), QStringLiteral("WelcomeViewHasBeenShown")); }));
+    // A moment after Finish the empty library gets its example, shown in the editor.
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return exampleAbbreviation(store) == QStringLiteral("exa"); }))
+        << "no example snippet";
 
     widget = Follower::started(environment, QUILLET_TEXT_WIDGET_HELPER, QProcess::ForwardedErrorChannel, {});
     ASSERT_TRUE(widget->waitForLine("ready"));
