@@ -9,7 +9,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -100,9 +99,15 @@ protected:
     }
     qint64 activeWindowPid() { return QuilletTest::activeWindowPid(x); }
     bool shows(const QByteArray& title) { return QuilletTest::windowAreaOf(x, quillet->processId(), title).has_value(); }
+    // Read from the file itself each time: a QSettings of this process could answer from its
+    // cache of an earlier read.
     bool stored(const QString& file, const QString& key)
     {
-        return QSettings(config + file, QSettings::IniFormat).value(key).toBool();
+        QFile preferences(config + file);
+        if (!preferences.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray wanted = (key + QStringLiteral("=true")).toUtf8();
+        return preferences.readAll().split('\n').contains(wanted);
     }
 
     QTemporaryDir folder;
