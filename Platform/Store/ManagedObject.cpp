@@ -64,6 +64,12 @@ bool ManagedObject::holdsValue(int attribute) const
            (!m_entity->attributes()[attribute].large || (m_largeLoaded & (quint64(1) << attribute)));
 }
 
+bool ManagedObject::holdsValue(QStringView key) const
+{
+    const int attribute = m_entity->attributeIndex(key);
+    return attribute >= 0 && holdsValue(attribute);
+}
+
 const QVariant& ManagedObject::attributeValue(int attribute) const
 {
     static const QVariant missing;

@@ -47,6 +47,8 @@ public:
     Guard guard() const;
     // Whether the attribute values have not been read yet (or were let go again).
     bool isFault() const { return !m_filled; }
+    // Whether the attribute's value is in memory: reading it asks the store nothing.
+    bool holdsValue(QStringView key) const;
     // The keys changed since the last save.
     QSet<QString> changedKeys() const;
 

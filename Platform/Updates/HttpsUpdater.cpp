@@ -15,8 +15,11 @@ HttpsUpdater::HttpsUpdater(Configuration configuration, QObject* parent)
 
 HttpsUpdater::~HttpsUpdater()
 {
-    if (m_reply)
+    // A check cut short by the quit tells nothing: its end must not reach a half-gone updater.
+    if (m_reply) {
+        m_reply->disconnect(this);
         m_reply->abort();
+    }
 }
 
 bool HttpsUpdater::isUsable(const Configuration& configuration)

@@ -59,6 +59,12 @@ bool AppLibraryViewModels::showImportSheet(const QStringList& paths, bool import
     return m_importSheet && m_importSheet(paths, importAsPlainText);
 }
 
+void AppLibraryViewModels::reportImport(const SnippetImportReport& report)
+{
+    if (m_importReporter)
+        m_importReporter(report);
+}
+
 void AppLibraryViewModels::beep()
 {
     QApplication::beep();

@@ -23,6 +23,11 @@ public:
         m_importSheet = std::move(show);
     }
 
+    void setImportReporter(std::function<void(const SnippetImportReport&)> report)
+    {
+        m_importReporter = std::move(report);
+    }
+
     JtCategory* selectedCategory() const override;
     void setSelectedCategory(JtCategory* category) override;
     QSet<JtSnippet*> selectedSnippets() const override;
@@ -32,6 +37,7 @@ public:
     void setSubstitutionPreview(const Platform::AttributedString& text) override;
     bool showImportSheet(const QStringList& paths, bool importAsPlainText) override;
     void beep() override;
+    void reportImport(const SnippetImportReport& report) override;
 
 private:
     NavigationModel& m_navigation;
@@ -39,6 +45,7 @@ private:
     SnippetListModel& m_snippetList;
     GlobalSubstitutionPreviewModel& m_preview;
     std::function<bool(const QStringList&, bool)> m_importSheet;
+    std::function<void(const SnippetImportReport&)> m_importReporter;
 };
 
 } // namespace Quillet

@@ -11,6 +11,7 @@
 #include "MessageBoxPresenter.h"
 #include "OpenedFiles.h"
 #include "Platform/Defaults.h"
+#include "Platform/Dispatch.h"
 #include "Platform/Input/X11/KeyboardServiceFactory.h"
 #include "Platform/Log.h"
 #include "Platform/LoginItem/LoginItem.h"
@@ -32,6 +33,8 @@
 #include "Quillet/Expansion/ExpansionEngine.h"
 #include "Quillet/Expansion/PasteController.h"
 #include "Quillet/FillIn/FillInWindowPresenter.h"
+#include "Quillet/ImportExport/SnippetImporter.h"
+#include "Quillet/ImportExport/Windows/ImportFlow.h"
 #include "Quillet/Library/AppSetup.h"
 #include "Quillet/Library/PersistenceController.h"
 #include "Quillet/Library/SnippetSearchIndex.h"
@@ -67,6 +70,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
+#include <malloc.h>
 
 namespace Quillet {
 
@@ -183,6 +187,12 @@ int runProgram(int argc, char* argv[])
         windowActivation->activate(window->winId());
         return true;
     });
+    SnippetImporter importer(persistence);
+    SnippetImportService::install(&importer);
+    ImportFlow importFlow(persistence, importer, [&windows](QWidget* window) { windows.bringToFront(window); });
+    viewModels.setImportSheet(
+        [&importFlow](const QStringList& paths, bool plain) { return importFlow.showSheet(paths, plain); });
+    viewModels.setImportReporter([&importFlow](const SnippetImportReport& report) { importFlow.report(report); });
     QuilletApp quilletApp(navigation, windows);
     quilletApp.setVersion(QApplication::applicationVersion());
 
@@ -228,6 +238,17 @@ int runProgram(int argc, char* argv[])
     CheckForUpdatesViewModel updates(updater.get());
     ImportPanelModel importPanel([&persistence](const QStringList& paths, bool importAsPlainText) {
         persistence.importSnippetFiles(paths, importAsPlainText);
+    });
+    // A closed editor needs no index: at 100,000 snippets it holds tens of megabytes. Once the
+    // list it showed is gone too, the memory goes back to the system; the menu makes the index
+    // again at its next search.
+    QObject::connect(&windows, &WindowsAndViewsManager::editorWindowClosed, &windows, [&windows, &searchIndex] {
+        Platform::Dispatch::mainAfter(0.5, &windows, [&windows, &searchIndex] {
+            if (windows.isVisible(WindowsAndViewsManager::Scene::Editor))
+                return;
+            searchIndex.reset();
+            malloc_trim(0);
+        });
     });
     std::unique_ptr<SnippetStatusMenu> statusMenu;
     // The about window's model, made at the first About.
@@ -360,6 +381,9 @@ int runProgram(int argc, char* argv[])
     const int status = QApplication::exec();
     statusMenu.reset();
     // The shared objects outlive this function; nothing of it may stay installed in them.
+    viewModels.setImportSheet({});
+    viewModels.setImportReporter({});
+    SnippetImportService::install(nullptr);
     LibraryViewModels::install(nullptr);
     persistence.setFailureReporter(nullptr);
     windows.setActivator({});

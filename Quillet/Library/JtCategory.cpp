@@ -344,10 +344,17 @@ qint64 JtCategory::numberOfSnippets()
     const CategoryType kind = type();
     qint64 count = 0;
     Platform::ManagedObjectContext* context = managedObjectContext();
-    if (kind == CategoryType::Folder) {
-        // The folder's own snippets, without a scan of the library.
-        const QList<JtSnippet*> members = snippets();
-        count = std::count_if(members.begin(), members.end(), [](JtSnippet* s) { return !s->deletionDate(); });
+    if (kind == CategoryType::Folder && context) {
+        // Counted in the store (over the folder column's index), without filling an object for
+        // every snippet of every folder the sidebar shows.
+        const auto counted = context->count(Platform::FetchRequest(
+            QStringLiteral("Snippet"),
+            Platform::Predicate::format(u"category == %@ AND deletionDate == nil",
+                                        {QVariant::fromValue<Platform::ManagedObject*>(this)})));
+        if (counted)
+            count = counted.value();
+        else
+            Platform::Log::write(QStringLiteral("WARNING: #ztreJD"));
     } else if (kind != CategoryType::Macros && context) {
         const auto counted = context->count(Platform::FetchRequest(QStringLiteral("Snippet"), snippetsPredicate()));
         if (counted)

@@ -10,6 +10,7 @@ namespace Quillet {
 
 class JtCategory;
 class JtSnippet;
+struct SnippetImportReport;
 
 // What the library operations tell the windows: the selection of the navigation model, the
 // snippet list's scroll target, the folder settings sheet, the substitution preview and the
@@ -31,6 +32,8 @@ public:
     // be shown.
     virtual bool showImportSheet(const QStringList& paths, bool importAsPlainText) = 0;
     virtual void beep() = 0;
+    // Tells the user what an import left out (files, entries, abbreviations, a failed save).
+    virtual void reportImport(const SnippetImportReport&) {}
 
     static LibraryViewModels& shared();
     // nullptr puts the stand-in back.

@@ -81,7 +81,7 @@ public:
     // The fixed sidebar entry of the type, made when there is none; null when the fetch fails.
     JtCategory* fetchOrCreateCategory(CategoryType type);
     JtCategory* fetchCategoryWithUUID(const QString& uuid);
-    // A category whose attribute equals the value; a new folder (saved at once) when there is
+    // A user folder (never a public one) whose attribute equals the value; a new folder (saved at once) when there is
     // none and createIfMissing is set.
     JtCategory* fetchOrCreateImportCategory(const QString& attribute, bool createIfMissing, const QString& value);
     // A new folder with a title no folder uses yet, holding the snippets.

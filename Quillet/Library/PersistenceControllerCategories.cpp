@@ -89,7 +89,9 @@ JtCategory* PersistenceController::fetchOrCreateImportCategory(const QString& at
     Platform::ManagedObjectContext* context = managedObjectContext();
     if (!context)
         return nullptr;
-    const auto found = context->fetch(FetchRequest(category, Predicate::format(u"%K == %@", {attribute, value}), {}, 1));
+    const auto found = context->fetch(FetchRequest(
+        category, Predicate::format(u"%K == %@ AND sourceType == %d", {attribute, value, rawValue(SourceType::Folders)}),
+        {}, 1));
     if (!found) {
         Platform::Log::write(Platform::Log::format(u"ERROR: #2b54; Couldn't fetch Category. %@", {found.error()}));
         Platform::Log::write(QStringLiteral("ERROR: #2b55; Couldn't fetch Category"));

@@ -13,6 +13,7 @@
 #include "Platform/Store/ManagedObjectContext.h"
 
 #include <QFileInfo>
+#include <QPointer>
 
 namespace Quillet {
 
@@ -209,7 +210,7 @@ bool PersistenceController::isSupportedImportFile(const QString& path)
     static const QStringList supported{QStringLiteral("quillet"), QStringLiteral("textexpander"),
                                        QStringLiteral("textexpanderbackup"), QStringLiteral("csv"),
                                        QStringLiteral("typeit4me")};
-    return supported.contains(extension);
+    return supported.contains(extension, Qt::CaseInsensitive);
 }
 
 void PersistenceController::importSnippetFiles(const QStringList& paths, bool importAsPlainText)
@@ -225,7 +226,7 @@ void PersistenceController::importSnippetFiles(const QStringList& paths, bool im
         return;
     }
     const bool onlyBackups = std::all_of(kept.begin(), kept.end(), [](const QString& path) {
-        return QFileInfo(path).suffix() == QStringLiteral("textexpanderbackup");
+        return QFileInfo(path).suffix().compare(QStringLiteral("textexpanderbackup"), Qt::CaseInsensitive) == 0;
     });
     if (onlyBackups) {
         Platform::Dispatch::mainAfter(0.3, this, [this, kept, importAsPlainText] {
@@ -250,13 +251,15 @@ void PersistenceController::importSnippetFilesDirectly(const QStringList& paths,
     JtCategory* allSnippets = fetchOrCreateCategory(CategoryType::AllSnippets);
     if (!allSnippets)
         return;
-    const auto created =
-        SnippetImportService::shared().importSnippets(allSnippets, paths, importAsPlainText, managedObjectContext());
-    if (created.isEmpty())
-        return;
-    Platform::Dispatch::mainAfter(0.1, this, [this] {
-        LibraryViewModels::shared().setSelectedCategory(fetchOrCreateCategory(CategoryType::AllSnippets));
-    });
+    const QPointer<PersistenceController> self = this;
+    SnippetImportService::shared().startImport(
+        allSnippets, paths, importAsPlainText, managedObjectContext(), [self](const SnippetImportReport& report) {
+            if (!self || report.snippets.isEmpty())
+                return;
+            Platform::Dispatch::mainAfter(0.1, self.get(), [self] {
+                LibraryViewModels::shared().setSelectedCategory(self->fetchOrCreateCategory(CategoryType::AllSnippets));
+            });
+        });
 }
 
 JtUser* PersistenceController::fetchOrCreateUser()

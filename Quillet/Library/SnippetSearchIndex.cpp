@@ -53,6 +53,19 @@ bool isPublic(JtCategory* category)
     }
 }
 
+// Only the values already in memory: reading the others would fill the objects.
+bool holdsTextUtf8CannotHold(const JtSnippet& snippet)
+{
+    for (const QStringView key : {u"title", u"abbreviation", u"plainText"}) {
+        if (!snippet.holdsValue(key))
+            continue;
+        const QVariant value = snippet.primitiveValue(key);
+        if (value.metaType().id() == QMetaType::QString && !QStringView(value.toString()).isValidUtf16())
+            return true;
+    }
+    return false;
+}
+
 // Finds a needle in a long text with skips (Horspool): a keystroke's search passes over
 // megabytes of texts. The skip table is keyed by the low byte of a character, with the
 // smallest skip of the characters that share it, so it never skips a match.
@@ -129,7 +142,7 @@ SnippetSearchIndex::SnippetSearchIndex(Platform::ManagedObjectContext* context,
 qsizetype SnippetSearchIndex::size()
 {
     waitForReading();
-    return m_position.size();
+    return m_count;
 }
 
 bool SnippetSearchIndex::isReady() const
@@ -153,11 +166,23 @@ SnippetSearchIndex::Contents SnippetSearchIndex::read(Platform::ManagedObjectCon
     }
     QHash<QUuid, qint32> folders;
     contents.folderKeys.push_back(QUuid());
-    contents.entries.reserve(std::size_t(rows->size()));
-    contents.position.reserve(rows->size());
-    const Corpus none;
+    const std::size_t count = std::size_t(rows->size());
+    // Every kept part in one block, asked for before the many small passing ones, so that
+    // the worker's memory goes back to the system in one piece once they are gone.
+    contents.entries.reserve(count);
+    for (Corpus* corpus : {&contents.titles, &contents.abbreviations, &contents.texts}) {
+        corpus->utf8Layout.starts.reserve(count);
+        corpus->utf8Layout.owners.reserve(count);
+    }
+    const auto lay = [](Field& field, Corpus& corpus, std::size_t owner, const QVariant& value) {
+        if (value.metaType().id() != QMetaType::QString)
+            return;
+        field.missing = false;
+        place(field, corpus, owner, folded(value));
+    };
     for (Platform::FetchedValues& row : rows.value()) {
-        Entry entry;
+        const std::size_t owner = contents.entries.size();
+        Entry& entry = contents.entries.emplace_back();
         entry.key = row.objectID.key();
         entry.present = true;
         entry.inTrash = row.values.value(3).isValid();
@@ -169,17 +194,17 @@ SnippetSearchIndex::Contents SnippetSearchIndex::read(Platform::ManagedObjectCon
             }
             entry.folder = *it;
         }
-        update(entry.title, none, row.values.value(0));
-        update(entry.abbreviation, none, row.values.value(1));
-        update(entry.plainText, none, row.values.value(2));
+        lay(entry.title, contents.titles, owner, row.values.value(0));
+        lay(entry.abbreviation, contents.abbreviations, owner, row.values.value(1));
+        lay(entry.plainText, contents.texts, owner, row.values.value(2));
         row.values.clear(); // the stored texts go as the folded ones come
-        contents.position.insert(entry.key, qsizetype(contents.entries.size()));
-        contents.entries.push_back(std::move(entry));
     }
     rows.value() = QList<Platform::FetchedValues>();
-    layOut(contents.entries, contents.titles, &Entry::title);
-    layOut(contents.entries, contents.abbreviations, &Entry::abbreviation);
-    layOut(contents.entries, contents.texts, &Entry::plainText);
+    for (Corpus* corpus : {&contents.titles, &contents.abbreviations, &contents.texts}) {
+        corpus->utf8.squeeze();
+        corpus->wide.squeeze();
+    }
+    contents.places = placesOf(contents.entries);
     contents.read = true;
     return contents;
 }
@@ -236,7 +261,9 @@ void SnippetSearchIndex::adopt(Contents contents)
     m_recent.clear();
     m_dirty.clear();
     m_entries = std::move(contents.entries);
-    m_position = std::move(contents.position);
+    m_places = std::move(contents.places);
+    m_added.clear();
+    m_count = qsizetype(m_entries.size());
     m_titles = std::move(contents.titles);
     m_abbreviations = std::move(contents.abbreviations);
     m_texts = std::move(contents.texts);
@@ -254,9 +281,9 @@ void SnippetSearchIndex::adopt(Contents contents)
     for (const QUuid& key : changed)
         snippetChanged(key, snippetFor(key));
     // A value in memory can differ from the stored one even once saved: UTF-8 cannot hold a
-    // lone surrogate. The snippets whose values are in memory are searched as they are there.
+    // lone surrogate. Such snippets are searched as they are in memory.
     for (Platform::ManagedObject* object : m_context->registeredObjects(snippetEntity))
-        if (auto* snippet = qobject_cast<JtSnippet*>(object); snippet && !snippet->isFault())
+        if (auto* snippet = qobject_cast<JtSnippet*>(object); snippet && !snippet->isFault() && holdsTextUtf8CannotHold(*snippet))
             snippetChanged(snippet->objectID().key(), snippet);
     // Snippets of a folder deleted but not saved yet: their objects say where they are now.
     for (std::size_t i = 0; i < m_entries.size(); ++i)
@@ -301,17 +328,18 @@ void SnippetSearchIndex::snippetChanged(const QUuid& key, JtSnippet* snippet)
         remove(key);
         return;
     }
-    auto it = m_position.constFind(key);
-    if (it == m_position.cend()) {
-        it = m_position.insert(key, qsizetype(m_entries.size()));
-        Entry entry;
+    std::optional<std::size_t> at = entryOf(key);
+    if (!at) {
+        at = m_entries.size();
+        m_added.insert(key, qint32(*at));
+        Entry& entry = m_entries.emplace_back();
         entry.key = key;
         entry.present = true;
-        m_entries.push_back(std::move(entry));
+        ++m_count;
         m_recent.clear(); // they are sized by the entries
     }
-    if (refresh(m_entries[std::size_t(*it)], *snippet))
-        entryChanged(std::size_t(*it));
+    if (refresh(m_entries[*at], *snippet))
+        entryChanged(*at);
 }
 
 void SnippetSearchIndex::entryChanged(std::size_t entry)
@@ -327,10 +355,35 @@ void SnippetSearchIndex::entryChanged(std::size_t entry)
 
 SnippetSearchIndex::~SnippetSearchIndex() = default;
 
+std::vector<SnippetSearchIndex::KeyPlace> SnippetSearchIndex::placesOf(const std::vector<Entry>& entries)
+{
+    std::vector<KeyPlace> places;
+    places.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].present)
+            places.push_back(KeyPlace{entries[i].key, qint32(i)});
+    std::sort(places.begin(), places.end(), [](const KeyPlace& a, const KeyPlace& b) { return a.key < b.key; });
+    return places;
+}
+
+std::optional<std::size_t> SnippetSearchIndex::entryOf(const QUuid& key) const
+{
+    if (const auto added = m_added.constFind(key); added != m_added.cend())
+        return std::size_t(*added);
+    const auto it = std::lower_bound(m_places.cbegin(), m_places.cend(), key,
+                                     [](const KeyPlace& place, const QUuid& k) { return place.key < k; });
+    if (it == m_places.cend() || it->key != key)
+        return std::nullopt;
+    const Entry& entry = m_entries[std::size_t(it->entry)];
+    if (!entry.present || entry.key != key) // removed since
+        return std::nullopt;
+    return std::size_t(it->entry);
+}
+
 QAnyStringView SnippetSearchIndex::valueOf(const Field& field, const Corpus& corpus)
 {
-    if (field.pending)
-        return field.newer;
+    if (field.newer)
+        return *field.newer;
     if (field.wide)
         return QStringView(corpus.wide).mid(field.start, field.length);
     return QUtf8StringView(corpus.utf8.constData() + field.start, field.length);
@@ -340,8 +393,8 @@ bool SnippetSearchIndex::holds(const Field& field, const Corpus& corpus, const N
 {
     if (field.missing)
         return false;
-    if (field.pending)
-        return field.newer.contains(needle.text);
+    if (field.newer)
+        return field.newer->contains(needle.text);
     if (field.wide)
         return QStringView(corpus.wide).mid(field.start, field.length).contains(needle.text);
     const std::string_view bytes(corpus.utf8.constData() + field.start, std::size_t(field.length));
@@ -374,8 +427,7 @@ bool SnippetSearchIndex::update(Field& field, const Corpus& corpus, const QVaria
     if (!field.missing && QAnyStringView::equal(valueOf(field, corpus), value))
         return false;
     field.missing = false;
-    field.pending = true;
-    field.newer = std::move(value);
+    field.newer = std::make_unique<QString>(std::move(value));
     return true;
 }
 
@@ -392,46 +444,49 @@ bool SnippetSearchIndex::refresh(Entry& entry, JtSnippet& snippet)
     return changed;
 }
 
+void SnippetSearchIndex::place(Field& field, Corpus& corpus, std::size_t owner, QStringView text)
+{
+    field.wide = !text.isValidUtf16();
+    Layout& layout = field.wide ? corpus.wideLayout : corpus.utf8Layout;
+    field.start = field.wide ? corpus.wide.size() : corpus.utf8.size();
+    layout.starts.push_back(field.start);
+    layout.owners.push_back(qint32(owner));
+    if (field.wide) {
+        corpus.wide.append(text);
+        corpus.wide.append(QChar(0));
+    } else {
+        corpus.utf8.append(text.toUtf8());
+        corpus.utf8.append('\0');
+    }
+    field.length = qint32((field.wide ? corpus.wide.size() : corpus.utf8.size()) - 1 - field.start);
+}
+
 void SnippetSearchIndex::layOut(std::vector<Entry>& entries, Corpus& corpus, Field Entry::*member)
 {
     Corpus laidOut;
     laidOut.utf8.reserve(corpus.utf8.size() + corpus.wide.size());
-    const auto place = [&](Field& field, auto& text, Layout& layout, std::size_t owner) {
-        layout.starts.push_back(text.size());
-        layout.owners.push_back(qint32(owner));
-        field.start = text.size();
-    };
+    laidOut.utf8Layout.starts.reserve(entries.size());
+    laidOut.utf8Layout.owners.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
         Entry& entry = entries[i];
         Field& field = entry.*member;
         if (!entry.present || field.missing)
             continue;
-        if (!field.pending && !field.wide) {
+        if (!field.newer && !field.wide) {
             const QByteArrayView value = QByteArrayView(corpus.utf8).sliced(field.start, field.length);
-            place(field, laidOut.utf8, laidOut.utf8Layout, i);
+            field.start = laidOut.utf8.size();
+            laidOut.utf8Layout.starts.push_back(field.start);
+            laidOut.utf8Layout.owners.push_back(qint32(i));
             laidOut.utf8.append(value);
             laidOut.utf8.append('\0');
-        } else if (const QStringView text = field.pending ? QStringView(field.newer)
-                                                          : QStringView(corpus.wide).mid(field.start, field.length);
-                   text.isValidUtf16()) {
-            place(field, laidOut.utf8, laidOut.utf8Layout, i);
-            laidOut.utf8.append(text.toUtf8());
-            laidOut.utf8.append('\0');
-            field.wide = false;
-        } else {
-            place(field, laidOut.wide, laidOut.wideLayout, i);
-            laidOut.wide.append(text);
-            laidOut.wide.append(QChar(0));
-            field.wide = true;
+            continue;
         }
-        field.length = (field.wide ? laidOut.wide.size() : laidOut.utf8.size()) - 1 - field.start;
-        field.pending = false;
-        field.newer = QString();
+        const std::unique_ptr<QString> newer = std::move(field.newer);
+        place(field, laidOut, i,
+              newer ? QStringView(*newer) : QStringView(corpus.wide).mid(field.start, field.length));
     }
     laidOut.utf8.squeeze();
     laidOut.wide.squeeze();
-    laidOut.utf8Layout.starts.shrink_to_fit();
-    laidOut.utf8Layout.owners.shrink_to_fit();
     corpus = std::move(laidOut);
 }
 
@@ -486,13 +541,14 @@ void SnippetSearchIndex::scan(const Corpus& corpus, const Needle& needle, std::v
 void SnippetSearchIndex::remove(const QUuid& key)
 {
     m_unsaved.remove(key);
-    const auto it = m_position.constFind(key);
-    if (it == m_position.cend())
+    const std::optional<std::size_t> at = entryOf(key);
+    if (!at)
         return;
-    m_entries[std::size_t(*it)] = Entry{}; // not present: never matched
-    m_position.erase(it);
+    m_entries[*at] = Entry{}; // not present: never matched
+    m_added.remove(key);
+    --m_count;
     m_recent.clear();
-    if (m_entries.size() > 64 && qsizetype(m_entries.size()) > 2 * m_position.size())
+    if (m_entries.size() > 64 && qsizetype(m_entries.size()) > 2 * m_count)
         compact();
 }
 
@@ -500,9 +556,8 @@ void SnippetSearchIndex::compact()
 {
     std::erase_if(m_entries, [](const Entry& e) { return !e.present; });
     m_corporaStale = true;
-    m_position.clear();
-    for (std::size_t i = 0; i < m_entries.size(); ++i)
-        m_position.insert(m_entries[i].key, qsizetype(i));
+    m_places = placesOf(m_entries);
+    m_added.clear();
 }
 
 void SnippetSearchIndex::onObjectsDidChange(const Platform::ObjectsDidChange& changes)
@@ -603,21 +658,23 @@ SnippetSearchIndex::Matches SnippetSearchIndex::matching(const QString& text, Se
     Matches matches;
     matches.m_context = m_context;
     matches.m_storeIdentifier = m_storeIdentifier;
-    matches.m_position = m_position;
-    matches.m_matched.assign(m_entries.size(), 0);
+    std::vector<quint8> matched(m_entries.size(), 0);
     const qint64 raw = scopes.rawValue & 7;
     if (!text.isEmpty() && raw)
-        markMatchesAgain(needleFor(text), raw, matches.m_matched);
+        markMatchesAgain(needleFor(text), raw, matched);
     for (std::size_t i = 0; i < m_entries.size(); ++i)
-        if (matches.m_matched[i] && m_entries[i].present)
+        if (matched[i] && m_entries[i].present)
             matches.m_keys.append(m_entries[i].key);
     return matches;
 }
 
 bool SnippetSearchIndex::Matches::contains(const QUuid& key) const
 {
-    const auto it = m_position.constFind(key);
-    return it != m_position.cend() && m_matched[std::size_t(*it)];
+    if (m_sorted.empty() && !m_keys.isEmpty()) {
+        m_sorted.assign(m_keys.cbegin(), m_keys.cend());
+        std::sort(m_sorted.begin(), m_sorted.end());
+    }
+    return std::binary_search(m_sorted.cbegin(), m_sorted.cend(), key);
 }
 
 bool SnippetSearchIndex::Matches::contains(const Platform::ManagedObject* snippet) const

@@ -68,9 +68,8 @@ public:
 
     private:
         friend class SnippetSearchIndex;
-        QHash<QUuid, qsizetype> m_position;
-        std::vector<quint8> m_matched;
         QList<QUuid> m_keys;
+        mutable std::vector<QUuid> m_sorted; // made for the first contains()
         QPointer<Platform::ManagedObjectContext> m_context;
         QString m_storeIdentifier;
     };
@@ -80,12 +79,11 @@ private:
     // One searched value, folded: a place in its corpus, or a newer value not yet laid out
     // there. Keeping no other copy halves the index's memory.
     struct Field {
-        bool missing = true;
-        bool pending = false; // `newer` holds the value
-        bool wide = false;    // laid out as UTF-16, else as UTF-8
         qsizetype start = 0;
-        qsizetype length = 0; // in the units of its layout
-        QString newer;
+        qint32 length = 0; // in the units of its layout
+        bool missing = true;
+        bool wide = false;              // laid out as UTF-16, else as UTF-8
+        std::unique_ptr<QString> newer; // when set, the value (not laid out yet)
     };
     struct Entry {
         QUuid key;
@@ -109,10 +107,16 @@ private:
         QString wide;
         Layout wideLayout;
     };
+    // An entry by key: sorted, searched by halves (one block of memory, not a hash node per
+    // snippet).
+    struct KeyPlace {
+        QUuid key;
+        qint32 entry = 0;
+    };
     // What a reading of the whole library gives, made on a worker or at once.
     struct Contents {
         std::vector<Entry> entries;
-        QHash<QUuid, qsizetype> position;
+        std::vector<KeyPlace> places;
         std::vector<QUuid> folderKeys; // [0] is no folder
         Corpus titles, abbreviations, texts;
         bool read = false;
@@ -137,6 +141,11 @@ private:
     // Answers whether the stored value differs from the field's; the field then holds it.
     static bool update(Field& field, const Corpus& corpus, const QVariant& stored);
     static void layOut(std::vector<Entry>& entries, Corpus& corpus, Field Entry::*member);
+    // Lays the value out at the end of the corpus.
+    static void place(Field& field, Corpus& corpus, std::size_t owner, QStringView text);
+    static std::vector<KeyPlace> placesOf(const std::vector<Entry>& entries);
+    // The entry of a present snippet.
+    std::optional<std::size_t> entryOf(const QUuid& key) const;
     void rebuildCorpora();
     // Marks the entries whose text in one of the scopes of `raw` holds the folded needle.
     void markMatches(const Needle& needle, qint64 raw, std::vector<quint8>& matched) const;
@@ -161,7 +170,9 @@ private:
     QList<QUuid> m_changedWhileReading;
     QSet<QUuid> m_changedKeys;
     std::vector<Entry> m_entries; // in the library's order; removed ones are not present
-    QHash<QUuid, qsizetype> m_position;
+    std::vector<KeyPlace> m_places; // of the entries read
+    QHash<QUuid, qint32> m_added;   // of the entries added since
+    qsizetype m_count = 0;          // of the present entries
     // Snippets inserted since the last save: the context reports no changes of them until
     // they are saved, so their entries are read again before each search.
     QHash<QUuid, QPointer<JtSnippet>> m_unsaved;

@@ -1,8 +1,10 @@
 #include "MacroEditorBaseView.h"
 
+#include "DateMacroEditorView.h"
 #include "MacroEditorCommands.h"
 #include "MacroEditorStyle.h"
 #include "MacroEditorViews.h"
+#include "OptionsMacroEditorView.h"
 #include "Platform/Symbols/Symbols.h"
 #include "Quillet/Macros/JtSnippetMacroInterpreter.h"
 #include "Quillet/Navigation/SheetsModel2.h"
@@ -163,9 +165,9 @@ QWidget* MacroEditorBaseView::makeEditor(MacroType type)
     case MacroType::clipboard: return new ClipboardMacroEditorView(m_services);
     case MacroType::snippet: return new SnippetMacroEditorView(m_services);
     case MacroType::key: return new KeyMacroEditorView(m_services);
-    case MacroType::cursor:
-    case MacroType::options:
-    case MacroType::date: return nullptr;
+    case MacroType::options: return new OptionsMacroEditorView(m_services);
+    case MacroType::date: return new DateMacroEditorView(m_services);
+    case MacroType::cursor: return nullptr;
     }
     return nullptr;
 }

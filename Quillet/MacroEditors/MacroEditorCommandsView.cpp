@@ -39,6 +39,14 @@ void addSaveShortcut(QWidget* bar, QPushButton* save)
     save->setToolTip(QKeySequence(Qt::CTRL | Qt::Key_Return).toString(QKeySequence::NativeText));
 }
 
+// Return in a field must not press Cancel and drop what was typed; saving is Ctrl+Return.
+QPushButton* makeCancelButton(QWidget* bar)
+{
+    auto* cancel = new QPushButton(bar);
+    cancel->setAutoDefault(false);
+    return cancel;
+}
+
 bool editingToken(const MacroEditorModel& editor)
 {
     return editor.services().sheets.selectedMacroTextAttachment() != nullptr;
@@ -61,7 +69,7 @@ LabeledMacroEditorCommandsView::LabeledMacroEditorCommandsView(LabeledMacroEdito
     connect(menu, &QMenu::aboutToShow, this, &LabeledMacroEditorCommandsView::fillReplaceWithMenu);
     layout->addWidget(m_replaceWith);
     layout->addStretch();
-    m_cancel = new QPushButton(this);
+    m_cancel = makeCancelButton(this);
     layout->addWidget(m_cancel);
     m_save = new QPushButton(this);
     m_save->setDefault(false);
@@ -106,7 +114,7 @@ UnlabeledMacroEditorCommandsView::UnlabeledMacroEditorCommandsView(MacroEditorMo
     : QWidget(parent), m_editor(editor)
 {
     auto* layout = barLayout(this);
-    m_cancel = new QPushButton(this);
+    m_cancel = makeCancelButton(this);
     layout->addWidget(m_cancel);
     layout->addStretch();
     m_save = new QPushButton(MacroEditorCommands::saveTitle(1), this);

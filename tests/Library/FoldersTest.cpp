@@ -69,6 +69,28 @@ TEST_F(FoldersTest, countsAreKeptUntilRefreshed)
     EXPECT_EQ(work->numberOfSnippets(), 2);
 }
 
+// The sidebar counts every folder it shows: the count is the store's, and the snippets stay
+// faults (with a large library, filling them would keep their values in memory).
+TEST_F(FoldersTest, aFolderCountsItsLiveSnippetsWithoutFillingThem)
+{
+    JtCategory* work = folder(QStringLiteral("Work"));
+    QList<JtSnippet*> members;
+    for (int i = 0; i < 3; ++i) {
+        members.append(snippet(QStringLiteral("s%1").arg(i)));
+        members.last()->setCategory(work);
+    }
+    members[2]->setDeletionDate(now());
+    ASSERT_FALSE(context->save());
+    for (JtSnippet* member : std::as_const(members))
+        ASSERT_TRUE(context->refreshObject(member));
+    EXPECT_EQ(work->numberOfSnippets(), 2);
+    for (JtSnippet* member : std::as_const(members))
+        EXPECT_TRUE(member->isFault());
+    members[0]->setCategory(nullptr); // not saved yet: counted as it is in memory
+    controller->refreshCategories(work);
+    EXPECT_EQ(work->numberOfSnippets(), 1);
+}
+
 TEST_F(FoldersTest, shortcutsAreRegisteredOnceBothNumbersAreThereAndRemovedWhenCleared)
 {
     JtCategory* work = folder(QStringLiteral("Work"));

@@ -146,7 +146,11 @@ TEST_F(SnippetOperationsTest, importsKeepSupportedFilesAndBackupsGoDirect)
     controller->importSnippetFiles({QStringLiteral("/tmp/a.csv"), QStringLiteral("/tmp/b.pdf")}, false);
     EXPECT_EQ(models.sheetPaths, QStringList{QStringLiteral("/tmp/a.csv")});
     models.sheetPaths.clear();
+    // Extensions match in any letter case.
     controller->importSnippetFiles({QStringLiteral("/tmp/b.pdf"), QStringLiteral("/tmp/c.CSV")}, false);
+    EXPECT_EQ(models.sheetPaths, QStringList{QStringLiteral("/tmp/c.CSV")});
+    models.sheetPaths.clear();
+    controller->importSnippetFiles({QStringLiteral("/tmp/b.pdf")}, false);
     EXPECT_EQ(models.beeps, 1);
     EXPECT_TRUE(models.sheetPaths.isEmpty());
     controller->importSnippetFiles({QStringLiteral("/tmp/x.textexpanderbackup")}, false);

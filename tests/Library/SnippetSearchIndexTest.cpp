@@ -256,6 +256,25 @@ TEST_F(SnippetSearchIndexTest, readsTheLibraryOnAWorkerWithoutMissingChangesMade
     waitForBackgroundWork();
 }
 
+// The index keeps values, not objects: reading the library and searching it fill no snippet,
+// and only the results handed out are made.
+TEST_F(SnippetSearchIndexTest, readingAndSearchingLeaveTheSnippetsFaults)
+{
+    QList<JtSnippet*> snippets;
+    for (int i = 0; i < 50; ++i)
+        snippets.append(add(QStringLiteral("title %1").arg(i), QStringLiteral("ab%1").arg(i),
+                            QStringLiteral("text %1").arg(i), nullptr));
+    ASSERT_FALSE(context->save());
+    for (JtSnippet* s : std::as_const(snippets))
+        ASSERT_TRUE(context->refreshObject(s));
+    index = std::make_unique<Quillet::SnippetSearchIndex>(context, controller->persistentContainer());
+    waitForBackgroundWork();
+    EXPECT_EQ(index->search(QStringLiteral("TEXT 4"), SearchScopes(7), nullptr, 5).size(), 5);
+    EXPECT_EQ(index->matching(QStringLiteral("title"), SearchScopes(1)).keys().size(), 50);
+    for (JtSnippet* s : std::as_const(snippets))
+        EXPECT_TRUE(s->isFault());
+}
+
 // The texts are kept as UTF-8 and searched as bytes; answers must stay those of the store's
 // comparison, in or out of the trash and of Public folders, for texts UTF-8 cannot hold too.
 TEST_F(SnippetSearchIndexTest, matchingAnswersAsTheStoreComparesForAnyText)

@@ -148,6 +148,26 @@ TEST_F(MacroEditorsWidgetTest, ctrlReturnSavesFromTheDefaultTextField)
     EXPECT_EQ(qobject_cast<QPlainTextEdit*>(field)->toPlainText(), QStringLiteral("x")) << "no line break typed";
 }
 
+// Return in a field of the sheet must not press Cancel and drop what was just typed.
+TEST_F(MacroEditorsWidgetTest, returnInTheSheetKeepsTheEditOpen)
+{
+    JtSnippet* s = snippet(QStringLiteral("%textfield:name=:default=:textfield%"));
+    editToken(s, 0);
+    MacroEditorSheet sheet(services(), nullptr);
+    sheet.show();
+    QApplication::setActiveWindow(&sheet);
+    auto& view = static_cast<TextFieldMacroEditorView&>(*sheet.frame()->editor());
+    QLineEdit* label = view.labelSection()->field();
+    label->setFocus();
+    QTest::keyClicks(label, QStringLiteral("Name"));
+    QTest::keyClick(label, Qt::Key_Return);
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_NE(services().sheets.selectedMacroTextAttachment(), nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("Name"));
+    QTest::keyClick(label, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(s->plainText(), QStringLiteral("%textfield:name=Name:default=:textfield%"));
+}
+
 TEST_F(MacroEditorsWidgetTest, theFrameShowsTheTypeOrExplainsAndKeepsTheEditorForTheSameType)
 {
     MacroEditorBaseView frame(services());

@@ -6,6 +6,7 @@
 // editor opening leaves abbreviations expanding.
 #include "Platform/Defaults.h"
 #include "Platform/Input/VirtualKey.h"
+#include "Platform/PropertyList/PropertyList.h"
 #include "Platform/Store/ManagedObjectContext.h"
 #include "Platform/Text/AttributedString.h"
 #include "Quillet/Library/CategoryType.h"
@@ -62,7 +63,8 @@ enum : unsigned {
     kEscape = 9,
     kHome = 110,
     kSpace = 65,
-    kJ = 44
+    kJ = 44,
+    kH = 43
 };
 constexpr unsigned leftButton = 1;
 
@@ -71,11 +73,6 @@ struct Reporter final : Quillet::PersistenceFailureReporter {
     void saveFailed(const QString& message) override { failure = message; }
     QString failure;
 };
-
-int ignoreXErrors(Display*, XErrorEvent*)
-{
-    return 0;
-}
 
 // The editor window's frame on the screen, found by the process and the title.
 struct ScreenRect {
@@ -162,7 +159,7 @@ protected:
         ASSERT_TRUE(server.start(&error)) << error.toStdString();
         fixture = std::make_unique<QuilletTest::X11Fixture>(server.display());
         ASSERT_TRUE(fixture->isOpen());
-        XSetErrorHandler(ignoreXErrors);
+        QuilletTest::ignoreXErrors();
         x = XOpenDisplay(server.display().toLocal8Bit().constData());
         ASSERT_TRUE(x);
     }
@@ -233,7 +230,7 @@ protected:
     void TearDown() override
     {
         if (HasFailure() && x)
-            saveScreen(QString::fromUtf8(testing::UnitTest::GetInstance()->current_test_info()->name()));
+            QuilletTest::saveScreen(x, QString::fromUtf8(testing::UnitTest::GetInstance()->current_test_info()->name()));
         if (HasFailure() && quillet) {
             quillet->read();
             for (const QByteArray& line : quillet->lines)
@@ -618,23 +615,6 @@ protected:
     {
         const int top = 56 + menuBarHeight;
         return {editor.x + 230, editor.y + top, 300, editor.height - top - 8};
-    }
-    // What the screen showed when a test failed, for a look: NAME.png in the working folder.
-    void saveScreen(const QString& name)
-    {
-        const int screenWidth = DisplayWidth(x, DefaultScreen(x));
-        const int screenHeight = DisplayHeight(x, DefaultScreen(x));
-        XImage* image = XGetImage(x, DefaultRootWindow(x), 0, 0, unsigned(screenWidth),
-                                  unsigned(screenHeight), AllPlanes, ZPixmap);
-        if (!image)
-            return;
-        QImage picture(screenWidth, screenHeight, QImage::Format_RGB32);
-        for (int row = 0; row < screenHeight; ++row)
-            for (int column = 0; column < screenWidth; ++column)
-                picture.setPixel(column, row, QRgb(XGetPixel(image, column, row)) | 0xff000000u);
-        XDestroyImage(image);
-        picture.save(name + QStringLiteral(".png"));
-        std::fprintf(stderr, "the screen: %s.png\n", qPrintable(QDir::current().filePath(name)));
     }
 
     QTemporaryDir folder;
@@ -1223,6 +1203,79 @@ TEST_F(EditorEndToEndTest, aSnippetIsMadeMovedTrashedAndRestoredWithTheKeysAlone
     EXPECT_EQ(stored(abbreviationOf), QStringLiteral("xgr"));
 }
 
+// A collection and a CSV file handed to a second start (as the desktop entry starts it): the
+// sheet and the CSV window are answered with the keys, the snippets land in the chosen folder
+// and an imported abbreviation expands in another application.
+TEST_F(EditorEndToEndTest, filesHandedToASecondStartAreImportedIntoTheChosenFolderAndExpand)
+{
+    installLibrary([](Quillet::PersistenceController& controller) { folderIn(controller, QStringLiteral("Work"), 0); });
+    QTemporaryDir files;
+    Platform::PropertyList record = Platform::PropertyList::dictionary();
+    record.insert(QStringLiteral("label"), Platform::PropertyList::string(QStringLiteral("From the collection")));
+    record.insert(QStringLiteral("abbreviation"), Platform::PropertyList::string(QStringLiteral("xtei")));
+    record.insert(QStringLiteral("plainText"), Platform::PropertyList::string(QStringLiteral("Collected text")));
+    Platform::PropertyList collection = Platform::PropertyList::dictionary();
+    collection.insert(QStringLiteral("snippetsTE2"), Platform::PropertyList::array({record}));
+    const QString collectionFile = files.filePath(QStringLiteral("Mail.textexpander"));
+    const QString csvFile = files.filePath(QStringLiteral("rows.csv"));
+    for (const auto& [path, bytes] : {std::pair{collectionFile, collection.toBinary()},
+                                      std::pair{csvFile, QByteArray("Title,Abbreviation,Text\nFrom CSV,xcsv,Row text\n")}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    startQuillet();
+    ASSERT_TRUE(quillet->waitForLine("Adding eventTap"));
+
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    second.start(QStringLiteral(QUILLET_BINARY), {collectionFile, csvFile});
+    ASSERT_TRUE(second.waitForFinished(20000));
+    EXPECT_EQ(second.exitCode(), 0);
+
+    // The sheet: End picks the last folder, Return confirms.
+    const auto windowWithFocus = [&](const QByteArray& title) {
+        std::optional<ScreenRect> shown;
+        XvfbServer::waitFor(
+            [&] {
+                shown = windowOf(x, quillet->processId(), title);
+                return shown && focusIsIn(*shown);
+            },
+            std::chrono::seconds(20));
+        return shown && focusIsIn(*shown);
+    };
+    ASSERT_TRUE(windowWithFocus("Import Snippets")) << "no import sheet";
+    fixture->tap(kEnd);
+    fixture->tap(kReturn);
+
+    // The CSV window opens on its separator; the three columns are chosen in turn.
+    ASSERT_TRUE(windowWithFocus("CSV Import Options")) << "no CSV window";
+    for (const int downs : {1, 2, 3}) {
+        fixture->tap(kTab);
+        if (downs == 1)
+            fixture->tap(kTab); // past the header check box
+        for (int i = 0; i < downs; ++i)
+            fixture->tap(kDown);
+    }
+    fixture->tap(kReturn);
+
+    const char* folderOf = R"(SELECT c."title" FROM "Snippet" s JOIN "Category" c ON c."Z_PK" = s."category")"
+                           R"( WHERE s."abbreviation" = ?)";
+    const char* textOf = R"(SELECT "plainText" FROM "Snippet" WHERE "abbreviation" = ?)";
+    for (const auto& [abbreviation, text] : {std::pair{"xtei", "Collected text"}, std::pair{"xcsv", "Row text"}}) {
+        EXPECT_TRUE(XvfbServer::waitFor(
+            [&] { return storedValue(store, textOf, QString::fromUtf8(abbreviation)) == QString::fromUtf8(text); },
+            std::chrono::seconds(20)))
+            << abbreviation;
+        EXPECT_EQ(storedValue(store, folderOf, QString::fromUtf8(abbreviation)), QStringLiteral("Work")) << abbreviation;
+    }
+
+    auto widget = Follower::started(environment, QUILLET_TEXT_WIDGET_HELPER, QProcess::ForwardedErrorChannel, {});
+    ASSERT_TRUE(widget->waitForLine("ready"));
+    type(QStringLiteral("xcsv "));
+    EXPECT_TRUE(widgetShows(*widget, QStringLiteral("Row text "))) << widget->lastText().toStdString();
+}
+
 // A folder's shortcut recorded in its settings sheet by pressing it is in force at once: pressed
 // over another application it opens the snippet menu on that folder alone, whose first result
 // for a search the menu shared by both folders would not give.
@@ -1284,10 +1337,48 @@ TEST_F(EditorEndToEndTest, aFolderShortcutRecordedInTheFolderSheetOpensTheMenuOn
         return sheet && focusIsIn(*sheet);
     }, std::chrono::seconds(10))) << "no folder sheet";
 
-    // From the title Tab goes to the recorder, Space starts it, the chord is recorded and
-    // Return is the sheet's "Done".
-    fixture->tap(kTab);
-    fixture->tap(kSpace);
+    // A click on the recorder, right of its caption "Folder Shortcut" (the second caption of the
+    // sheet), starts it; like a person, the test presses a chord once the recorder shows that it
+    // records. A chord that another client holds is refused with an alert, whose OK goes back to
+    // recording; the next chord is recorded, and Return is the sheet's "Done".
+    XGrabKey(x, kH, ControlMask | Mod1Mask, DefaultRootWindow(x), True, GrabModeAsync, GrabModeAsync);
+    XSync(x, False);
+    // Title, Folder Shortcut, Creation date, Expand abbreviation in: the sheet is drawn.
+    QList<Band> captions;
+    ASSERT_TRUE(XvfbServer::waitFor([&] {
+        captions = bands({sheet->x + 10, sheet->y, 140, sheet->height}, isText);
+        return captions.size() >= 4;
+    })) << "the sheet shows " << captions.size() << " captions";
+    const ScreenRect recorder{sheet->x + sheet->width / 2, sheet->y + captions[1].top - 4, sheet->width / 2 - 50,
+                              captions[2].top - captions[1].top - 8};
+    // The button says "Record Shortcut", then the shorter "Type Shortcut" while it records (a
+    // pressed button only looks sunken).
+    const auto textWidth = [&] {
+        const QList<unsigned long> area = pixels(recorder);
+        int left = recorder.width, right = -1;
+        for (qsizetype i = 0; i < area.size(); ++i) {
+            const unsigned long pixel = area.at(i);
+            if (isText(int((pixel >> 16) & 0xff), int((pixel >> 8) & 0xff), int(pixel & 0xff))) {
+                left = std::min(left, int(i % recorder.width));
+                right = std::max(right, int(i % recorder.width));
+            }
+        }
+        return right - left;
+    };
+    const int idle = textWidth();
+    clickAt(recorder.x + recorder.width / 2, sheet->y + captions[1].bottom + 6);
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return textWidth() < idle - 6; }, std::chrono::seconds(5)))
+        << "the recorder does not record";
+    chord({kControl, kAlt}, kH);
+    std::optional<ScreenRect> alert;
+    ASSERT_TRUE(XvfbServer::waitFor([&] {
+        alert = windowOf(x, quillet->processId(), "The key combination Ctrl+Alt+H cannot be used");
+        return alert && focusIsIn(*alert);
+    }, std::chrono::seconds(10))) << "no alert for a chord another program holds";
+    fixture->tap(kReturn);
+    ASSERT_TRUE(XvfbServer::waitFor([&] {
+        return !windowOf(x, quillet->processId(), "The key combination") && focusIsIn(*sheet);
+    }));
     chord({kControl, kAlt}, kJ);
     fixture->tap(kReturn);
     ASSERT_TRUE(XvfbServer::waitFor(

@@ -18,18 +18,13 @@ namespace {
 
 constexpr unsigned kEscape = 9;
 
-int ignoreXErrors(Display*, XErrorEvent*)
-{
-    return 0;
-}
-
 class PreviewEndToEndTest : public testing::Test {
 protected:
     void SetUp() override
     {
         QString error;
         ASSERT_TRUE(server.start(&error)) << error.toStdString();
-        XSetErrorHandler(ignoreXErrors);
+        QuilletTest::ignoreXErrors();
         display = XOpenDisplay(server.display().toLocal8Bit().constData());
         ASSERT_NE(display, nullptr);
     }

@@ -255,11 +255,11 @@ protected:
             return;
         }
         // A terminal drops the keys typed before its pseudo-terminal is in place, which may be
-        // after its window has the focus: the line is typed again while none has come. A line
-        // comes whole or not at all; what came is the probe.
+        // after its window has the focus: the line is typed again while none has come whole.
+        // What came is the probe (a lost "." may leave a bare line break before it).
         const auto probed = [&] {
             const QByteArray contents = fileContents();
-            return !contents.isEmpty() && contents.count(probe) * probe.size() == contents.size();
+            return contents.endsWith(probe) && contents.count('.') + contents.count('\n') == contents.size();
         };
         for (int tries = 0; tries < 4 && !probed(); ++tries) {
             keyboard->tap(kPeriod);

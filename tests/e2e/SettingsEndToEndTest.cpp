@@ -42,11 +42,6 @@ struct Reporter final : Quillet::PersistenceFailureReporter {
     QString failure;
 };
 
-int ignoreXErrors(Display*, XErrorEvent*)
-{
-    return 0;
-}
-
 using Follower = QuilletTest::FollowedProcess;
 
 class SettingsEndToEndTest : public testing::Test {
@@ -84,7 +79,7 @@ protected:
                 environment.insert(key, display.value(key));
         fixture = std::make_unique<QuilletTest::X11Fixture>(server.display());
         ASSERT_TRUE(fixture->isOpen());
-        XSetErrorHandler(ignoreXErrors);
+        QuilletTest::ignoreXErrors();
         x = XOpenDisplay(server.display().toLocal8Bit().constData());
         ASSERT_TRUE(x);
         tray = Follower::started(environment, "trayer", QProcess::ForwardedChannels,
@@ -97,7 +92,7 @@ protected:
     void TearDown() override
     {
         if (HasFailure() && x)
-            saveScreen();
+            QuilletTest::saveScreen(x, QStringLiteral("settings-e2e-failure"));
         if (HasFailure()) {
             QFile stored(groupConf);
             if (stored.open(QIODevice::ReadOnly))
@@ -115,21 +110,6 @@ protected:
             XCloseDisplay(x);
     }
 
-    // The whole screen as a picture beside the test, to see what went wrong.
-    void saveScreen()
-    {
-        const int width = DisplayWidth(x, DefaultScreen(x)), height = DisplayHeight(x, DefaultScreen(x));
-        XImage* image = XGetImage(x, DefaultRootWindow(x), 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
-        if (!image)
-            return;
-        QImage picture(width, height, QImage::Format_RGB32);
-        for (int row = 0; row < height; ++row)
-            for (int column = 0; column < width; ++column)
-                picture.setPixel(column, row, QRgb(XGetPixel(image, column, row)) | 0xff000000u);
-        XDestroyImage(image);
-        picture.save(QStringLiteral("settings-e2e-failure.png"));
-        std::fprintf(stderr, "the screen: %s\n", qPrintable(QDir::current().filePath(QStringLiteral("settings-e2e-failure.png"))));
-    }
     void clickAt(int atX, int atY)
     {
         XTestFakeMotionEvent(x, -1, atX, atY, CurrentTime);

@@ -31,14 +31,9 @@ struct QuietReporter final : Quillet::PersistenceFailureReporter {
 };
 
 // Windows come and go while the test looks at them; a vanished one is simply not counted.
-int ignoreXErrors(Display*, XErrorEvent*)
-{
-    return 0;
-}
-
 Display* openDisplay(const QString& display)
 {
-    XSetErrorHandler(ignoreXErrors);
+    QuilletTest::ignoreXErrors();
     return XOpenDisplay(display.toLocal8Bit().constData());
 }
 

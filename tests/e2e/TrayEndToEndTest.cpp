@@ -73,16 +73,11 @@ bool makeLibrary(const QString& storeFile, QString* error)
 }
 
 // Windows come and go while the test looks at them; a vanished one is simply not counted.
-int ignoreXErrors(Display*, XErrorEvent*)
-{
-    return 0;
-}
-
 // A connection of the test's own, for looking at the window tree.
 struct Connection {
     explicit Connection(const QString& display)
     {
-        XSetErrorHandler(ignoreXErrors);
+        QuilletTest::ignoreXErrors();
         x = XOpenDisplay(display.toLocal8Bit().constData());
     }
     ~Connection()

@@ -1,8 +1,13 @@
 #include "WindowTree.h"
 
+#include <QDir>
+#include <QImage>
+#include <cstdio>
+
 // clang-format off
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
 // clang-format on
 
 namespace QuilletTest {
@@ -155,6 +160,27 @@ std::optional<PopupArea> windowAreaOf(Display* x, qint64 pid, const QByteArray& 
 std::optional<PopupArea> dockedWindowAreaOf(Display* x, qint64 pid, qint64 host)
 {
     return findDocked(x, DefaultRootWindow(x), pid, host, false);
+}
+
+void ignoreXErrors()
+{
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+}
+
+void saveScreen(Display* x, const QString& name)
+{
+    const int width = DisplayWidth(x, DefaultScreen(x));
+    const int height = DisplayHeight(x, DefaultScreen(x));
+    XImage* image = XGetImage(x, DefaultRootWindow(x), 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    if (!image)
+        return;
+    QImage picture(width, height, QImage::Format_RGB32);
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column)
+            picture.setPixel(column, row, QRgb(XGetPixel(image, column, row)) | 0xff000000u);
+    XDestroyImage(image);
+    picture.save(name + QStringLiteral(".png"));
+    std::fprintf(stderr, "the screen: %s.png\n", qPrintable(QDir::current().filePath(name)));
 }
 
 } // namespace QuilletTest

@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 #include <QByteArray>
+#include <QString>
 #include <optional>
 
 struct _XDisplay;
@@ -25,5 +26,10 @@ qint64 activeWindowPid(::_XDisplay* display);
 std::optional<PopupArea> windowAreaOf(::_XDisplay* display, qint64 pid, const QByteArray& title);
 // Where the window of `pid` that a window of `host` holds is on the screen (a docked tray icon).
 std::optional<PopupArea> dockedWindowAreaOf(::_XDisplay* display, qint64 pid, qint64 host);
+
+// X errors of windows that vanish while a test looks at them are expected: ignored.
+void ignoreXErrors();
+// What the screen shows, saved as NAME.png in the working folder for a look after a failure.
+void saveScreen(::_XDisplay* display, const QString& name);
 
 } // namespace QuilletTest

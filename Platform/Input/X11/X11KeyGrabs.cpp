@@ -47,6 +47,7 @@ void X11KeyboardWorker::Private::onGrabbedKeyPress(const xcb_key_press_event_t* 
         return;
     }
     trigger.event.key.consumable = true;
+    frozenTrigger = press->detail;
     holdDuringVerdict();
     const xcb_timestamp_t time = press->time;
     auto held = std::make_shared<HeldKey>();
@@ -99,17 +100,36 @@ void X11KeyboardWorker::Private::holdKeysQueuedBehindTheTrigger(xcb_timestamp_t 
     }
     std::vector<HeldInput> queued;
     std::vector<xcb_generic_event_t*> others;
-    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(c)) {
-        const uint8_t type = event->response_type & 0x7f;
-        if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) {
-            const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
-            queued.push_back({type, key->detail, 0, 0, 0, quint16(key->state & 0xff)});
-            std::free(event);
-        } else {
-            others.push_back(event);
+    bool triggerUp = false;
+    const auto take = [&] {
+        while (xcb_generic_event_t* event = xcb_poll_for_queued_event(c)) {
+            const uint8_t type = event->response_type & 0x7f;
+            if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) {
+                const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
+                // The consumed trigger's release: nobody saw its press, so nobody needs it.
+                if (type == XCB_KEY_RELEASE && key->detail == frozenTrigger && !std::exchange(triggerUp, true)) {
+                    std::free(event);
+                    continue;
+                }
+                queued.push_back({type, key->detail, 0, 0, 0, quint16(key->state & 0xff)});
+                // Its master saw the press: a release that the hold takes later leaves it down
+                // there, and a toolkit would take the press typed again for a repeat.
+                const HeldPress down{false, key->detail, 0};
+                if (type == XCB_KEY_PRESS)
+                    caughtDown.append(down);
+                else
+                    caughtDown.removeOne(down);
+                std::free(event);
+            } else {
+                others.push_back(event);
+            }
         }
-    }
+    };
+    take();
+    // And any that reached the grab before it ended.
     xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    take();
     // The raw events among them tell whose keys these are.
     for (xcb_generic_event_t* event : others) {
         handle(event);
@@ -117,6 +137,8 @@ void X11KeyboardWorker::Private::holdKeysQueuedBehindTheTrigger(xcb_timestamp_t 
     }
     for (HeldInput& input : queued)
         input.master = lastUserKeyMaster;
+    for (HeldPress& down : caughtDown)
+        down.master = lastUserKeyMaster;
     heldInput.insert(heldInput.begin(), queued.cbegin(), queued.cend());
 }
 

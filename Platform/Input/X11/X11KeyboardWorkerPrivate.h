@@ -147,6 +147,10 @@ struct X11KeyboardWorker::Private {
     QHash<quint16, quint16> masterOf; // of each held device
     quint64 holdGeneration = 0;
     bool replayPaused = false; // at a replayed trigger, until its verdict
+    // Keys whose press reached their master before the hold (it came to our grab) and whose
+    // release did not yet: the master has them down.
+    QList<HeldPress> caughtDown;
+    quint32 frozenTrigger = 0; // the keycode of the trigger held back last
     quint16 lastUserKeyMaster = 0; // the master of the last key the user typed
     bool heldForVerdict = false; // the hold was taken at a trigger press, for its verdict
     quint64 pauseGeneration = 0;

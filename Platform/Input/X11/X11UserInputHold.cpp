@@ -135,9 +135,12 @@ void X11KeyboardWorker::Private::releaseKeysDownBeforeTheHold()
             if (!stuck.contains(press))
                 stuck.append(press);
             continue;
+        } else if (caughtDown.removeOne(press) && !stuck.contains(press)) {
+            stuck.append(press); // typed again after its master lets it go
         }
         kept.push_back(input);
     }
+    caughtDown.clear();
     if (stuck.isEmpty())
         return;
     heldInput = std::move(kept);
@@ -260,6 +263,7 @@ void X11KeyboardWorker::Private::finishHold()
     heldDevices.clear();
     heldInput.clear();
     replayedDown.clear();
+    caughtDown.clear();
 }
 
 } // namespace Platform

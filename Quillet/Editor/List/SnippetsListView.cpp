@@ -421,7 +421,8 @@ std::unique_ptr<QMimeData> SnippetsListView::dragData() const
         if (!snippet)
             continue;
         snippets.append(snippet);
-        const QUrl file = SnippetExportFile::fileURL(*snippet);
+        // Outside the program the file is named after the snippet's title.
+        const QUrl file = SnippetExportFile::titledFileURL(*snippet);
         if (!file.isEmpty())
             files.append(file);
     }

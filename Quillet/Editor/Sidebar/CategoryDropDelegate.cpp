@@ -135,11 +135,8 @@ bool CategoryDropDelegate::drop(const QMimeData* data, bool fromThisProcess, JtC
             LibraryViewModels::shared().beep();
             return false;
         }
-        Platform::Dispatch::mainAsync(guard, [services, path = *path, target] {
-            if (JtCategory* live = liveObject(target))
-                importFile(services, path, live);
-        });
-        return true;
+        // Read at once, so that the drop is answered with whether snippets were made.
+        return importFile(services, *path, category);
     }
     }
     return false;
@@ -176,15 +173,20 @@ void CategoryDropDelegate::moveSnippets(const Services& services, const QList<QS
         persistence.refreshCategories();
 }
 
-void CategoryDropDelegate::importFile(const Services& services, const QString& path, JtCategory* target)
+bool CategoryDropDelegate::importFile(const Services& services, const QString& path, JtCategory* target)
 {
     services.persistence.observeViewContextChanges();
+    const QPointer<JtCategory> live = target;
     const QList<JtSnippet*> created = services.importFile(target, path);
+    if (!liveObject(live))
+        return !created.isEmpty();
     target->resetNumberOfSnippets();
-    if (target != services.navigation.selectedCategory())
-        return;
+    // Nothing made: the selection of the entry shown stays as it was.
+    if (created.isEmpty() || target != services.navigation.selectedCategory())
+        return !created.isEmpty();
     services.snippetList.setScrollToNextSelection(created.value(0));
     services.navigation.setSelectedSnippets(QSet<JtSnippet*>(created.begin(), created.end()));
+    return true;
 }
 
 } // namespace Quillet

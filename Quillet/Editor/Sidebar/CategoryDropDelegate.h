@@ -69,7 +69,8 @@ private:
     Answer answer(const QMimeData* data, bool fromThisProcess, JtCategory* category) const;
     void setTargeted(JtCategory* category);
     static void moveSnippets(const Services& services, const QList<QString>& uuids, JtCategory* target);
-    static void importFile(const Services& services, const QString& path, JtCategory* target);
+    // True when snippets were made.
+    static bool importFile(const Services& services, const QString& path, JtCategory* target);
 
     Services m_services;
     QPointer<JtCategory> m_targeted;

@@ -1,7 +1,5 @@
 #include "SidebarListModel.h"
 
-#include "Platform/Input/ModifierFlags.h"
-#include "Platform/Input/VirtualKey.h"
 #include "Platform/Log.h"
 #include "Platform/Store/ManagedObjectContext.h"
 #include "Quillet/Library/JtCategory.h"
@@ -11,6 +9,7 @@
 #include "Quillet/Navigation/LiveObject.h"
 #include "Quillet/Navigation/NavigationModel.h"
 #include "Quillet/Navigation/SheetsModel.h"
+#include "Quillet/Settings/Recorder/ShortcutKeys.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -57,37 +56,15 @@ const QSet<QString>& allCountKeys()
     return all;
 }
 
-QString defaultShortcutText(const KeyboardShortcut& shortcut)
-{
-    using Platform::Modifier;
-    const Platform::Modifiers modifiers = Platform::modifiersFromStoredFlags(shortcut.modifierFlags);
-    QString text;
-    const std::pair<Modifier, const char*> names[] = {{Modifier::Super, "Super+"},
-                                                      {Modifier::Ctrl, "Ctrl+"},
-                                                      {Modifier::Alt, "Alt+"},
-                                                      {Modifier::Shift, "Shift+"}};
-    for (const auto& [modifier, name] : names)
-        if (Platform::hasModifier(modifiers, modifier))
-            text += QLatin1String(name);
-    const quint16 key = quint16(shortcut.keyCode);
-    QString keyName = Platform::VirtualKeyTable::fixedName(key);
-    if (keyName.isEmpty())
-        if (const std::optional<quint32> keysym = Platform::VirtualKeyTable::keysym(key);
-            keysym && *keysym < 0x7f)
-            keyName = QChar(char16_t(*keysym)).toUpper();
-    // Without a name for the key the modifiers stand alone.
-    if (keyName.isEmpty() && text.endsWith(QLatin1Char('+')))
-        text.chop(1);
-    return text + keyName;
-}
-
 } // namespace
 
 SidebarListModel::SidebarListModel(Services services, QObject* parent)
     : QAbstractItemModel(parent), m_services(std::move(services))
 {
     if (!m_services.shortcutText)
-        m_services.shortcutText = defaultShortcutText;
+        m_services.shortcutText = [](const KeyboardShortcut& shortcut) {
+            return ShortcutKeys::displayText(shortcut, nullptr);
+        };
     if (Platform::ManagedObjectContext* context = m_services.persistence.managedObjectContext())
         connect(context, &Platform::ManagedObjectContext::objectsDidChange, this,
                 &SidebarListModel::libraryChanged);

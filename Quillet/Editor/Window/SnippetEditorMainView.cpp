@@ -19,6 +19,7 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QHideEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -348,6 +349,10 @@ void SnippetEditorMainView::showEvent(QShowEvent* event)
                                      m_detailColumn->isAncestorOf(focus));
     if (!inColumns && m_sidebar)
         m_sidebar->setFocus(Qt::OtherFocusReason);
+    if (!m_content && m_contentColumn == ContentColumn::snippetList) {
+        m_contentColumn = ContentColumn::empty;
+        showColumnsOf(m_services.navigation.selectedCategory());
+    }
     QMainWindow::showEvent(event);
     if (auto* sidebar = qobject_cast<EditorStandInList*>(m_sidebar))
         sidebar->reload();
@@ -445,6 +450,14 @@ void SnippetEditorMainView::hideEvent(QHideEvent* event)
     m_kept = QRect(pos(), size());
     commitPendingEdits();
     QMainWindow::hideEvent(event);
+    // A closed window keeps no list: with a large library its rows would hold memory while
+    // nothing shows them. It is made again when the window shows.
+    if (!event->spontaneous() && m_content && m_contentColumn == ContentColumn::snippetList) {
+        m_content->hide();
+        m_content->deleteLater();
+        m_content = nullptr;
+        m_shownCategory = nullptr;
+    }
 }
 
 void SnippetEditorMainView::presentPendingState()

@@ -119,6 +119,8 @@ void FolderSettingsView::buildRule(QVBoxLayout* layout)
     m_applications = new QListWidget(m_listBox);
     m_applications->setAccessibleName(tr("Applications"));
     m_applications->setIconSize(QSize(16, 16));
+    // A few rows show; more scroll.
+    m_applications->setMaximumHeight(m_applications->fontMetrics().height() * 9);
     box->addWidget(m_applications);
     auto* footer = new QHBoxLayout;
     m_add = new QToolButton(m_listBox);

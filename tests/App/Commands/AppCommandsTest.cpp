@@ -272,6 +272,13 @@ TEST_F(AppCommands, ctrlFGoesToTheSearchFieldAndCtrlGToTheFindBar)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_G, Qt::ControlModifier);
     EXPECT_EQ(find.count(), 1);
     QuilletTest::savePicture(*window, QStringLiteral("editor-menu-bar"));
+    // The Edit menu for a plain text snippet, in the dark palette.
+    QMenu* edit = window->menuBar()->actions().at(1)->menu();
+    edit->setPalette(QuilletTest::darkPalette());
+    edit->popup(window->mapToGlobal(QPoint(40, 20)));
+    settle();
+    QuilletTest::savePicture(*edit, QStringLiteral("editor-edit-menu-dark"));
+    edit->close();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "Platform/Symbols/Contrast.h"
 #include "Quillet/Editor/List/SnippetListItemEditor.h"
 #include "Quillet/Editor/Menus/SnippetDragPayload.h"
+#include "Quillet/ImportExport/SnippetExportFile.h"
 #include "SnippetsListFixture.h"
 #include "tests/support/WidgetPictures.h"
 
@@ -26,6 +27,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QFileInfo>
 #include <QWindow>
 
 namespace {
@@ -471,8 +473,13 @@ TEST_F(SnippetsListViewTest, rowsDragTheirSnippetsAndExportedFiles)
     EXPECT_EQ(Quillet::SnippetDragPayload::uuids(data->data(Quillet::SnippetDragPayload::mimeType)),
               (QList<QString>{greeting->uuid(), signature->uuid()}));
     ASSERT_EQ(data->urls().size(), 2);
-    for (const QUrl& url : data->urls())
-        EXPECT_TRUE(url.toLocalFile().endsWith(QStringLiteral(".quillet"))) << url.toString().toStdString();
+    const QList<Quillet::JtSnippet*> dragged{greeting, signature};
+    for (qsizetype i = 0; i < 2; ++i) {
+        const QFileInfo file(data->urls().at(i).toLocalFile());
+        EXPECT_TRUE(file.isFile()) << file.filePath().toStdString();
+        EXPECT_EQ(file.fileName(),
+                  Quillet::SnippetExportFile::cleanedTitle(dragged.at(i)->title()) + QStringLiteral(".quillet"));
+    }
 }
 
 // The row is dragged by its title; a click on the title of the selected row edits the title,

@@ -26,6 +26,8 @@ protected:
         delegate = std::make_unique<CategoryDropDelegate>(CategoryDropDelegate::Services{
             *controller, *navigation, snippetList, [this](JtCategory* target, const QString& path) {
                 imports.append({target, path});
+                if (makesNothing)
+                    return QList<JtSnippet*>{};
                 JtSnippet* made = snippet(QStringLiteral("imported"));
                 made->setCategory(target);
                 return QList<JtSnippet*>{made};
@@ -63,6 +65,7 @@ protected:
     JtCategory* home = nullptr;
     std::unique_ptr<CategoryDropDelegate> delegate;
     QList<std::pair<JtCategory*, QString>> imports;
+    bool makesNothing = false;
     QTemporaryDir files;
 };
 
@@ -196,8 +199,6 @@ TEST_F(CategoryDropDelegateTest, importsTheFirstFileAndSelectsItsSnippetsOnlyInT
     auto data = fileDrag({QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)});
 
     EXPECT_TRUE(delegate->drop(data.get(), false, work));
-    EXPECT_TRUE(imports.isEmpty());
-    clock->runDueSteps();
     ASSERT_EQ(imports.size(), 1);
     EXPECT_EQ(imports.first(), std::make_pair(work, QFileInfo(first).canonicalFilePath()));
     JtSnippet* made = snippetList.scrollToNextSelection();
@@ -206,10 +207,16 @@ TEST_F(CategoryDropDelegateTest, importsTheFirstFileAndSelectsItsSnippetsOnlyInT
 
     // Into another entry: the selection stays.
     EXPECT_TRUE(delegate->drop(data.get(), false, home));
-    clock->runDueSteps();
     ASSERT_EQ(imports.size(), 2);
     EXPECT_EQ(imports.last().first, home);
     EXPECT_EQ(navigation->selectedSnippets(), QSet<JtSnippet*>{made});
+
+    // A file that gives no snippet: the drop fails and the shown entry keeps its selection.
+    makesNothing = true;
+    EXPECT_FALSE(delegate->drop(data.get(), false, work));
+    ASSERT_EQ(imports.size(), 3);
+    EXPECT_EQ(navigation->selectedSnippets(), QSet<JtSnippet*>{made});
+    EXPECT_EQ(snippetList.scrollToNextSelection(), made);
 }
 
 TEST_F(CategoryDropDelegateTest, importsOnlyLocalRegularFilesWithinTheLimit)

@@ -206,9 +206,13 @@ TEST_F(SidebarListViewTest, aFileDroppedOnARowIsImportedIntoThatEntry)
                                   snippetList,
                                   {},
                                   {},
-                                  [&imports](JtCategory* target, const QString& path) {
+                                  [this, &imports](JtCategory* target, const QString& path) {
                                       imports.append({target, path});
-                                      return QList<JtSnippet*>{};
+                                      // A drop succeeds only when snippets were made.
+                                      auto* made = controller->managedObjectContext()->insertNew<JtSnippet>(
+                                          QStringLiteral("Snippet"));
+                                      made->setCategory(target);
+                                      return QList<JtSnippet*>{made};
                                   }});
     view->resize(260, 440);
     view->show();

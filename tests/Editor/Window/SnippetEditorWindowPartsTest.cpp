@@ -192,6 +192,33 @@ TEST_F(WiredEditorWindow, aTitleTypedIntoTheListReachesTheSnippetWhenTheWindowGo
     EXPECT_EQ(one->title(), QStringLiteral("Renamed"));
 }
 
+// A closed window lets its list go (with a large library its rows hold much memory); opened
+// again it shows the same entry with the same snippet selected.
+TEST_F(WiredEditorWindow, aClosedWindowKeepsNoListAndShowsTheSameOneWhenOpenedAgain)
+{
+    JtCategory* all = fixedEntry(CategoryType::AllSnippets);
+    titled(QStringLiteral("One"), QStringLiteral("one"));
+    JtSnippet* two = titled(QStringLiteral("Two"), QStringLiteral("two"));
+    navigation->setSelectedCategory(all);
+    navigation->setSelectedSnippets({two});
+    showWindow();
+    ASSERT_TRUE(parts->list());
+    const QPointer<SnippetsListView> shown = parts->list();
+    window->close();
+    settle();
+    EXPECT_FALSE(shown) << "the closed window's list";
+    EXPECT_FALSE(parts->list());
+
+    showWindow();
+    ASSERT_TRUE(parts->list());
+    const SnippetsListItemModel& rows = parts->list()->model();
+    EXPECT_EQ(rows.rowCount(), 2);
+    const QModelIndexList selected = parts->list()->listView().selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(rows.snippetAt(selected.first().row()), two);
+    EXPECT_EQ(navigation->selectedSnippets(), QSet<JtSnippet*>{two});
+}
+
 TEST_F(WiredEditorWindow, closingTheWindowOverARefusedAbbreviationLeavesNoAlertBehind)
 {
     JtCategory* all = fixedEntry(CategoryType::AllSnippets);
@@ -224,6 +251,7 @@ TEST_F(WiredEditorWindow, closingTheWindowOverARefusedAbbreviationLeavesNoAlertB
     EXPECT_EQ(alerts(), 0);
     parts->list()->editAbbreviation(one);
     settle();
+    field = parts->list()->inlineEditor().abbreviationField(); // a closed window keeps no list
     EXPECT_EQ(field->text(), QStringLiteral("mine"));
     field->selectAll();
     QTest::keyClicks(field, QStringLiteral("taken"));
@@ -441,28 +469,31 @@ TEST_F(WiredEditorWindow, ctrlWAndEscapeCloseTheWindowUnlessAFieldTakesEscape)
     navigation->setSelectedCategory(all);
     navigation->setSelectedSnippets({one});
     JtSnippetEditorTextView& text = panel->view();
-    const auto pressIn = [this](QWidget& widget, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    // The widget is asked for once the window shows: a closed window keeps no list.
+    const auto pressIn = [this](const std::function<QWidget&()>& widget, Qt::Key key,
+                                Qt::KeyboardModifiers modifiers) {
         showWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        widget.setFocus(Qt::OtherFocusReason);
-        QTest::keyClick(&widget, key, modifiers);
+        widget().setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(&widget(), key, modifiers);
         settle();
     };
-    pressIn(text, Qt::Key_W, Qt::ControlModifier);
+    pressIn([&]() -> QWidget& { return text; }, Qt::Key_W, Qt::ControlModifier);
     EXPECT_FALSE(window->isVisible()) << "Ctrl+W in the text";
     EXPECT_EQ(text.toPlainText(), QStringLiteral("one"));
-    pressIn(parts->list()->listView(), Qt::Key_Escape, Qt::NoModifier);
+    pressIn([this]() -> QWidget& { return parts->list()->listView(); }, Qt::Key_Escape, Qt::NoModifier);
     EXPECT_FALSE(window->isVisible()) << "Escape in the list";
 
     // The find bar and the row's inline field use Escape to close themselves first.
     showWindow();
     text.setFocus(Qt::OtherFocusReason);
     panel->findBar().open();
-    pressIn(*panel->findBar().field(), Qt::Key_Escape, Qt::NoModifier);
+    pressIn([this]() -> QWidget& { return *panel->findBar().field(); }, Qt::Key_Escape, Qt::NoModifier);
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(panel->findBar().isVisible());
     parts->list()->editTitle(one);
-    pressIn(*parts->list()->inlineEditor().titleField(), Qt::Key_Escape, Qt::NoModifier);
+    pressIn([this]() -> QWidget& { return *parts->list()->inlineEditor().titleField(); }, Qt::Key_Escape,
+            Qt::NoModifier);
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(parts->list()->inlineEditor().titleField()->hasFocus());
 }

@@ -155,6 +155,21 @@ TEST_F(HttpsUpdaterTest, aCheckTheUserAskedForTellsEqualOlderAndRefusedManifests
     }
 }
 
+// A check still under way when the program quits ends silently: no failure alert while quitting.
+TEST_F(HttpsUpdaterTest, aCheckUnderWayWhenTheUpdaterGoesTellsNothing)
+{
+    server.serve(key.manifest(QStringLiteral("1.1.0")));
+    auto checker = updater();
+    QSignalSpy failed(checker.get(), &Updater::checkFailed);
+    QSignalSpy canCheck(checker.get(), &Updater::canCheckForUpdatesChanged);
+    checker->checkForUpdates();
+    ASSERT_EQ(checker->requestsStarted(), 1);
+    canCheck.clear();
+    checker.reset();
+    EXPECT_EQ(failed.count(), 0);
+    EXPECT_EQ(canCheck.count(), 0);
+}
+
 TEST(UpdaterConfigurationTest, checksOnlyHttpsAddressesWithAKey)
 {
     const QByteArray key(32, 'k');
