@@ -2,6 +2,7 @@
 
 #include "AppFailureReporter.h"
 #include "CrashReporterAC.h"
+#include "Creditpane/CreditpaneModel.h"
 #include "Platform/CrashReports/CrashHandler.h"
 #include "AppLibraryViewModels.h"
 #include "DataRepairs.h"
@@ -46,6 +47,7 @@
 #include "Quillet/Navigation/SheetsModel.h"
 #include "Quillet/Navigation/SheetsModel2.h"
 #include "Quillet/Navigation/SnippetListModel.h"
+#include "Quillet/Onboarding/OnboardingView.h"
 #include "Quillet/Preferences/SettingsController.h"
 #include "Quillet/Settings/AppSettingsView.h"
 #include "Quillet/Settings/Recorder/ShortcutValidator.h"
@@ -59,6 +61,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QClipboard>
+#include <QIcon>
 #include <QDesktopServices>
 #include <QStandardPaths>
 #include <QDir>
@@ -99,6 +102,16 @@ void deleteLocalData(PersistenceController& persistence, QuitController& quit, Q
     backup.run(QDateTime::currentDateTimeUtc());
 }
 
+Creditpane::CreditpaneModel::Settings aboutSettings()
+{
+    const OnboardingLinks website = OnboardingLinks::forWebsite(QStringLiteral(QUILLET_WEBSITE_URL));
+    Creditpane::CreditpaneModel::Settings settings;
+    settings.productPageURL = website.productPage;
+    settings.appIconCreator = QObject::tr("the Quillet developers");
+    settings.appIconName = QStringLiteral("AppIcon");
+    return settings;
+}
+
 // Only builds that name a manifest and its key check for updates.
 std::unique_ptr<Platform::HttpsUpdater> makeUpdater()
 {
@@ -122,6 +135,8 @@ int runProgram(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Quillet"));
     QApplication::setApplicationVersion(QStringLiteral(QUILLET_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("org.quillet.Quillet"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.quillet.Quillet"),
+                                                 QIcon(QStringLiteral(":/quillet/org.quillet.Quillet.svg"))));
     // The program lives in the tray: closing its last window never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
 
@@ -236,6 +251,8 @@ int runProgram(int argc, char* argv[])
         });
     });
     std::unique_ptr<SnippetStatusMenu> statusMenu;
+    // The about window's model, made at the first About.
+    std::unique_ptr<Creditpane::CreditpaneModel> about;
     std::function<void()> quitProgram;
     LaunchHooks hooks;
     hooks.setUpStatusMenu = [&] {
@@ -286,10 +303,10 @@ int runProgram(int argc, char* argv[])
             {navigation, SheetsModel::shared(), settings, persistence, &updates}, editor);
         commands->setShowStatisticsHandler([&quilletApp](bool show) { quilletApp.setShowStatistics(show); });
         new AppCommandsView(*commands,
-                            {[editor] {
-                                 QMessageBox::about(editor, QObject::tr("About %1").arg(QApplication::applicationName()),
-                                                    QApplication::applicationName() + u' '
-                                                        + QApplication::applicationVersion());
+                            {[&about] {
+                                 if (!about)
+                                     about = std::make_unique<Creditpane::CreditpaneModel>(aboutSettings());
+                                 about->showWindow();
                              },
                              [&quilletApp] { quilletApp.showSettingsWindow(); },
                              [&windows] { windows.showWindow(WindowsAndViewsManager::Scene::Editor); },
@@ -299,7 +316,8 @@ int runProgram(int argc, char* argv[])
                              [&quitProgram] {
                                  if (quitProgram)
                                      quitProgram();
-                             }},
+                             },
+                             [&navigation] { navigation.setOpenWelcomeWindow(true); }},
                             *editor, *parts);
         editor->setStatisticsShown(quilletApp.showStatistics());
         QObject::connect(&quilletApp, &QuilletApp::showStatisticsChanged, editor,
@@ -311,6 +329,15 @@ int runProgram(int argc, char* argv[])
     windows.setWindowFactory(WindowsAndViewsManager::Scene::Settings, [&] {
         return new AppSettingsView(
             {settings, persistence, &loginItem, expansion.sounds(), {}, {}, &Platform::Defaults::standard()});
+    });
+    windows.setWindowFactory(WindowsAndViewsManager::Scene::Welcome, [&] {
+        return new OnboardingView(
+            {{settings, persistence, [&navigation] { navigation.setOpenEditorWindow(true); },
+              [&navigation](JtCategory* all) { navigation.setSelectedCategory(all); },
+              [&navigation](JtSnippet* example) { navigation.setSelectedSnippets({example}); }},
+             &Platform::Defaults::standard(),
+             &loginItem,
+             OnboardingLinks::forWebsite(QStringLiteral(QUILLET_WEBSITE_URL))});
     });
     quilletApp.setTrayIconShown([&settings] { return settings.showAppInMenuBar(); });
     // Inline edits of the snippet list are stored before the quit saves the library.
@@ -363,6 +390,7 @@ int runProgram(int argc, char* argv[])
     windows.setTextReplacementWindowCloser({});
     windows.setWindowFactory(WindowsAndViewsManager::Scene::Editor, {});
     windows.setWindowFactory(WindowsAndViewsManager::Scene::Settings, {});
+    windows.setWindowFactory(WindowsAndViewsManager::Scene::Welcome, {});
     windows.releaseWindows();
     return status;
 }

@@ -69,8 +69,8 @@ QWidget* WindowsAndViewsManager::window(Scene scene)
         if (!slot)
             return nullptr;
         if (scene == Scene::Welcome) {
-            // The welcome pages have a fixed size and no title bar.
-            slot->setWindowFlag(Qt::FramelessWindowHint);
+            // The welcome pages have a fixed size. The title bar stays: without it the window
+            // could not be closed other than by finishing the pages.
             slot->setFixedSize(600, 620);
         }
         // Kept after closing: reopening shows the same window.

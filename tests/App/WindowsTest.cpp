@@ -89,7 +89,7 @@ TEST_F(WindowsTest, aFailedActivationFallsBackToDirectActivation)
     EXPECT_EQ(activations, 1);
     EXPECT_TRUE(welcome->isVisible());
     EXPECT_EQ(welcome->size(), QSize(600, 620));
-    EXPECT_TRUE(welcome->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_FALSE(welcome->windowFlags().testFlag(Qt::FramelessWindowHint)); // its close button stays
     // Offscreen, the direct activation makes it the active window.
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == welcome; }, 1000));
 }

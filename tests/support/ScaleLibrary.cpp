@@ -107,6 +107,8 @@ QProcessEnvironment ScaleLibrary::installCopy(const QString& storeFile, const QS
     Platform::Defaults standard(config + QStringLiteral("/Quillet/Quillet.conf"));
     standard.setBool(QStringLiteral("HasMigratedTo308"), migrated);
     standard.setBool(QStringLiteral("AutoPasteEnabled"), true);
+    // A returning user: the first-start pages were seen before.
+    standard.setBool(QStringLiteral("WelcomeViewHasBeenShown"), true);
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("XDG_DATA_HOME"), data);
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);

@@ -149,6 +149,8 @@ void AppCommandsView::addWindowMenu()
 {
     QMenu* window = menuBar().addMenu(tr("&Window"));
     add(window, tr("Snippet Editor"), m_actions.showEditorWindow);
+    if (m_actions.showWelcomeWindow)
+        add(window, tr("Welcome"), m_actions.showWelcomeWindow);
 }
 
 void AppCommandsView::addHelpMenu()

@@ -29,6 +29,8 @@ public:
         std::function<void()> checkForUpdates;
         std::function<void()> deleteLocalData;
         std::function<void()> quit;
+        // The first-start pages again; no item without it.
+        std::function<void()> showWelcomeWindow = {};
     };
 
     AppCommandsView(AppCommandsModel& model, Actions actions, SnippetEditorMainView& window,

@@ -1,0 +1,186 @@
+// The about window: the application information with its fallbacks, the icon credit and rate
+// links, one window however often it is asked for, the document windows, and both faces.
+#include "Creditpane/AboutWindow.h"
+#include "Creditpane/CreditpaneBundle.h"
+#include "Creditpane/CreditpaneModel.h"
+#include "tests/support/WidgetPictures.h"
+
+#include <QApplication>
+#include <algorithm>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+#include <gtest/gtest.h>
+
+using namespace Creditpane;
+
+namespace {
+
+TEST(CreditpaneBundleTest, everyValueFallsBackWhenAbsentOrNotText)
+{
+    struct Row {
+        const char* name;
+        QVariantMap info;
+        QVariantMap localized;
+        QString appName, displayName, version, build, copyright;
+    };
+    const QVariantMap full{{"CFBundleName", "Quillet"},
+                           {"CFBundleDisplayName", "Quillet Display"},
+                           {"CFBundleShortVersionString", "2.1"},
+                           {"CFBundleVersion", "77"},
+                           {"NSHumanReadableCopyright", "© 2026 Us"}};
+    const Row rows[] = {
+        {"empty", {}, {}, "App Name", "App Name", "1.0", "0", "© 20xx Developer Name"},
+        {"full", full, {}, "Quillet", "Quillet Display", "2.1", "77", "© 2026 Us"},
+        {"localised first", full, {{"CFBundleName", "Quillette"}, {"CFBundleDisplayName", 5}}, "Quillette",
+         "Quillet Display", "2.1", "77", "© 2026 Us"},
+        {"no display name", {{"CFBundleName", "Quillet"}, {"CFBundleVersion", 77}}, {}, "Quillet", "Quillet", "1.0",
+         "0", "© 20xx Developer Name"},
+        {"only a display name", {{"CFBundleDisplayName", "Shown"}}, {}, "App Name", "Shown", "1.0", "0",
+         "© 20xx Developer Name"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Bundle bundle(row.info, row.localized);
+        EXPECT_EQ(bundle.appName(), row.appName);
+        EXPECT_EQ(bundle.displayName(), row.displayName);
+        EXPECT_EQ(bundle.appVersion(), row.version);
+        EXPECT_EQ(bundle.buildNumber(), row.build);
+        EXPECT_EQ(bundle.copyright(), row.copyright);
+    }
+    EXPECT_FALSE(Bundle({}).bundleID().isEmpty());
+    EXPECT_FALSE(Bundle({{"CFBundleIcons", QVariantMap{{"CFBundlePrimaryIcon", QVariantMap{{"CFBundleIconFiles", QVariantList{}}}}}}})
+                     .iconFileName());
+    // A broken resource reads as an empty dictionary, not as a failure.
+    EXPECT_EQ(Bundle::fromJson("{not json", QStringLiteral("en")).appVersion(), QStringLiteral("1.0"));
+    EXPECT_EQ(Bundle::fromJson(R"({"CFBundleName":"Q","localized":{"de":{"CFBundleName":"Qd"}}})", QStringLiteral("de"))
+                  .appName(),
+              QStringLiteral("Qd"));
+}
+
+TEST(CreditpaneModelTest, theIconCreditAndTheRateLinksFollowTheirSettings)
+{
+    struct Row {
+        const char* name;
+        std::optional<QString> creator;
+        std::optional<QUrl> url;
+        bool shown;
+        bool link;
+    };
+    const Row rows[] = {
+        {"neither", std::nullopt, std::nullopt, false, false},
+        {"only an address", std::nullopt, QUrl(QStringLiteral("https://example.org/ann")), false, false},
+        {"only a name", QStringLiteral("Ann"), std::nullopt, true, false},
+        {"both", QStringLiteral("Ann"), QUrl(QStringLiteral("https://example.org/ann")), true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CreditpaneModel::Settings settings;
+        settings.appIconCreator = row.creator;
+        settings.appIconCreatorURL = row.url;
+        const CreditpaneModel::IconCredit credit = CreditpaneModel(settings).iconCredit();
+        EXPECT_EQ(credit.shown, row.shown);
+        EXPECT_EQ(!credit.link.isEmpty(), row.link);
+        if (row.shown)
+            EXPECT_EQ(credit.text, QStringLiteral("The app icon has been designed by Ann."));
+    }
+
+    const QUrl store(QStringLiteral("https://store.example.org"));
+    EXPECT_EQ(CreditpaneModel::storeReviewURL(store, QStringLiteral("12 34/?#")).toString(QUrl::FullyEncoded),
+              QStringLiteral("https://store.example.org/app/id12%2034%2F%3F%23?action=write-review"));
+    EXPECT_FALSE(CreditpaneModel::storeReviewURL(store, QString()).isValid()); // empty is absent
+    EXPECT_FALSE(CreditpaneModel::storeReviewURL(store, std::nullopt).isValid());
+    EXPECT_FALSE(CreditpaneModel::storeReviewURL(QUrl(), QStringLiteral("1")).isValid());
+    CreditpaneModel::Settings rated;
+    rated.showAppStoreRateButton = true;
+    rated.appStoreID = QStringLiteral("1");
+    EXPECT_FALSE(CreditpaneModel(rated).rateLinksShown()); // no store
+    rated.storePageURL = store;
+    EXPECT_TRUE(CreditpaneModel(rated).rateLinksShown());
+    rated.showAppStoreRateButton = false;
+    EXPECT_FALSE(CreditpaneModel(rated).rateLinksShown());
+}
+
+class AboutWindowTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        settings.appIconCreator = QStringLiteral("Ann");
+        settings.extraInfo = QStringLiteral("Made on a rainy day.");
+        model = std::make_unique<CreditpaneModel>(settings);
+        model->setDocumentsFolder(documents.path());
+    }
+    void writeDocument(const QString& name, const QByteArray& rtf)
+    {
+        QFile file(model->documentPath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(rtf);
+    }
+
+    QTemporaryDir documents;
+    CreditpaneModel::Settings settings;
+    std::unique_ptr<CreditpaneModel> model;
+};
+
+TEST_F(AboutWindowTest, aboutTwiceShowsOneWindowAndAMissingDocumentGivesAnEmptyArea)
+{
+    writeDocument(QStringLiteral("License Agreement"), R"({\rtf1\ansi Use it {\b well}.\par})");
+    writeDocument(QStringLiteral("Acknowledgments"), "not rtf at all");
+    model->showWindow();
+    AboutWindow* first = model->aboutBoxWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(first));
+    first->close();
+    model->showWindow();
+    EXPECT_EQ(model->aboutBoxWindow(), first);
+    EXPECT_TRUE(first->isVisible());
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    EXPECT_EQ(std::count_if(windows.cbegin(), windows.cend(),
+                            [](QWidget* w) { return w->objectName() == QLatin1String("About") && w->isVisible(); }),
+              1);
+    EXPECT_GE(first->width(), 750);
+    EXPECT_EQ(first->licenseWindow()->textArea()->toPlainText().trimmed(), QStringLiteral("Use it well."));
+    DocumentWindow* acknowledgments = first->acknowledgmentsWindow();
+    EXPECT_TRUE(acknowledgments->textArea()->toPlainText().isEmpty());
+    acknowledgments->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(acknowledgments));
+    EXPECT_GE(acknowledgments->textArea()->width(), 600);
+    EXPECT_GE(acknowledgments->textArea()->height(), 300);
+    EXPECT_EQ(acknowledgments->windowTitle(), QStringLiteral("Acknowledgments"));
+
+    // No documents folder at all: the windows still open, empty.
+    CreditpaneModel bare(settings);
+    bare.setDocumentsFolder(documents.filePath(QStringLiteral("missing")));
+    EXPECT_TRUE(bare.aboutBoxWindow()->licenseWindow()->textArea()->toPlainText().isEmpty());
+}
+
+TEST_F(AboutWindowTest, aClickOnTheIconTurnsToTheDeveloperAndBackAndPicturesOfBothFaces)
+{
+    // Not installed, the program's icon comes from its window icon.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/quillet/org.quillet.Quillet.svg")));
+    model->showWindow();
+    AboutWindow* window = model->aboutBoxWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const QString appTitle = window->titleLabel()->text();
+    EXPECT_TRUE(window->applicationButtons()->isVisible());
+    EXPECT_TRUE(window->findChild<QLabel*>(QStringLiteral("iconCredit")));
+    QuilletTest::savePicture(*window, QStringLiteral("about-application"));
+    QTest::mouseClick(window->iconColumn(), Qt::LeftButton);
+    EXPECT_TRUE(model->showAboutDeveloper());
+    EXPECT_EQ(window->titleLabel()->text(), model->developerName());
+    EXPECT_TRUE(window->subtitleLabel()->text().endsWith(appTitle));
+    EXPECT_FALSE(window->applicationButtons()->isVisible());
+    QuilletTest::savePicture(*window, QStringLiteral("about-developer"));
+    window->setPalette(QuilletTest::darkPalette());
+    QCoreApplication::processEvents();
+    QuilletTest::savePicture(*window, QStringLiteral("about-developer-dark"));
+    window->iconColumn()->setFocus();
+    QTest::keyClick(window->iconColumn(), Qt::Key_Space);
+    EXPECT_FALSE(model->showAboutDeveloper());
+    EXPECT_EQ(window->titleLabel()->text(), appTitle);
+    EXPECT_TRUE(window->applicationButtons()->isVisible());
+    QuilletTest::savePicture(*window, QStringLiteral("about-application-dark"));
+}
+
+} // namespace

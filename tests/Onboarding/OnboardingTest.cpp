@@ -1,0 +1,235 @@
+// The first-start window: its pages and buttons, Return and Escape, the end of the first start
+// on an empty and on a full library, the set-up switches, and pictures of each page.
+#include "Platform/LoginItem/LoginItem.h"
+#include "Quillet/Onboarding/OnboardingButton.h"
+#include "Quillet/Onboarding/OnboardingView.h"
+#include "tests/Settings/SettingsFixture.h"
+#include "tests/support/AccessibleTree.h"
+#include "tests/support/WidgetPictures.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QTest>
+
+using namespace Quillet;
+
+namespace {
+
+TEST(OnboardingScreenTest, pagesFollowEachOtherInOrderAndRawValuesRoundTrip)
+{
+    struct Row {
+        OnboardingScreen screen;
+        const char* raw;
+        OnboardingScreen next;
+        OnboardingScreen previous;
+    };
+    const Row rows[] = {
+        {OnboardingScreen::welcome, "welcome", OnboardingScreen::whatsNew, OnboardingScreen::welcome},
+        {OnboardingScreen::whatsNew, "whatsNew", OnboardingScreen::setup, OnboardingScreen::welcome},
+        {OnboardingScreen::setup, "setup", OnboardingScreen::welcome, OnboardingScreen::whatsNew},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.raw);
+        EXPECT_EQ(OnboardingScreens::rawValue(row.screen), QLatin1String(row.raw));
+        EXPECT_EQ(OnboardingScreens::fromRawValue(QLatin1String(row.raw)), row.screen);
+        EXPECT_EQ(OnboardingScreens::next(row.screen), row.next);
+        EXPECT_EQ(OnboardingScreens::previous(row.screen), row.previous);
+    }
+    EXPECT_FALSE(OnboardingScreens::fromRawValue(QStringLiteral("Welcome")));
+    EXPECT_FALSE(OnboardingScreens::fromRawValue(QString()));
+}
+
+class OnboardingTest : public QuilletTest::SettingsFixture {
+protected:
+    void TearDown() override
+    {
+        view.reset();
+        SettingsFixture::TearDown();
+    }
+    OnboardingView& open()
+    {
+        view = std::make_unique<OnboardingView>(OnboardingView::Services{
+            {*settings, *controller, [this] { ++editorOpenings; },
+             [this](JtCategory* category) { selectedCategory = category; },
+             [this](JtSnippet* snippet) { selectedSnippet = snippet; }},
+            &files.standard(),
+            &loginItem,
+            {}});
+        view->resize(600, 620);
+        view->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        view->activateWindow();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == view.get(); }, 2000));
+        return *view;
+    }
+    QString page() const { return view->currentPage()->objectName(); }
+    // What the row shows: "Back" (when shown) and the primary button's title.
+    QString buttons() const
+    {
+        const QString primary = view->primaryButton()->text();
+        return view->backButton()->isVisible() ? QStringLiteral("Back|") + primary : primary;
+    }
+    void key(Qt::Key k)
+    {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : view.get(), k);
+        QCoreApplication::processEvents();
+    }
+
+    Platform::AutostartLoginItem loginItem{QStringLiteral("org.quillet.Quillet"), QStringLiteral("quillet")};
+    std::unique_ptr<OnboardingView> view;
+    int editorOpenings = 0;
+    JtCategory* selectedCategory = nullptr;
+    JtSnippet* selectedSnippet = nullptr;
+};
+
+TEST_F(OnboardingTest, theButtonsMoveThroughThePagesAndReturnAndEscapeFollowThem)
+{
+    open();
+    struct Step {
+        std::function<void()> act;
+        const char* page;
+        const char* buttons;
+    };
+    const Step steps[] = {
+        {[] {}, "welcome", "Continue"},
+        {[this] { key(Qt::Key_Escape); }, "welcome", "Continue"}, // nothing to go back to
+        {[this] { QTest::mouseClick(view->primaryButton(), Qt::LeftButton); }, "whatsNew", "Back|Continue"},
+        {[this] { key(Qt::Key_Return); }, "setup", "Back|Finish"},
+        {[this] { key(Qt::Key_Escape); }, "whatsNew", "Back|Continue"},
+        {[this] { key(Qt::Key_Enter); }, "setup", "Back|Finish"},
+        {[this] { QTest::mouseClick(view->backButton(), Qt::LeftButton); }, "whatsNew", "Back|Continue"},
+        {[this] { QTest::mouseClick(view->backButton(), Qt::LeftButton); }, "welcome", "Continue"},
+    };
+    int index = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(index++);
+        step.act();
+        EXPECT_EQ(page(), QLatin1String(step.page));
+        EXPECT_EQ(buttons(), QLatin1String(step.buttons));
+    }
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(editorOpenings, 0);
+    const QStringList problems = QuilletTest::accessibleProblems(*view);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+}
+
+TEST_F(OnboardingTest, finishOnAnEmptyLibraryCreatesAndSelectsTheExampleAndOnAFullOneNothing)
+{
+    for (const bool empty : {true, false}) {
+        SCOPED_TRACE(empty ? "empty" : "full");
+        settings->setWelcomeViewHasBeenShown(false);
+        selectedCategory = nullptr;
+        selectedSnippet = nullptr;
+        JtSnippet* own = empty ? nullptr : snippet(QStringLiteral("mine"));
+        if (own)
+            controller->save();
+        const int before = editorOpenings;
+        open();
+        key(Qt::Key_Return);
+        key(Qt::Key_Return);
+        // Another window is the active one when "Finish" is pressed: it stays.
+        QWidget other;
+        other.show();
+        view->model().finish();
+        EXPECT_FALSE(view->isVisible());
+        EXPECT_TRUE(other.isVisible());
+        EXPECT_EQ(editorOpenings, before + 1);
+        EXPECT_TRUE(settings->welcomeViewHasBeenShown());
+        EXPECT_FALSE(selectedCategory); // only a moment later
+        clock->advance(OnboardingModel::selectionDelay);
+        ASSERT_TRUE(selectedCategory);
+        EXPECT_EQ(selectedCategory->type(), CategoryType::AllSnippets);
+        const auto all = context->fetch(Platform::FetchRequest(QStringLiteral("Snippet"))).value();
+        if (empty) {
+            ASSERT_TRUE(selectedSnippet);
+            EXPECT_EQ(selectedSnippet->title(), QStringLiteral("Example"));
+            EXPECT_EQ(all.size(), 1);
+        } else {
+            EXPECT_FALSE(selectedSnippet);
+            EXPECT_EQ(all.size(), 2); // the example of the first round and the user's own
+        }
+    }
+}
+
+TEST_F(OnboardingTest, closingTheWindowAnotherWayKeepsThePreferenceAndReopeningStartsAtWelcome)
+{
+    open();
+    key(Qt::Key_Return);
+    key(Qt::Key_Return);
+    ASSERT_EQ(page(), QStringLiteral("setup"));
+    view->close();
+    clock->advance(1.0);
+    EXPECT_FALSE(settings->welcomeViewHasBeenShown());
+    EXPECT_EQ(editorOpenings, 0);
+    EXPECT_FALSE(selectedCategory);
+    view->show();
+    EXPECT_EQ(page(), QStringLiteral("welcome"));
+}
+
+TEST_F(OnboardingTest, finishIsSafeWhenTheWindowGoesBeforeTheSelectionStep)
+{
+    open();
+    view->model().finish();
+    view.reset();
+    clock->advance(1.0);
+    EXPECT_FALSE(selectedCategory);
+    EXPECT_TRUE(settings->welcomeViewHasBeenShown());
+}
+
+TEST_F(OnboardingTest, theSetupSwitchesStoreAtOnceAndAbbreviationsBringAutoPasteAlong)
+{
+    open();
+    key(Qt::Key_Return);
+    key(Qt::Key_Return);
+    auto* setup = qobject_cast<OnboardingSetupView*>(view->currentPage());
+    ASSERT_TRUE(setup);
+    EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("snippetMenuShortcut")));
+    EXPECT_FALSE(setup->abbreviationsToggle()->isChecked());
+    EXPECT_FALSE(setup->autoPasteToggle()->isChecked());
+    setup->abbreviationsToggle()->click();
+    EXPECT_TRUE(settings->abbreviationsEnabled());
+    EXPECT_TRUE(settings->autoPasteIsEnabled());
+    EXPECT_TRUE(setup->autoPasteToggle()->isChecked());
+    setup->abbreviationsToggle()->click(); // off leaves auto-paste on
+    EXPECT_FALSE(settings->abbreviationsEnabled());
+    EXPECT_TRUE(settings->autoPasteIsEnabled());
+    setup->autoPasteToggle()->click();
+    EXPECT_FALSE(settings->autoPasteIsEnabled());
+    // Back and forth keeps the choices, now shown by a new page.
+    settings->setAbbreviationsEnabled(true);
+    key(Qt::Key_Escape);
+    key(Qt::Key_Return);
+    setup = qobject_cast<OnboardingSetupView*>(view->currentPage());
+    ASSERT_TRUE(setup);
+    EXPECT_TRUE(setup->abbreviationsToggle()->isChecked());
+    EXPECT_TRUE(setup->autoPasteToggle()->isChecked());
+}
+
+TEST_F(OnboardingTest, linksWithoutAnAddressAreHiddenAndAWebsiteGivesThePages)
+{
+    EXPECT_TRUE(OnboardingLinks::forWebsite({}).help.isEmpty());
+    EXPECT_TRUE(OnboardingLinks::forWebsite(QStringLiteral("http://example.org")).help.isEmpty());
+    const OnboardingLinks links = OnboardingLinks::forWebsite(QStringLiteral("https://example.org"));
+    EXPECT_EQ(links.help.toString(), QStringLiteral("https://example.org/quillet/help"));
+    EXPECT_EQ(links.releaseNotes.toString(), QStringLiteral("https://example.org/releasenotes/?app=quillet"));
+    open();
+    key(Qt::Key_Return);
+    for (QWidget* link : view->findChildren<QWidget*>())
+        if (link->accessibleName() == QStringLiteral("Complete feature list"))
+            EXPECT_FALSE(link->isVisible());
+}
+
+TEST_F(OnboardingTest, picturesOfEveryPageInLightAndDark)
+{
+    open();
+    for (const char* name : {"onboarding-welcome", "onboarding-whats-new", "onboarding-setup"}) {
+        for (const bool dark : {false, true}) {
+            view->setPalette(dark ? QuilletTest::darkPalette() : QuilletTest::lightPalette());
+            QCoreApplication::processEvents();
+            QuilletTest::savePicture(*view, QString::fromLatin1(name) + (dark ? QStringLiteral("-dark") : QString()));
+        }
+        view->model().goOn();
+    }
+}
+
+} // namespace
