@@ -68,7 +68,6 @@ QList<JtSnippet*> SnippetImporter::importSnippets(JtCategory* target, const QStr
     debugLog(QStringLiteral("Starting import for ") + QString::number(paths.size()) + QStringLiteral(" files"));
     auto job = makeJob(target, importAsPlainText, context, {});
     job->sources = readSources(paths);
-    ++m_running;
     work(*job, 0);
     finish(*job);
     return job->report.snippets;
@@ -79,7 +78,6 @@ void SnippetImporter::startImport(JtCategory* target, const QStringList& paths, 
 {
     debugLog(QStringLiteral("Starting import for ") + QString::number(paths.size()) + QStringLiteral(" files"));
     auto job = makeJob(target, importAsPlainText, context, std::move(finished));
-    ++m_running;
     const QPointer<SnippetImporter> self = this;
     // Made here: a guard follows its object from the object's own thread.
     const Platform::Guard guard(this);
@@ -111,7 +109,6 @@ void SnippetImporter::importRecords(JtCategory* target, const QList<Platform::Pr
     rows.kind = ImportSource::Kind::Csv;
     rows.groups.append({std::nullopt, records});
     job->sources.append(rows);
-    ++m_running;
     scheduleStep(job);
 }
 
@@ -189,14 +186,12 @@ void SnippetImporter::save(Job& job)
 
 void SnippetImporter::finish(Job& job)
 {
-    --m_running;
     save(job);
     m_persistence.refreshCategories();
     if (!job.report.problems.isEmpty() || !job.report.droppedAbbreviations.isEmpty())
         LibraryViewModels::shared().reportImport(job.report);
     if (job.finished)
         job.finished(job.report);
-    emit importFinished();
 }
 
 } // namespace Quillet

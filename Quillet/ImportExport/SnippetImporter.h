@@ -39,10 +39,6 @@ public:
     // The reading of the sources: the file being read, then its place in the list.
     using Progress = std::function<void(const QString& path, int index, int count)>;
     void setProgress(Progress progress) { m_progress = std::move(progress); }
-    bool isImporting() const { return m_running > 0; }
-
-signals:
-    void importFinished();
 
 private:
     struct Job;
@@ -57,7 +53,6 @@ private:
 
     PersistenceController& m_persistence;
     Progress m_progress;
-    int m_running = 0;
 };
 
 } // namespace Quillet
