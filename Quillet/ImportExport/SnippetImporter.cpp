@@ -82,23 +82,40 @@ void SnippetImporter::startImport(JtCategory* target, const QStringList& paths, 
     // Made here: a guard follows its object from the object's own thread.
     const Platform::Guard guard(this);
     const Progress progress = m_progress;
-    Platform::Dispatch::global([self, guard, job, paths, progress] {
-        QList<ImportSource> sources;
-        for (qsizetype i = 0; i < paths.size(); ++i) {
-            if (progress) {
-                const QString path = paths.at(i);
-                Platform::Dispatch::mainAsync(guard, [progress, path, i, count = paths.size()] {
-                    progress(path, int(i), int(count));
-                });
+    offMain<QList<ImportSource>>(
+        guard,
+        [guard, paths, progress] {
+            QList<ImportSource> sources;
+            for (qsizetype i = 0; i < paths.size(); ++i) {
+                if (progress) {
+                    const QString path = paths.at(i);
+                    Platform::Dispatch::mainAsync(guard, [progress, path, i, count = paths.size()] {
+                        progress(path, int(i), int(count));
+                    });
+                }
+                sources.append(ImportSourceReader::read(paths.at(i)));
             }
-            sources.append(ImportSourceReader::read(paths.at(i)));
-        }
-        Platform::Dispatch::mainAsync(guard, [self, job, sources = std::move(sources)]() mutable {
+            return sources;
+        },
+        [self, job](QList<ImportSource> sources) {
             job->sources = std::move(sources);
             if (self)
                 self->scheduleStep(job);
         });
-    });
+}
+
+void SnippetImporter::readCsv(const QString& path, const QString& separator, Platform::Guard guard,
+                              std::function<void(CsvRead)> done)
+{
+    offMain<CsvRead>(
+        std::move(guard),
+        [path, separator]() -> CsvRead {
+            auto text = CsvDocument::readFile(path);
+            if (!text)
+                return CsvRead::failure(text.error());
+            return CsvDocument(text.value(), separator);
+        },
+        std::move(done));
 }
 
 void SnippetImporter::importRecords(JtCategory* target, const QList<Platform::PropertyList>& records,
