@@ -2,7 +2,6 @@
 // import: time, the process's peak memory, and the longest the main thread went without turning
 // its event loop (counter "longest_block_ms"; the steps aim at 15 ms).
 #include "Platform/PropertyList/PropertyList.h"
-#include "Quillet/ImportExport/CsvDocument.h"
 #include "Quillet/ImportExport/SnippetImporter.h"
 #include "Quillet/ImportExport/Windows/CsvImportOptionsModel.h"
 #include "Quillet/Library/JtCategory.h"
@@ -122,13 +121,21 @@ void importBenchmark(benchmark::State& state, Start&& start)
 void importCsv(benchmark::State& state)
 {
     const QByteArray text = csvText();
+    CsvImportOptionsModel model;
     importBenchmark(state, [&](QTemporaryDir& folder, SnippetImporter& importer, PersistenceController& controller,
                                JtCategory* all, SnippetImportService::Finished finished) {
-        // What the options window does on confirmation: read, parse and map the rows.
-        const QString path = writeFile(folder, QStringLiteral("rows.csv"), text);
-        const CsvDocument document(CsvDocument::readFile(path).value(), QStringLiteral(","));
-        importer.importRecords(all, CsvImportOptionsModel::recordsOf(document, true, 0, 1, 2), false,
-                               controller.managedObjectContext(), std::move(finished));
+        // What the options window does: the file read and parsed on a worker, the columns
+        // chosen when it is in, the rows mapped on confirmation.
+        model.setFiles({writeFile(folder, QStringLiteral("rows.csv"), text)});
+        model.setLoaded([&model, &importer, &controller, all, finished = std::move(finished)] {
+            model.setColumn(CsvImportOptionsModel::Field::title, 0);
+            model.setColumn(CsvImportOptionsModel::Field::abbreviation, 1);
+            model.setColumn(CsvImportOptionsModel::Field::text, 2);
+            if (!model.confirm())
+                qFatal("one file, one confirmation");
+            importer.importRecords(all, model.records(), false, controller.managedObjectContext(), finished);
+        });
+        model.load();
     });
 }
 BENCHMARK(importCsv)->Unit(benchmark::kMillisecond)->Iterations(1);

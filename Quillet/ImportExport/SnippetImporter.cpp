@@ -68,7 +68,6 @@ QList<JtSnippet*> SnippetImporter::importSnippets(JtCategory* target, const QStr
     debugLog(QStringLiteral("Starting import for ") + QString::number(paths.size()) + QStringLiteral(" files"));
     auto job = makeJob(target, importAsPlainText, context, {});
     job->sources = readSources(paths);
-    ++m_running;
     work(*job, 0);
     finish(*job);
     return job->report.snippets;
@@ -79,28 +78,44 @@ void SnippetImporter::startImport(JtCategory* target, const QStringList& paths, 
 {
     debugLog(QStringLiteral("Starting import for ") + QString::number(paths.size()) + QStringLiteral(" files"));
     auto job = makeJob(target, importAsPlainText, context, std::move(finished));
-    ++m_running;
     const QPointer<SnippetImporter> self = this;
     // Made here: a guard follows its object from the object's own thread.
     const Platform::Guard guard(this);
     const Progress progress = m_progress;
-    Platform::Dispatch::global([self, guard, job, paths, progress] {
-        QList<ImportSource> sources;
-        for (qsizetype i = 0; i < paths.size(); ++i) {
-            if (progress) {
-                const QString path = paths.at(i);
-                Platform::Dispatch::mainAsync(guard, [progress, path, i, count = paths.size()] {
-                    progress(path, int(i), int(count));
-                });
+    offMain<QList<ImportSource>>(
+        guard,
+        [guard, paths, progress] {
+            QList<ImportSource> sources;
+            for (qsizetype i = 0; i < paths.size(); ++i) {
+                if (progress) {
+                    const QString path = paths.at(i);
+                    Platform::Dispatch::mainAsync(guard, [progress, path, i, count = paths.size()] {
+                        progress(path, int(i), int(count));
+                    });
+                }
+                sources.append(ImportSourceReader::read(paths.at(i)));
             }
-            sources.append(ImportSourceReader::read(paths.at(i)));
-        }
-        Platform::Dispatch::mainAsync(guard, [self, job, sources = std::move(sources)]() mutable {
+            return sources;
+        },
+        [self, job](QList<ImportSource> sources) {
             job->sources = std::move(sources);
             if (self)
                 self->scheduleStep(job);
         });
-    });
+}
+
+void SnippetImporter::readCsv(const QString& path, const QString& separator, Platform::Guard guard,
+                              std::function<void(CsvRead)> done)
+{
+    offMain<CsvRead>(
+        std::move(guard),
+        [path, separator]() -> CsvRead {
+            auto text = CsvDocument::readFile(path);
+            if (!text)
+                return CsvRead::failure(text.error());
+            return CsvDocument(text.value(), separator);
+        },
+        std::move(done));
 }
 
 void SnippetImporter::importRecords(JtCategory* target, const QList<Platform::PropertyList>& records,
@@ -111,7 +126,6 @@ void SnippetImporter::importRecords(JtCategory* target, const QList<Platform::Pr
     rows.kind = ImportSource::Kind::Csv;
     rows.groups.append({std::nullopt, records});
     job->sources.append(rows);
-    ++m_running;
     scheduleStep(job);
 }
 
@@ -189,14 +203,12 @@ void SnippetImporter::save(Job& job)
 
 void SnippetImporter::finish(Job& job)
 {
-    --m_running;
     save(job);
     m_persistence.refreshCategories();
     if (!job.report.problems.isEmpty() || !job.report.droppedAbbreviations.isEmpty())
         LibraryViewModels::shared().reportImport(job.report);
     if (job.finished)
         job.finished(job.report);
-    emit importFinished();
 }
 
 } // namespace Quillet

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "CsvDocument.h"
 #include "ImportSourceReader.h"
+#include "Platform/Dispatch.h"
 #include "Quillet/Library/SnippetImportService.h"
 
 #include <QObject>
@@ -39,13 +41,24 @@ public:
     // The reading of the sources: the file being read, then its place in the list.
     using Progress = std::function<void(const QString& path, int index, int count)>;
     void setProgress(Progress progress) { m_progress = std::move(progress); }
-    bool isImporting() const { return m_running > 0; }
 
-signals:
-    void importFinished();
+    // Reads and parses a CSV file off the main thread; `done` gets the document, or why there is
+    // none, on the main thread while the guard lives.
+    using CsvRead = Platform::Outcome<CsvDocument>;
+    static void readCsv(const QString& path, const QString& separator, Platform::Guard guard,
+                        std::function<void(CsvRead)> done);
 
 private:
     struct Job;
+    // Every read of an import: `read` on a worker, its result to `done` on the main thread.
+    template <typename Result>
+    static void offMain(Platform::Guard guard, std::function<Result()> read, std::function<void(Result)> done)
+    {
+        Platform::Dispatch::global([guard, read = std::move(read), done = std::move(done)] {
+            auto result = std::make_shared<Result>(read());
+            Platform::Dispatch::mainAsync(guard, [done, result] { done(std::move(*result)); });
+        });
+    }
     static QList<ImportSource> readSources(const QStringList& paths);
     std::shared_ptr<Job> makeJob(JtCategory* target, bool importAsPlainText, Platform::ManagedObjectContext* context,
                                  Finished finished);
@@ -57,7 +70,6 @@ private:
 
     PersistenceController& m_persistence;
     Progress m_progress;
-    int m_running = 0;
 };
 
 } // namespace Quillet

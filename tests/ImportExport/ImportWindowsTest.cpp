@@ -38,6 +38,20 @@ protected:
         file.write(bytes);
         return file.fileName();
     }
+    // Lets the reads in flight finish and their results come in.
+    void settle()
+    {
+        for (int i = 0; i < 10; ++i) {
+            QThreadPool::globalInstance()->waitForDone();
+            clock->runDueSteps();
+            QCoreApplication::processEvents();
+        }
+    }
+    void load(CsvImportOptionsModel& model)
+    {
+        model.load();
+        settle();
+    }
     QStringList titles(const ImportSheetModel& model)
     {
         QStringList result;
@@ -83,7 +97,8 @@ TEST_F(ImportWindowsTest, csvColumnsGiveOneRecordPerRowAcrossSeveralFiles)
     const QString second = write("second.csv", "x;y\n1;2\n");
     CsvImportOptionsModel model;
     model.setFiles({first, second});
-    ASSERT_TRUE(model.load());
+    load(model);
+    ASSERT_FALSE(model.problem());
     EXPECT_EQ(model.columnTitles(), (QStringList{"Name", "Short", "Body"}));
     model.setColumn(Field::title, 0);
     model.setColumn(Field::abbreviation, 1);
@@ -93,6 +108,7 @@ TEST_F(ImportWindowsTest, csvColumnsGiveOneRecordPerRowAcrossSeveralFiles)
     EXPECT_EQ(model.fileName(), u"second.csv");
     EXPECT_EQ(model.column(Field::title), CsvImportOptionsModel::none);
     model.setSeparatorIndex(1);
+    settle();
     EXPECT_EQ(model.columnTitles(), (QStringList{"x", "y"}));
     model.setColumn(Field::text, 1);
     model.setHasHeaderRow(true);
@@ -113,13 +129,69 @@ TEST_F(ImportWindowsTest, csvColumnTitlesAreCutAndUnreadableFilesSaySo)
     const QString wide = write("wide.csv", QByteArray(20, 'a') + "," + QByteArray(21, 'b') + "\n");
     CsvImportOptionsModel model;
     model.setFiles({wide, files.filePath("gone.csv")});
-    ASSERT_TRUE(model.load());
+    load(model);
+    ASSERT_FALSE(model.problem());
     EXPECT_EQ(model.columnTitles(), (QStringList{QString(20, u'a'), QString(20, u'b') + "..."}));
     EXPECT_FALSE(model.confirm());
+    settle();
     EXPECT_TRUE(model.problem());
     EXPECT_TRUE(model.columnTitles().isEmpty());
     EXPECT_TRUE(model.confirm());
     EXPECT_EQ(model.records().size(), 0); // the header row of the first file is not data
+}
+
+TEST_F(ImportWindowsTest, csvWindowStaysUsableWhileReadingAndMayCloseBeforeTheReadIsIn)
+{
+    const QString rows = write("rows.csv", "a;b,c\n1;2,3\n");
+    auto* window = new CsvImportOptionsWindow;
+    window->model().setFiles({rows});
+    window->model().load();
+    window->refresh();
+    window->show();
+    const auto combos = window->findChildren<QComboBox*>();
+    const auto columns = [&] {
+        QList<QComboBox*> result;
+        for (QComboBox* combo : combos)
+            if (combo->accessibleName().endsWith(u"column"))
+                result.append(combo);
+        return result;
+    };
+    QPushButton* import = nullptr;
+    for (QAbstractButton* button : window->findChild<QDialogButtonBox*>()->buttons())
+        if (window->findChild<QDialogButtonBox*>()->buttonRole(button) == QDialogButtonBox::AcceptRole)
+            import = qobject_cast<QPushButton*>(button);
+    ASSERT_TRUE(import);
+    ASSERT_EQ(columns().size(), 3);
+    // Reading: the columns and Import wait, the separator can still be changed.
+    EXPECT_TRUE(window->model().isReading());
+    EXPECT_FALSE(import->isEnabled());
+    for (QComboBox* column : columns())
+        EXPECT_FALSE(column->isEnabled());
+    savePicture(*window, QStringLiteral("import-csv-reading"));
+    QComboBox* separator = combos.first();
+    ASSERT_EQ(separator->accessibleName(), u"Separator");
+    EXPECT_TRUE(separator->isEnabled());
+    separator->setCurrentIndex(1);
+    settle();
+    // Only the read for the separator now chosen is taken in.
+    EXPECT_FALSE(window->model().isReading());
+    EXPECT_TRUE(import->isEnabled());
+    EXPECT_EQ(window->model().columnTitles(), (QStringList{"a", "b,c"}));
+    EXPECT_EQ(columns().first()->count(), 3);
+
+    // Closed while reading and reused for another file: the old read is dropped.
+    const QString other = write("other.csv", "x,y,z\n");
+    window->model().setSeparatorIndex(0);
+    window->reject();
+    window->model().setFiles({other});
+    window->model().load();
+    settle();
+    EXPECT_EQ(window->model().columnTitles(), (QStringList{"x", "y", "z"}));
+    // Closed and gone while reading: the read finds nothing to fill.
+    window->model().load();
+    window->reject();
+    delete window;
+    settle();
 }
 
 TEST_F(ImportWindowsTest, theFlowImportsIntoTheChosenFolderAndThenTheCsvRows)

@@ -1,5 +1,7 @@
 #include "CsvImportOptionsModel.h"
 
+#include "Quillet/ImportExport/SnippetImporter.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 
@@ -18,6 +20,8 @@ void CsvImportOptionsModel::setFiles(const QStringList& paths)
     m_records.clear();
     m_document.reset();
     m_problem.reset();
+    m_reading = false;
+    ++m_generation;
 }
 
 QString CsvImportOptionsModel::fileName() const
@@ -42,21 +46,29 @@ QString CsvImportOptionsModel::separator() const
     return separators[m_separator];
 }
 
-bool CsvImportOptionsModel::load()
+void CsvImportOptionsModel::load()
 {
     m_document.reset();
     m_problem.reset();
     for (int& column : m_columns)
         column = none;
-    if (isFinished())
-        return false;
-    const auto text = CsvDocument::readFile(m_paths.at(m_index));
-    if (!text) {
-        m_problem = text.error();
-        return false;
-    }
-    m_document.emplace(text.value(), separator());
-    return true;
+    const int generation = ++m_generation;
+    m_reading = !isFinished();
+    if (!m_reading)
+        return;
+    const std::weak_ptr<int> alive = m_alive;
+    SnippetImporter::readCsv(m_paths.at(m_index), separator(), Platform::Guard([alive] { return !alive.expired(); }),
+                             [this, generation](SnippetImporter::CsvRead read) {
+                                 if (generation != m_generation)
+                                     return;
+                                 m_reading = false;
+                                 if (read)
+                                     m_document.emplace(std::move(read).value());
+                                 else
+                                     m_problem = read.error();
+                                 if (m_loaded)
+                                     m_loaded();
+                             });
 }
 
 QStringList CsvImportOptionsModel::columnTitles() const
@@ -82,6 +94,8 @@ bool CsvImportOptionsModel::confirm()
 {
     if (isFinished())
         return true;
+    if (m_reading)
+        return false;
     if (m_document)
         m_records.append(recordsOf(*m_document, m_hasHeader, m_columns[0], m_columns[1], m_columns[2]));
     ++m_index;

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace Quillet {
@@ -14,8 +16,13 @@ namespace Quillet {
 // The CSV options of an import: a queue of files, each read with the chosen separator, whose
 // columns give the title, abbreviation and text of its snippets. Each confirmed file adds its
 // records and moves on to the next; the records are handed over once the last is confirmed.
+// Files are read and parsed off the main thread; until a file is in, it has no columns.
 class CsvImportOptionsModel {
 public:
+    CsvImportOptionsModel() = default;
+    CsvImportOptionsModel(const CsvImportOptionsModel&) = delete;
+    CsvImportOptionsModel& operator=(const CsvImportOptionsModel&) = delete;
+
     enum class Field { title, abbreviation, text };
     static constexpr int none = -1;
     static constexpr int longestColumnTitle = 20;
@@ -35,15 +42,20 @@ public:
     void setHasHeaderRow(bool hasHeader) { m_hasHeader = hasHeader; }
     bool hasHeaderRow() const { return m_hasHeader; }
 
-    // Reads the current file; false with a problem when it cannot be read.
-    bool load();
+    // Starts reading the current file; the columns are none until it is in. A read that
+    // arrives after the model moved on to another file or separator is dropped.
+    void load();
+    bool isReading() const { return m_reading; }
+    // Called on the main thread when a read is in (with columns or a problem).
+    void setLoaded(std::function<void()> loaded) { m_loaded = std::move(loaded); }
     const std::optional<QString>& problem() const { return m_problem; }
     // The first row's cells, cut to 20 characters and "...".
     QStringList columnTitles() const;
     void setColumn(Field field, int column);
     int column(Field field) const;
 
-    // The current file's records, then the next file; true when it was the last.
+    // The current file's records, then the next file; true when it was the last. While the file
+    // is being read there is nothing to confirm: false, and the model stays.
     bool confirm();
     // The records of every confirmed file, in file order.
     const QList<Platform::PropertyList>& records() const { return m_records; }
@@ -54,6 +66,11 @@ public:
 
 private:
     QStringList m_paths;
+    // Reads in flight hold it weakly: a model that is gone takes nothing in.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    int m_generation = 0;
+    bool m_reading = false;
+    std::function<void()> m_loaded;
     int m_index = 0;
     int m_separator = 0;
     bool m_hasHeader = true;

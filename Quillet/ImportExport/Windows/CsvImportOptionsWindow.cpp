@@ -19,6 +19,7 @@ CsvImportOptionsWindow::CsvImportOptionsWindow(QWidget* parent) : QDialog(parent
     m_file = new QLabel(this);
     m_problem = new QLabel(this);
     m_problem->setWordWrap(true);
+    m_reading = new QLabel(this);
     m_separator = new QComboBox(this);
     m_separator->addItems({tr("Comma"), tr("Semicolon"), tr("Tab")});
     m_separator->setAccessibleName(tr("Separator"));
@@ -37,8 +38,8 @@ CsvImportOptionsWindow::CsvImportOptionsWindow(QWidget* parent) : QDialog(parent
                 [this, i](int index) { m_model.setColumn(Field(i), index - 1); });
     }
     m_buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
-    QPushButton* import = m_buttons->addButton(tr("Import"), QDialogButtonBox::AcceptRole);
-    import->setDefault(true);
+    m_import = m_buttons->addButton(tr("Import"), QDialogButtonBox::AcceptRole);
+    m_import->setDefault(true);
     connect(m_buttons, &QDialogButtonBox::accepted, this, &CsvImportOptionsWindow::confirm);
     connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_separator, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -49,8 +50,15 @@ CsvImportOptionsWindow::CsvImportOptionsWindow(QWidget* parent) : QDialog(parent
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_file);
     layout->addWidget(m_problem);
+    layout->addWidget(m_reading);
     layout->addLayout(form);
     layout->addWidget(m_buttons);
+    // The model lives as long as the window, so a read that comes in finds both.
+    m_model.setLoaded([this] {
+        refresh();
+        emit loaded();
+    });
+    refresh();
 }
 
 void CsvImportOptionsWindow::refresh()
@@ -60,6 +68,12 @@ void CsvImportOptionsWindow::refresh()
                         : m_model.fileName());
     m_problem->setText(m_model.problem().value_or(QString()));
     m_problem->setVisible(m_model.problem().has_value());
+    const bool reading = m_model.isReading();
+    m_reading->setText(reading ? tr("Reading “%1”…").arg(m_model.fileName()) : QString());
+    m_reading->setVisible(reading);
+    for (QComboBox* column : m_columns)
+        column->setEnabled(!reading);
+    m_import->setEnabled(!reading);
     fillColumns();
 }
 

@@ -8,10 +8,12 @@ class QCheckBox;
 class QComboBox;
 class QDialogButtonBox;
 class QLabel;
+class QPushButton;
 
 namespace Quillet {
 
-// Asks which columns of each CSV file hold the title, abbreviation and text.
+// Asks which columns of each CSV file hold the title, abbreviation and text. While a file is
+// being read its columns and the Import button are disabled and say so.
 class CsvImportOptionsWindow final : public QDialog {
     Q_OBJECT
 public:
@@ -22,6 +24,8 @@ public:
 signals:
     // Every file is confirmed: the model's records are ready.
     void recordsReady();
+    // A file's read is in and shown.
+    void loaded();
 
 private:
     void fillColumns();
@@ -30,10 +34,12 @@ private:
     CsvImportOptionsModel m_model;
     QLabel* m_file = nullptr;
     QLabel* m_problem = nullptr;
+    QLabel* m_reading = nullptr;
     QComboBox* m_separator = nullptr;
     QCheckBox* m_header = nullptr;
     QComboBox* m_columns[3] = {};
     QDialogButtonBox* m_buttons = nullptr;
+    QPushButton* m_import = nullptr;
 };
 
 } // namespace Quillet

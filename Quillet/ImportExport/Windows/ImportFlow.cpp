@@ -12,6 +12,8 @@
 
 #include <QMessageBox>
 
+#include <utility>
+
 namespace Quillet {
 
 ImportFlow::ImportFlow(PersistenceController& persistence, SnippetImporter& importer,
@@ -50,6 +52,12 @@ CsvImportOptionsWindow& ImportFlow::csvWindow()
     if (!m_csv) {
         m_csv = new CsvImportOptionsWindow(nullptr);
         connect(m_csv, &CsvImportOptionsWindow::recordsReady, this, &ImportFlow::importCsvRecords);
+        connect(m_csv, &CsvImportOptionsWindow::loaded, this, [this] {
+            if (!std::exchange(m_csvWaiting, false))
+                return;
+            progressWindow().hide();
+            present(*m_csv);
+        });
     }
     return *m_csv;
 }
@@ -104,7 +112,10 @@ void ImportFlow::finished(JtCategory* target, bool importAsPlainText, const Snip
     window.model().setFiles(report.csvFiles);
     window.model().load();
     window.refresh();
-    present(window);
+    progressWindow().model().setFile(report.csvFiles.first(), 0, int(report.csvFiles.size()));
+    progressWindow().refresh();
+    present(progressWindow());
+    m_csvWaiting = true;
 }
 
 void ImportFlow::present(QWidget& window)

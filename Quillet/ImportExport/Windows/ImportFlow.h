@@ -52,6 +52,8 @@ private:
     QPointer<ImportProgressWindow> m_progress;
     QPointer<JtCategory> m_csvTarget;
     bool m_csvPlainText = false;
+    // The CSV window comes up once its first file is read; the progress window shows it until then.
+    bool m_csvWaiting = false;
 };
 
 } // namespace Quillet
