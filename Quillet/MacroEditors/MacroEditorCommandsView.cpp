@@ -82,6 +82,9 @@ LabeledMacroEditorCommandsView::LabeledMacroEditorCommandsView(LabeledMacroEdito
         MacroEditorCommands::saveLabeled(m_editor, MacroEditorCommands::labeledSaveDecision(m_editor));
     });
     connect(&editor, &MacroEditorModel::changed, this, &LabeledMacroEditorCommandsView::refresh);
+    // "Replace with" depends on the section the editor sits in.
+    connect(&editor.services().navigation, &NavigationModel::selectedCategoryChanged, this,
+            &LabeledMacroEditorCommandsView::refresh);
     refresh();
 }
 

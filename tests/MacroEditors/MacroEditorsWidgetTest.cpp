@@ -168,6 +168,19 @@ TEST_F(MacroEditorsWidgetTest, returnInTheSheetKeepsTheEditOpen)
     EXPECT_EQ(s->plainText(), QStringLiteral("%textfield:name=Name:default=:textfield%"));
 }
 
+TEST_F(MacroEditorsWidgetTest, replaceWithIsLeftOutOnceTheLabeledMacrosSectionIsChosen)
+{
+    titled(QStringLiteral("Other"), QStringLiteral("%textfield:name=city:default=:textfield%"));
+    JtSnippet* s = snippet(QStringLiteral("%textfield:name=city:default=:textfield%"));
+    navigation->setSelectedCategory(controller->fetchOrCreateCategory(CategoryType::AllSnippets));
+    auto frame = openFrame(s);
+    auto& view = static_cast<TextFieldMacroEditorView&>(*frame->editor());
+    QToolButton* replaceWith = view.commands()->replaceWithButton();
+    EXPECT_TRUE(replaceWith->isVisibleTo(frame.get()));
+    navigation->setSelectedCategory(controller->fetchOrCreateCategory(CategoryType::Macros));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !replaceWith->isVisibleTo(frame.get()); }, 2000));
+}
+
 TEST_F(MacroEditorsWidgetTest, theFrameShowsTheTypeOrExplainsAndKeepsTheEditorForTheSameType)
 {
     MacroEditorBaseView frame(services());
