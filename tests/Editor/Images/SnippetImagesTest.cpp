@@ -326,7 +326,7 @@ TEST_F(ImageSnippet, aGifAnimatesAndOtherPicturesStandStill)
     QSignalSpy frames(gif, &SnippetImagePicture::frameChanged);
     QList<int> seen;
     QObject::connect(gif->movie(), &QMovie::frameChanged, [&seen](int frame) { seen.append(frame); });
-    QTRY_VERIFY_WITH_TIMEOUT(seen.count(0) >= 1 && seen.count(1) >= 2, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return seen.count(0) >= 1 && seen.count(1) >= 2; }, 5000));
     EXPECT_GE(frames.count(), 3);
 }
 
@@ -377,7 +377,8 @@ TEST_F(ImageSnippet, aGifTooLargeToPlayShowsItsFirstFrameAndALargeOneDecodesFram
     EXPECT_EQ(large->movie()->cacheMode(), QMovie::CacheNone);
     QList<int> seen;
     QObject::connect(large->movie(), &QMovie::frameChanged, [&seen](int frame) { seen.append(frame); });
-    QTRY_VERIFY_WITH_TIMEOUT(seen.count(4) >= 1 && seen.count(0) >= 1 && seen.lastIndexOf(0) > seen.indexOf(4), 10000);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return seen.count(4) >= 1 && seen.count(0) >= 1 && seen.lastIndexOf(0) > seen.indexOf(4); }, 10000));
 }
 
 TEST_F(ImageSnippet, handedOutFilesAreWrittenOncePrivatelyAndGoAway)

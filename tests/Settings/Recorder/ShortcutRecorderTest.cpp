@@ -258,7 +258,7 @@ TEST_F(ShortcutViewTest, aRefusedChordIsExplainedInAnAlertAndRecordingGoesOn)
     EXPECT_EQ(alert->icon(), QMessageBox::Critical);
     EXPECT_TRUE(view.recorder()->isRecording());
     alert->buttons().first()->click();
-    QTRY_VERIFY(!view.recorder()->refusalAlert());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.recorder()->refusalAlert(); }));
     EXPECT_TRUE(view.recorder()->isRecording());
     EXPECT_FALSE(view.value());
 }
