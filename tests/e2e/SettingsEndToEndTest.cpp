@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -161,9 +162,17 @@ protected:
             },
             std::chrono::seconds(20));
     }
+    // Read from the file itself: QSettings keeps a cache per file in this process and may answer
+    // from an earlier read.
     bool storedAbbreviationsEnabled() const
     {
-        return QSettings(groupConf, QSettings::IniFormat).value(QStringLiteral("AbbreviationsEnabled")).toBool();
+        QFile file(groupConf);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        for (const QByteArray& line : file.readAll().split('\n'))
+            if (line.trimmed().startsWith("AbbreviationsEnabled="))
+                return line.trimmed().mid(int(qstrlen("AbbreviationsEnabled="))) == "true";
+        return false;
     }
 
     // A click on the tray icon opens the snippet menu; Down marks its first row ("Snippet
