@@ -101,6 +101,11 @@ QLabel* appIconLabel(int side, QWidget* parent)
     label->setPixmap(pixmap);
     label->setFixedSize(side, side);
     label->setAccessibleName(QCoreApplication::translate("OnboardingView", "Quillet icon"));
+    label->setObjectName(QStringLiteral("appIcon"));
+    // The page transition hides the icon while a copy glides; the page must not shift meanwhile.
+    QSizePolicy policy = label->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    label->setSizePolicy(policy);
     return label;
 }
 

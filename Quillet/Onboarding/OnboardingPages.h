@@ -15,7 +15,7 @@ namespace Quillet {
 
 class SettingsController;
 
-// The program's icon, drawn sharp at any size and screen scale.
+// The program's icon, drawn sharp at any size and screen scale; named "appIcon" on every page.
 QLabel* appIconLabel(int side, QWidget* parent);
 
 // Addresses of the program's web pages; an empty one hides its link.

@@ -9,6 +9,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QParallelAnimationGroup>
+#include <QPointer>
 #include <QTest>
 
 using namespace Quillet;
@@ -229,7 +233,81 @@ TEST_F(OnboardingTest, picturesOfEveryPageInLightAndDark)
             QuilletTest::savePicture(*view, QString::fromLatin1(name) + (dark ? QStringLiteral("-dark") : QString()));
         }
         view->model().goOn();
+        view->finishTransition();
     }
+}
+
+// The effect's opacity on a page, 1 when it has none.
+qreal opacityOf(QWidget* page)
+{
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(page->graphicsEffect());
+    return effect ? effect->opacity() : 1.0;
+}
+
+TEST_F(OnboardingTest, pagesCrossFadeWhileTheIconGlidesAndTheEndLeavesNothingHalfDone)
+{
+    open();
+    for (const bool forward : {true, true, false}) {
+        SCOPED_TRACE(forward);
+        QPointer<QWidget> from = view->currentPage();
+        forward ? key(Qt::Key_Return) : key(Qt::Key_Escape);
+        QWidget* to = view->currentPage();
+        ASSERT_NE(to, from.data()); // the new page is current at once
+        QParallelAnimationGroup* transition = view->transition();
+        ASSERT_TRUE(transition);
+        transition->pause(); // the test drives the clock
+        const int duration = transition->duration();
+        auto* icon = to->findChild<QLabel*>(QStringLiteral("appIcon"));
+        ASSERT_TRUE(icon && view->iconCopy());
+        EXPECT_FALSE(icon->isVisible());
+        const QRect start = view->iconCopy()->geometry();
+        const QRect target(icon->mapTo(view.get(), QPoint()), icon->size());
+        EXPECT_NE(start, target);
+        transition->setCurrentTime(duration / 2);
+        EXPECT_GT(opacityOf(from), 0.1);
+        EXPECT_LT(opacityOf(from), 0.9);
+        EXPECT_GT(opacityOf(to), 0.1);
+        EXPECT_LT(opacityOf(to), 0.9);
+        const QRect middle = view->iconCopy()->geometry();
+        EXPECT_NE(middle, start);
+        EXPECT_NE(middle, target);
+        transition->setCurrentTime(duration - 1);
+        EXPECT_NEAR(opacityOf(from), 0.0, 0.01);
+        EXPECT_NEAR(opacityOf(to), 1.0, 0.01);
+        EXPECT_LE((view->iconCopy()->geometry().topLeft() - target.topLeft()).manhattanLength(), 2);
+        EXPECT_LE(std::abs(view->iconCopy()->width() - target.width()), 2);
+        transition->setCurrentTime(duration);
+        EXPECT_FALSE(view->transition());
+        EXPECT_FALSE(view->iconCopy());
+        EXPECT_FALSE(from); // the page left is gone, not kept faded out
+        EXPECT_EQ(opacityOf(to), 1.0);
+        EXPECT_TRUE(icon->isVisible());
+        EXPECT_EQ(QRect(icon->mapTo(view.get(), QPoint()), icon->size()), target);
+    }
+}
+
+TEST_F(OnboardingTest, aSecondPressOrClosingMidTransitionFinishesTheRunningOne)
+{
+    open();
+    key(Qt::Key_Return);
+    QPointer<QWidget> whatsNew = view->currentPage();
+    QPointer<QParallelAnimationGroup> first = view->transition();
+    ASSERT_TRUE(first);
+    first->pause();
+    key(Qt::Key_Return); // Return follows the page at once, animation or not
+    EXPECT_EQ(page(), QStringLiteral("setup"));
+    EXPECT_EQ(opacityOf(whatsNew), 1.0); // its fade-in was completed before it fades out
+    EXPECT_EQ(view->findChildren<OnboardingSetupView*>().size(), 1);
+    EXPECT_EQ(view->findChildren<WelcomeView*>().size(), 0);
+    ASSERT_TRUE(view->transition());
+    view->transition()->pause();
+    view->close();
+    EXPECT_FALSE(view->transition());
+    EXPECT_FALSE(whatsNew);
+    EXPECT_FALSE(view->iconCopy());
+    EXPECT_EQ(opacityOf(view->currentPage()), 1.0);
+    for (QLabel* label : view->findChildren<QLabel*>(QStringLiteral("appIcon")))
+        EXPECT_FALSE(label->isHidden());
 }
 
 } // namespace
