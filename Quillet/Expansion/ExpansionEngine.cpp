@@ -52,10 +52,8 @@ void ExpansionEngine::createKeyboardMonitor()
         m_library->prepareInBackground(m_container);
     else
         m_library->prepare();
-    // Loading a player costs the main thread a tenth of a second; before the keys are
-    // watched, not in the middle of the first expansion.
-    if (m_sounds && m_settings.playSound())
-        m_sounds->player();
+    // No player at launch: its media back end keeps about 24 MB resident for the whole run,
+    // so it is loaded by the first sound (a tenth of a second, once).
     m_monitor = std::make_unique<AbbreviationsMonitor>(m_keyboard, *m_library, *m_paste, m_settings,
                                                        *m_accessibility);
     m_sideEffects = std::make_unique<ExpansionSideEffects>(*m_monitor, *m_accessibility, m_sounds.get());

@@ -3,8 +3,10 @@
 #include "Platform/Input/FakeKeyboardService.h"
 #include "Platform/Notifications/FakeNotifier.h"
 #include "Platform/Pasteboard/FakePasteboard.h"
+#include "Platform/Sound/FakeSoundService.h"
 #include "Quillet/App/DataRepairs.h"
 #include "Quillet/Expansion/ExpansionEngine.h"
+#include "Quillet/Expansion/SoundManager.h"
 #include "Quillet/App/LaunchSequence.h"
 #include "Quillet/Navigation/NavigationModel.h"
 #include "Quillet/Library/AppSetup.h"
@@ -80,6 +82,32 @@ TEST_F(ProgramLaunchStepsTest, theLaunchPreparesTheLibraryLogsTheSystemAndStarts
         EXPECT_EQ(settings->abbreviationsEnabled(), trusted);
         EXPECT_EQ(settings->autoPasteIsEnabled(), trusted);
     }
+}
+
+// A player keeps its media back end resident for the whole run: a launch with sounds on
+// loads none, the first sound does.
+TEST_F(ProgramLaunchStepsTest, theLaunchLoadsNoSoundPlayerUntilTheFirstSound)
+{
+    settings->storeAbbreviationsEnabled(true);
+    settings->setPlaySound(true);
+    Platform::FakeKeyboardService keyboard;
+    keyboard.setAvailability({true, {}});
+    Platform::FakePasteboard pasteboard;
+    Platform::FakeNotifier notifier;
+    Platform::FakeSoundService sounds;
+    ExpansionEngine expansion(keyboard, pasteboard, notifier, *settings, context, nullptr, nullptr, nullptr,
+                              nullptr, &sounds);
+    ProgramLaunchSteps steps({*settings, *controller, appSetup.get(), &expansion, repairs.get(), navigation.get()},
+                             {[] {}, [] {}});
+    QuilletTest::StderrCapture capture;
+    LaunchSequence(steps).didFinishLaunching();
+    clock->advance(0.1);
+    ASSERT_TRUE(keyboard.isWatching());
+    EXPECT_EQ(sounds.loads(), 0);
+
+    expansion.sounds()->playExpansionSound();
+    EXPECT_EQ(sounds.loads(), 1);
+    EXPECT_EQ(sounds.played().size(), 1);
 }
 
 TEST_F(ProgramLaunchStepsTest, aStoredFolderShortcutIsTakenOnceAtLaunch)

@@ -280,10 +280,10 @@ TEST_F(TrayEndToEndTest, theTrayIconTheMenuShortcutsAndAPickPastedIntoAnotherApp
     EXPECT_TRUE(clipboardBecomes(before));
 }
 
-// The chosen sound is loaded before the keys are watched (a missing one gives way to Tap) and
-// played at each expansion; the server's audio output is made to be missing, which the program
-// logs at the first sound it plays.
-TEST_F(TrayEndToEndTest, theChosenSoundIsLoadedAtLaunchAndPlayedAtAnExpansion)
+// The chosen sound is loaded at the first expansion, not at launch (a missing one gives way to
+// Tap), and played; the server's audio output is made to be missing, which the program logs at
+// the first sound it plays.
+TEST_F(TrayEndToEndTest, theChosenSoundIsLoadedAtTheFirstExpansionAndPlayed)
 {
     Platform::Defaults conf(folder.filePath(QStringLiteral("home/config/Quillet/Quillet.conf")));
     conf.setString(QStringLiteral("SnippetSound"), QStringLiteral("Custom"));
@@ -291,12 +291,13 @@ TEST_F(TrayEndToEndTest, theChosenSoundIsLoadedAtLaunchAndPlayedAtAnExpansion)
     environment.insert(QStringLiteral("PULSE_SERVER"), folder.filePath(QStringLiteral("no-sound-server")));
     quillet = start(QUILLET_BINARY, QProcess::MergedChannels);
     ASSERT_TRUE(quillet->waitForLine("Adding eventTap"));
-    EXPECT_TRUE(quillet->waitForLine("set back to default Tap sound"));
+    EXPECT_FALSE(quillet->lines.join('\n').contains("set back to default Tap sound"));
     widget = start(QUILLET_TEXT_WIDGET_HELPER, QProcess::ForwardedErrorChannel);
     ASSERT_TRUE(widget->waitForLine("ready"));
 
     ASSERT_NO_FATAL_FAILURE(chooseGreeting(kK));
     ASSERT_TRUE(waitForWidgetText(QStringLiteral("Hello from Alpha"))) << widget->lastText().toStdString();
+    EXPECT_TRUE(quillet->waitForLine("set back to default Tap sound"));
     EXPECT_TRUE(quillet->waitForLine("there is no audio output"));
 }
 
