@@ -5,6 +5,7 @@
 #include "Quillet/Editor/Text/JtSnippetEditorTextView.h"
 #include "Quillet/Preferences/SettingsController.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
@@ -16,6 +17,16 @@ namespace Quillet {
 namespace {
 
 constexpr double activationCheckDelay = 0.2;
+
+// A sheet open over the window (active or still being shown) takes the keyboard in its place;
+// activating the window behind it would leave the sheet without keys.
+bool hasOpenSheet(const QWidget* window)
+{
+    for (const QWidget* w = QApplication::activeModalWidget(); w; w = w->parentWidget())
+        if (w == window)
+            return true;
+    return false;
+}
 
 } // namespace
 
@@ -134,7 +145,7 @@ void WindowsAndViewsManager::bringToFront(QWidget* window)
     }
     // A window manager may still refuse the request; the window then comes forward directly.
     Platform::Dispatch::mainAfter(activationCheckDelay, window, [window] {
-        if (window->isVisible() && !window->isActiveWindow()) {
+        if (window->isVisible() && !window->isActiveWindow() && !hasOpenSheet(window)) {
             window->raise();
             window->activateWindow();
         }

@@ -1583,6 +1583,39 @@ TEST_F(EditorEndToEndTest, aTextFieldInsertedAndNamedInItsEditorIsAskedForWhenTh
 // A choice made in its editor: Insert Macro puts an options macro into the snippet and opens
 // its editor; the two options renamed there are both offered by the fill-in form when the
 // abbreviation is typed in another application.
+// The editor window checks shortly after it was brought forward that it got the keyboard; a
+// sheet opened over it within that time must keep the keyboard.
+TEST_F(EditorEndToEndTest, aSheetOpenedAtOnceKeepsTheKeyboard)
+{
+    installLibrary([this](Quillet::PersistenceController& controller) {
+        Quillet::JtCategory* work = folderIn(controller, QStringLiteral("Work"), 0);
+        folderUuid = work->uuid().value_or(QString());
+        Quillet::JtSnippet* order = snippetIn(work, QStringLiteral("Order"), QStringLiteral("Size "));
+        snippetUuid = order->uuid();
+        lastSelectedFolder = folderUuid;
+        lastSelectedSnippets = {snippetUuid};
+    });
+    startQuillet();
+    ASSERT_TRUE(quillet->waitForLine("Adding eventTap"));
+    const std::optional<ScreenRect> editor = openEditorWithTheCaretAtTheTextsEnd();
+    ASSERT_TRUE(editor);
+    fixture->press(kControl);
+    fixture->tap(kThree);
+    fixture->release(kControl);
+    const std::optional<ScreenRect> sheet = windowAppearing("Macro Editor");
+    ASSERT_TRUE(sheet) << "no macro editor";
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*sheet); })) << "the sheet has no keyboard";
+    EXPECT_FALSE(XvfbServer::waitFor([&] { return !focusIsIn(*sheet); }, std::chrono::seconds(1)))
+        << "the editor window took the keyboard back from its sheet";
+    type(QStringLiteral("size"));
+    fixture->press(kControl);
+    fixture->tap(kReturn);
+    fixture->release(kControl);
+    EXPECT_TRUE(storedTextBecomes(QStringLiteral("Size %options:name=size:default=0:name0=option 1:name1=option 2:options%"),
+                                  std::chrono::seconds(10)))
+        << storedText(store, snippetUuid).value_or(QStringLiteral("<none>")).toStdString();
+}
+
 TEST_F(EditorEndToEndTest, aChoiceMadeInItsEditorOffersBothOptionsWhenTheSnippetExpands)
 {
     installLibrary([this](Quillet::PersistenceController& controller) {
