@@ -81,7 +81,9 @@ void deleteLocalData(PersistenceController& persistence, QuitController& quit, Q
     const QString title = QObject::tr("Delete local data");
     LocalDataBackup backup(
         {persistence, Platform::Paths::storeFile(), QStandardPaths::writableLocation(QStandardPaths::DesktopLocation),
-         [] { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier); },
+         // Alt+click is often the window manager's, and menus give Alt+Return no meaning:
+         // Shift, which both a click and Return keep, stands in as well.
+         [] { return bool(QGuiApplication::queryKeyboardModifiers() & (Qt::AltModifier | Qt::ShiftModifier)); },
          [window, title](const QString& destination) {
              return QMessageBox::warning(window, title,
                                          QObject::tr("Move the library to “%1” and quit? The next start begins "
