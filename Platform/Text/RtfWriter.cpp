@@ -477,8 +477,9 @@ QSizeF RtfWriter::displaySize(const TextAttachment& attachment)
     QByteArray contents = attachment.contents();
     QBuffer buffer(&contents);
     QImageReader reader(&buffer);
+    // A size with an empty side reads back as no size; write none, so the bytes stay the same.
     const QSize pixels = reader.size();
-    return pixels.isValid() ? QSizeF(pixels) : QSizeF(0, 0);
+    return pixels.isEmpty() ? QSizeF(0, 0) : QSizeF(pixels);
 }
 
 } // namespace Platform
