@@ -28,6 +28,19 @@ bool hasOpenSheet(const QWidget* window)
     return false;
 }
 
+// A late activation of a window behind its open sheet (the window manager answering an earlier
+// request) would leave the sheet without keys: they go back to the sheet.
+void giveTheKeyboardToItsSheet(QWidget* window)
+{
+    QWidget* sheet = QApplication::activeModalWidget();
+    if (!window || !sheet || sheet == window || !sheet->isVisible() || !hasOpenSheet(window))
+        return;
+    Platform::Dispatch::mainAsync(sheet, [sheet] {
+        if (sheet->isVisible() && !sheet->isActiveWindow())
+            sheet->activateWindow();
+    });
+}
+
 } // namespace
 
 WindowsAndViewsManager::WindowsAndViewsManager(SettingsController& settings, QObject* parent)
@@ -174,6 +187,8 @@ bool WindowsAndViewsManager::eventFilter(QObject* watched, QEvent* event)
             handleWindowWillClose(appkitEditorWindow());
         else if (event->type() == QEvent::Show)
             emit editorWindowShown();
+        else if (event->type() == QEvent::WindowActivate)
+            giveTheKeyboardToItsSheet(appkitEditorWindow());
     }
     return QObject::eventFilter(watched, event);
 }
