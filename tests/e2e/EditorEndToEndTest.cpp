@@ -339,6 +339,38 @@ protected:
         }
         return editor;
     }
+    // One snippet in the folder Work, selected as last time's, for a test of its macro editors.
+    void installOneSnippetInWork(const QString& title, const QString& text, const QString& abbreviation = {})
+    {
+        installLibrary([&, this](Quillet::PersistenceController& controller) {
+            Quillet::JtCategory* work = folderIn(controller, QStringLiteral("Work"), 0);
+            folderUuid = work->uuid().value_or(QString());
+            Quillet::JtSnippet* snippet = snippetIn(work, title, text);
+            if (!abbreviation.isEmpty())
+                snippet->setAbbreviation(abbreviation);
+            snippetUuid = snippet->uuid();
+            lastSelectedFolder = folderUuid;
+            lastSelectedSnippets = {snippetUuid};
+        });
+    }
+    // Ctrl+digit inserts that entry of the Insert Macro menu at the caret; the new macro's editor
+    // opens over the window and has the keys. None (after a failed check) when it does not come.
+    std::optional<ScreenRect> insertMacroAndWaitForItsEditor(unsigned digit)
+    {
+        fixture->press(kControl);
+        fixture->tap(digit);
+        fixture->release(kControl);
+        const std::optional<ScreenRect> sheet = windowAppearing("Macro Editor");
+        if (!sheet) {
+            ADD_FAILURE() << "no macro editor";
+            return std::nullopt;
+        }
+        if (!XvfbServer::waitFor([&] { return focusIsIn(*sheet); })) {
+            ADD_FAILURE() << "the sheet has no keyboard";
+            return std::nullopt;
+        }
+        return sheet;
+    }
     // Alt+F4 closes the editor (the program goes back to the tray), then the menu quits it.
     void closeTheEditorAndQuit(const ScreenRect& editor)
     {
@@ -1525,27 +1557,15 @@ TEST_F(EditorEndToEndTest, afterACrashTheNextStartAsksAndSendSavesTheReportWithT
 // the abbreviation is typed in another application.
 TEST_F(EditorEndToEndTest, aTextFieldInsertedAndNamedInItsEditorIsAskedForWhenTheSnippetExpands)
 {
-    installLibrary([this](Quillet::PersistenceController& controller) {
-        Quillet::JtCategory* work = folderIn(controller, QStringLiteral("Work"), 0);
-        folderUuid = work->uuid().value_or(QString());
-        Quillet::JtSnippet* greeting = snippetIn(work, QStringLiteral("Greeting"), QStringLiteral("Hello "));
-        greeting->setAbbreviation(QStringLiteral("xhlo"));
-        snippetUuid = greeting->uuid();
-        lastSelectedFolder = folderUuid;
-        lastSelectedSnippets = {snippetUuid};
-    });
+    installOneSnippetInWork(QStringLiteral("Greeting"), QStringLiteral("Hello "), QStringLiteral("xhlo"));
     startQuillet();
     ASSERT_TRUE(quillet->waitForLine("Adding eventTap"));
     const std::optional<ScreenRect> editor = openEditorWithTheCaretAtTheTextsEnd();
     ASSERT_TRUE(editor);
 
-    // Ctrl+2 is the menu's Text entry; the editor of the new field opens over the window.
-    fixture->press(kControl);
-    fixture->tap(kTwo);
-    fixture->release(kControl);
-    const std::optional<ScreenRect> sheet = windowAppearing("Macro Editor");
-    ASSERT_TRUE(sheet) << "no macro editor";
-    ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*sheet); })) << "the sheet has no keyboard";
+    // Ctrl+2 is the menu's Text entry; the editor of the new field.
+    const std::optional<ScreenRect> sheet = insertMacroAndWaitForItsEditor(kTwo);
+    ASSERT_TRUE(sheet);
     // The label field has the keyboard; Tab goes on to the default text; Ctrl+Return saves.
     type(QStringLiteral("city"));
     fixture->tap(kTab);
@@ -1587,24 +1607,13 @@ TEST_F(EditorEndToEndTest, aTextFieldInsertedAndNamedInItsEditorIsAskedForWhenTh
 // sheet opened over it within that time must keep the keyboard.
 TEST_F(EditorEndToEndTest, aSheetOpenedAtOnceKeepsTheKeyboard)
 {
-    installLibrary([this](Quillet::PersistenceController& controller) {
-        Quillet::JtCategory* work = folderIn(controller, QStringLiteral("Work"), 0);
-        folderUuid = work->uuid().value_or(QString());
-        Quillet::JtSnippet* order = snippetIn(work, QStringLiteral("Order"), QStringLiteral("Size "));
-        snippetUuid = order->uuid();
-        lastSelectedFolder = folderUuid;
-        lastSelectedSnippets = {snippetUuid};
-    });
+    installOneSnippetInWork(QStringLiteral("Order"), QStringLiteral("Size "));
     startQuillet();
     ASSERT_TRUE(quillet->waitForLine("Adding eventTap"));
     const std::optional<ScreenRect> editor = openEditorWithTheCaretAtTheTextsEnd();
     ASSERT_TRUE(editor);
-    fixture->press(kControl);
-    fixture->tap(kThree);
-    fixture->release(kControl);
-    const std::optional<ScreenRect> sheet = windowAppearing("Macro Editor");
-    ASSERT_TRUE(sheet) << "no macro editor";
-    ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*sheet); })) << "the sheet has no keyboard";
+    const std::optional<ScreenRect> sheet = insertMacroAndWaitForItsEditor(kThree);
+    ASSERT_TRUE(sheet);
     // The window manager may still answer an earlier activation of the window behind; the keys
     // then come back to the sheet at once.
     XvfbServer::waitFor([&] { return !focusIsIn(*sheet); }, std::chrono::seconds(1));
@@ -1621,27 +1630,15 @@ TEST_F(EditorEndToEndTest, aSheetOpenedAtOnceKeepsTheKeyboard)
 
 TEST_F(EditorEndToEndTest, aChoiceMadeInItsEditorOffersBothOptionsWhenTheSnippetExpands)
 {
-    installLibrary([this](Quillet::PersistenceController& controller) {
-        Quillet::JtCategory* work = folderIn(controller, QStringLiteral("Work"), 0);
-        folderUuid = work->uuid().value_or(QString());
-        Quillet::JtSnippet* order = snippetIn(work, QStringLiteral("Order"), QStringLiteral("Size "));
-        order->setAbbreviation(QStringLiteral("xsz"));
-        snippetUuid = order->uuid();
-        lastSelectedFolder = folderUuid;
-        lastSelectedSnippets = {snippetUuid};
-    });
+    installOneSnippetInWork(QStringLiteral("Order"), QStringLiteral("Size "), QStringLiteral("xsz"));
     startQuillet();
     ASSERT_TRUE(quillet->waitForLine("Adding eventTap"));
     const std::optional<ScreenRect> editor = openEditorWithTheCaretAtTheTextsEnd();
     ASSERT_TRUE(editor);
 
     // Ctrl+3 is the menu's Options entry.
-    fixture->press(kControl);
-    fixture->tap(kThree);
-    fixture->release(kControl);
-    const std::optional<ScreenRect> sheet = windowAppearing("Macro Editor");
-    ASSERT_TRUE(sheet) << "no macro editor";
-    ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*sheet); })) << "the sheet has no keyboard";
+    const std::optional<ScreenRect> sheet = insertMacroAndWaitForItsEditor(kThree);
+    ASSERT_TRUE(sheet);
     // The label field has the keyboard; Tab passes Multiple Choice and reaches the options.
     // Each option is chosen in the list and retyped in the editor under it; Shift+Tab goes back.
     type(QStringLiteral("size"));
