@@ -373,6 +373,9 @@ void MirrorSession::finish(const Report& report)
 
 void MirrorSession::addError(const QString& message)
 {
+    // A folder that stays unreadable is told once, not at every rescan.
+    if (!m_status.errors.isEmpty() && m_status.errors.last() == message)
+        return;
     // Problems name files and lines, never what a snippet holds.
     Platform::Log::write(QStringLiteral("Sync: ") + message);
     m_status.errors.append(message);

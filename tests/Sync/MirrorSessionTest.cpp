@@ -2,6 +2,8 @@
 
 #include "Platform/Store/FetchRequest.h"
 #include "Platform/Store/PersistentContainer.h"
+#include "Platform/Defaults.h"
+#include "Quillet/Library/PersistentHistoryObserver.h"
 #include "Quillet/Sync/MirrorSession.h"
 #include "Quillet/Sync/MirrorSessionState.h"
 
@@ -26,6 +28,9 @@ protected:
         std::unique_ptr<PersistenceController> library;
         std::unique_ptr<MirrorSession> session;
         QString stateFolder;
+        // As the program has it: what arrives is merged into the windows, duplicates go.
+        std::unique_ptr<Platform::Defaults> defaults;
+        std::unique_ptr<PersistentHistoryObserver> observer;
     };
 
     void SetUp() override
@@ -52,25 +57,38 @@ protected:
     {
         a.session.reset();
         b.session.reset();
+        a.observer.reset();
+        b.observer.reset();
         b.library.reset();
         LibraryFixture::TearDown();
     }
 
     PersistenceController& library(Device& device) { return &device == &a ? *controller : *device.library; }
-    void start(Device& device, const QString& folder)
+    void start(Device& device, const QString& folder, MirrorSession::Options options = {})
     {
-        device.session = std::make_unique<MirrorSession>(*library(device).persistentContainer(),
-                                                         MirrorSession::Options{device.stateFolder});
+        options.stateFolder = device.stateFolder;
+        device.session = std::make_unique<MirrorSession>(*library(device).persistentContainer(), options);
         device.session->setFolder(folder);
         settle();
+    }
+    void observe(Device& device)
+    {
+        device.defaults = std::make_unique<Platform::Defaults>(root.filePath(device.name + QStringLiteral(".conf")));
+        device.observer = std::make_unique<PersistentHistoryObserver>(AppTarget::app, *device.defaults, library(device));
     }
     // Runs every step that is due and waits for the runs it starts, until nothing works.
     void settle()
     {
         for (int i = 0; i < 100; ++i) {
-            for (Device* device : {&a, &b})
+            for (Device* device : {&a, &b}) {
                 if (device->session)
                     device->session->waitUntilIdle();
+                if (device->observer) {
+                    library(*device).persistentContainer()->checkForRemoteChanges();
+                    device->observer->processStoreRemoteChanges();
+                    device->observer->waitUntilIdle();
+                }
+            }
             clock->runDueSteps();
             const bool working = (a.session && a.session->status().working) || (b.session && b.session->status().working);
             if (!working)
@@ -159,6 +177,41 @@ TEST_F(MirrorSessionTest, savesTravelBothWaysAndTheWholeLibraryGoesOutWhenTheFol
     EXPECT_EQ(b.session->status().errors, QStringList());
 }
 
+TEST_F(MirrorSessionTest, fixedEntriesMadeOnBothDevicesEndUpOnceAndTheSame)
+{
+    observe(a);
+    observe(b);
+    JtSnippet* thrown = add(a, QStringLiteral("Thrown away"));
+    thrown->setCategory(controller->fetchOrCreateCategory(CategoryType::Trash));
+    ASSERT_TRUE(controller->save());
+    clock->advance(1.0); // the newer Trash is the one both keep
+    b.library->fetchOrCreateCategory(CategoryType::Trash);
+    ASSERT_TRUE(b.library->save());
+    start(a, shared);
+    start(b, shared);
+    exchange();
+    exchange();
+    auto trashes = [this](Device& device) {
+        auto background = library(device).persistentContainer()->newBackgroundContext();
+        QStringList uuids;
+        background->performAndWait([&] {
+            const auto rows = background->fetchValues(
+                Platform::FetchRequest(QStringLiteral("Category"),
+                                       Platform::Predicate::format(u"type == %d", {rawValue(CategoryType::Trash)})),
+                {QStringLiteral("uuid")});
+            for (const Platform::FetchedValues& row : rows.valueOr({}))
+                uuids.append(row.values.value(0).toString());
+        });
+        return uuids;
+    };
+    EXPECT_EQ(trashes(a).size(), 1);
+    EXPECT_EQ(trashes(a), trashes(b));
+    EXPECT_EQ(titles(b), QStringList{"Thrown away"});
+    JtSnippet* arrived = find(b, QStringLiteral("Thrown away"));
+    ASSERT_TRUE(arrived && arrived->category());
+    EXPECT_EQ(arrived->category()->uuid().value_or(QString()), trashes(b).value(0));
+}
+
 TEST_F(MirrorSessionTest, aRestartKeepsTheDeviceAndNeitherSendsNorReadsAgain)
 {
     add(a, QStringLiteral("Alpha"));
@@ -189,6 +242,28 @@ TEST_F(MirrorSessionTest, aRestartKeepsTheDeviceAndNeitherSendsNorReadsAgain)
         ASSERT_EQ(::stat(QFile::encodeName(a.stateFolder + u'/' + name).constData(), &info), 0) << name.toStdString();
         EXPECT_EQ(info.st_mode & 0777, 0600u) << name.toStdString();
     }
+}
+
+TEST_F(MirrorSessionTest, manyJournalsAreFoldedIntoASnapshotThatAJoiningDeviceStartsFrom)
+{
+    MirrorSession::Options options;
+    options.compactionFiles = 3;
+    start(a, shared, options);
+    for (int i = 1; i <= 5; ++i) {
+        add(a, QStringLiteral("Snippet %1").arg(i));
+        exchange();
+    }
+    JtSnippet* first = find(a, QStringLiteral("Snippet 1"));
+    ASSERT_TRUE(first);
+    controller->managedObjectContext()->deleteObject(first);
+    ASSERT_TRUE(controller->save());
+    exchange();
+    const QStringList files = filesOf(a);
+    EXPECT_EQ(files.filter(QStringLiteral("snapshot-")).size(), 1) << files.join(u' ').toStdString();
+    EXPECT_LT(files.filter(QStringLiteral("journal-")).size(), 3) << files.join(u' ').toStdString();
+    start(b, shared);
+    exchange();
+    EXPECT_EQ(titles(b), (QStringList{"Snippet 2", "Snippet 3", "Snippet 4", "Snippet 5"}));
 }
 
 TEST_F(MirrorSessionTest, theSyncEnginesOwnFilesAreSkippedSilently)
