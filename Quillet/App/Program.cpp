@@ -255,6 +255,8 @@ int runProgram(int argc, char* argv[])
         });
     });
     std::unique_ptr<SnippetStatusMenu> statusMenu;
+    // The mirror of the library through the sync folder, made once the library has loaded.
+    std::unique_ptr<MirrorSession> mirror;
     // The about window's model, made at the first About.
     std::unique_ptr<Creditpane::CreditpaneModel> about;
     std::function<void()> quitProgram;
@@ -332,7 +334,8 @@ int runProgram(int argc, char* argv[])
     });
     windows.setWindowFactory(WindowsAndViewsManager::Scene::Settings, [&] {
         return new AppSettingsView(
-            {settings, persistence, &loginItem, expansion.sounds(), {}, {}, &Platform::Defaults::standard()});
+            {settings, persistence, &loginItem, expansion.sounds(), {}, {}, &Platform::Defaults::standard(),
+             mirror.get()});
     });
     windows.setWindowFactory(WindowsAndViewsManager::Scene::Welcome, [&] {
         return new OnboardingView(
@@ -374,7 +377,6 @@ int runProgram(int argc, char* argv[])
                                        box->show();
                                    }});
     // The mirror starts once the library is loaded, and follows the setting from then on.
-    std::unique_ptr<MirrorSession> mirror;
     auto startMirror = [&] {
         Platform::PersistentContainer* container = persistence.persistentContainer();
         if (!container || !container->isLoaded())

@@ -244,7 +244,7 @@ void MirrorSession::Worker::flush(Report& report, bool force)
 }
 
 MirrorSession::MirrorSession(PersistentContainer& container, Options options, QObject* parent)
-    : QObject(parent), m_container(container), m_options(std::move(options)),
+    : SyncStatusSource(parent), m_container(container), m_options(std::move(options)),
       m_worker(std::make_shared<Worker>(container, m_options)),
       m_queue(std::make_unique<SerialQueue>(QStringLiteral("mirror")))
 {

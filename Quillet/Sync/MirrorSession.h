@@ -21,7 +21,7 @@ namespace Quillet {
 // go out as this device's journal files a moment after they are made, and what the other
 // devices wrote comes in through a background context of its own author, so the history
 // observer merges it into the windows. Files are read and written on a worker. Main thread.
-class MirrorSession : public QObject {
+class MirrorSession : public SyncStatusSource {
     Q_OBJECT
 public:
     struct Options {
@@ -45,7 +45,7 @@ public:
     // used (see refusal) is not taken and its reason becomes the latest error.
     void setFolder(const QString& path);
     QString folder() const { return m_folder; }
-    SyncStatus status() const { return m_status; }
+    SyncStatus status() const override { return m_status; }
 
     // Why the folder cannot be the sync folder, or nothing: it must be a folder, and neither the
     // program's data folder (where the live library is) nor inside it, nor holding it.
@@ -55,9 +55,6 @@ public:
     void syncNow();
     // Tests: until the runs asked for so far are done and reported.
     void waitUntilIdle();
-
-signals:
-    void statusChanged();
 
 private:
     struct Worker;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +14,17 @@ struct SyncStatus {
     QStringList devices;    // the other devices whose files were seen
     QStringList errors;     // the latest few, newest last
     bool working = false;   // a run is under way
+};
+
+// Who tells the settings how the mirror is doing.
+class SyncStatusSource : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    virtual SyncStatus status() const = 0;
+
+signals:
+    void statusChanged();
 };
 
 } // namespace Quillet
