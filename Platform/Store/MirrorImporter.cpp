@@ -46,6 +46,9 @@ MirrorImportResult MirrorImporter::run(const Merger& merge, const WholeValues& w
         result.saved = false;
         return result;
     }
+    m_found.clear();
+    m_stored.clear();
+    m_lookUpWhole = records.size() >= wholeLookupRecords;
     context->performAndWait([&] {
         context->setName(QStringLiteral("mirror"));
         context->setTransactionAuthor(m_author);
@@ -68,6 +71,8 @@ MirrorImportResult MirrorImporter::run(const Merger& merge, const WholeValues& w
             context->rollback();
         }
     });
+    m_found.clear(); // the objects go with the context
+    m_stored.clear();
     return result;
 }
 
@@ -78,6 +83,7 @@ void MirrorImporter::applyChange(ManagedObjectContext& context, const MirrorChan
     if (change.kind == MirrorChange::Kind::Delete) {
         if (object) {
             context.deleteObject(object);
+            m_found.insert(key(change.entity, change.uuid), nullptr);
             ++result.changed;
         }
         return;
@@ -88,6 +94,7 @@ void MirrorImporter::applyChange(ManagedObjectContext& context, const MirrorChan
         if (!object)
             return;
         object->setPrimitiveValue(m_uuidKey, change.uuid);
+        m_found.insert(key(change.entity, change.uuid), object);
         // An update of an object this store never had brings the whole object.
         values = whole(change);
     }
@@ -98,9 +105,30 @@ void MirrorImporter::applyChange(ManagedObjectContext& context, const MirrorChan
 ManagedObject* MirrorImporter::find(ManagedObjectContext& context, const QString& entity,
                                     const QString& uuid)
 {
-    const auto found = context.fetch(
-        FetchRequest(entity, Predicate::format(u"%K == %@", {m_uuidKey, uuid}), {}, 1));
-    return found && !found->isEmpty() ? found->first() : nullptr;
+    const QString objectKey = key(entity, uuid);
+    if (const auto it = m_found.constFind(objectKey); it != m_found.constEnd())
+        return *it;
+    ManagedObject* object = lookUp(context, entity, uuid);
+    m_found.insert(objectKey, object);
+    return object;
+}
+
+ManagedObject* MirrorImporter::lookUp(ManagedObjectContext& context, const QString& entity, const QString& uuid)
+{
+    if (!m_lookUpWhole) {
+        const auto found = context.fetch(
+            FetchRequest(entity, Predicate::format(u"%K == %@", {m_uuidKey, uuid}), {}, 1));
+        return found && !found->isEmpty() ? found->first() : nullptr;
+    }
+    auto stored = m_stored.find(entity);
+    if (stored == m_stored.end()) {
+        stored = m_stored.insert(entity, {});
+        const auto rows = context.fetchValues(FetchRequest(entity), {m_uuidKey});
+        for (const FetchedValues& row : rows.valueOr({}))
+            stored->insert(row.values.value(0).toString(), row.objectID);
+    }
+    const auto id = stored->constFind(uuid);
+    return id == stored->constEnd() ? nullptr : context.existingObject(*id);
 }
 
 void MirrorImporter::setValues(ManagedObject& object, const QString& uuid, const QVariantMap& values)

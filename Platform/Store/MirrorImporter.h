@@ -4,6 +4,7 @@
 #include "MirrorMerge.h"
 #include "MirrorReader.h"
 #include "MirrorRecord.h"
+#include "ObjectID.h"
 
 #include <QHash>
 #include <QList>
@@ -46,6 +47,8 @@ private:
     void applyChange(ManagedObjectContext& context, const MirrorChange& change,
                      const WholeValues& whole, MirrorImportResult& result);
     ManagedObject* find(ManagedObjectContext& context, const QString& entity, const QString& uuid);
+    ManagedObject* lookUp(ManagedObjectContext& context, const QString& entity, const QString& uuid);
+    static QString key(const QString& entity, const QString& uuid) { return entity + u'\n' + uuid; }
     void setValues(ManagedObject& object, const QString& uuid, const QVariantMap& values);
     void linkPartners(ManagedObjectContext& context);
 
@@ -65,6 +68,13 @@ private:
     QString m_uuidKey;
     // To-one values waiting for their partner, which may come later in a batch or in a later one.
     QHash<Link, QString> m_pendingLinks;
+    // Within one batch: the objects already looked up (null: not in the store), and for a large
+    // batch every stored uuid of an entity, so that finding an object never scans the batch's
+    // own pending inserts again (a joining device brings a whole library at once).
+    QHash<QString, ManagedObject*> m_found;
+    QHash<QString, QHash<QString, ObjectID>> m_stored;
+    bool m_lookUpWhole = false;
+    static constexpr qsizetype wholeLookupRecords = 256;
 };
 
 } // namespace Platform

@@ -198,6 +198,44 @@ TEST_F(MirrorSessionTest, aFolderAndSnippetOfAnOlderLibraryWithoutUuidsTravelToo
     EXPECT_EQ(arrived->category()->title(), QStringLiteral("Old folder"));
 }
 
+// Hundreds of records at once (a joining device, a big edit) are matched to stored objects by a
+// look-up of every uuid, not one fetch each.
+TEST_F(MirrorSessionTest, largeBatchesFindTheirObjectsAndFolders)
+{
+    JtCategory* work = folder(QStringLiteral("Work"));
+    QList<JtSnippet*> many;
+    for (int i = 0; i < 300; ++i) {
+        auto* s = controller->managedObjectContext()->insertNew<JtSnippet>(QStringLiteral("Snippet"));
+        s->setTitle(QStringLiteral("S%1").arg(i, 3, 10, QLatin1Char('0')));
+        s->setTitleIsCustom(true);
+        s->setCategory(work);
+        many.append(s);
+    }
+    ASSERT_TRUE(controller->save());
+    start(a, shared);
+    start(b, shared);
+    exchange();
+    ASSERT_EQ(titles(b).size(), 300);
+    JtSnippet* arrived = find(b, QStringLiteral("S123"));
+    ASSERT_TRUE(arrived);
+    ASSERT_TRUE(arrived->category());
+    EXPECT_EQ(arrived->category()->title(), QStringLiteral("Work"));
+
+    for (JtSnippet* s : many)
+        s->setTitle(s->title() + QStringLiteral(" edited"));
+    ASSERT_TRUE(controller->save());
+    exchange();
+    const QStringList edited = titles(b);
+    ASSERT_EQ(edited.size(), 300);
+    EXPECT_EQ(edited.filter(QStringLiteral(" edited")).size(), 300);
+
+    for (int i = 0; i < 299; ++i)
+        controller->managedObjectContext()->deleteObject(many[i]);
+    ASSERT_TRUE(controller->save());
+    exchange();
+    EXPECT_EQ(titles(b), QStringList{"S299 edited"});
+}
+
 TEST_F(MirrorSessionTest, fixedEntriesMadeOnBothDevicesEndUpOnceAndTheSame)
 {
     observe(a);
