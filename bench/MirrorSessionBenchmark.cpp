@@ -124,6 +124,12 @@ void BM_LargeLibraryFirstExportAndAJoiningMachine(benchmark::State& state)
             },
             &exportStall);
         const qint64 afterExport = residentBytes();
+        QFile peak(QStringLiteral("/proc/self/status"));
+        qint64 peakBytes = 0;
+        if (peak.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : peak.readAll().split('\n'))
+                if (line.startsWith("VmHWM:"))
+                    peakBytes = line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
 
         auto laptopStore = openStore(run.filePath(QStringLiteral("laptop/private.sqlite")));
         Quillet::MirrorSession laptopMirror(*laptopStore, {run.filePath(QStringLiteral("laptop/Sync"))});
@@ -134,6 +140,8 @@ void BM_LargeLibraryFirstExportAndAJoiningMachine(benchmark::State& state)
         state.counters["first_export_ms"] = exportMs;
         state.counters["first_export_main_stall_ms"] = double(exportStall);
         state.counters["export_rss_growth_MiB"] = double(afterExport - before) / (1024.0 * 1024.0);
+        state.counters["peak_rss_MiB"] = double(peakBytes) / (1024.0 * 1024.0);
+        state.counters["rss_before_MiB"] = double(before) / (1024.0 * 1024.0);
         state.counters["folder_MiB"] = double(bytesUnder(shared)) / (1024.0 * 1024.0);
         state.counters["desk_state_MiB"] = double(bytesUnder(run.filePath(QStringLiteral("desk/Sync")))) / (1024.0 * 1024.0);
         state.counters["join_ms"] = joinMs;

@@ -60,7 +60,7 @@ SyncSettingsView::SyncSettingsView(SyncSettingsModel& model, FolderChooser choos
     m_share->setObjectName(QStringLiteral("shareSyncFolder"));
     m_share->setAccessibleName(tr("Share the sync folder in Syncthing"));
     m_share->setToolTip(tr("Syncthing runs on this computer: add the folder to it, shared with the devices it knows."));
-    shareRow->addWidget(m_share);
+    shareRow->addWidget(m_share, 0, Qt::AlignRight);
     layout->addLayout(shareRow);
     connect(m_share, &QPushButton::clicked, &m_model, &SyncSettingsModel::share);
 

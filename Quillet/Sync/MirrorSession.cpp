@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <malloc.h>
+
 namespace Quillet {
 
 using namespace Platform;
@@ -26,6 +28,7 @@ struct MirrorSession::Report {
     QStringList watched;
     int exported = 0;
     int imported = 0;
+    bool wroteSnapshot = false;
 };
 
 // Everything the runs share, touched only on the session's queue.
@@ -118,6 +121,10 @@ MirrorSession::Report MirrorSession::Worker::run(const QString& path, bool expor
         if (report.ok)
             compactIfDue(folder, *context, report);
     });
+    context.reset();
+    // A snapshot had the whole library in memory as records and as bytes: give that back.
+    if (report.wroteSnapshot)
+        malloc_trim(0);
     if (report.ok && importChanges)
         importNew(folder, report);
     report.devices = state.cursor.keys();
@@ -178,6 +185,7 @@ void MirrorSession::Worker::exportAll(MirrorFolder& folder, ManagedObjectContext
     indexed = reconciled = true;
     report.exported += int(records->size());
     flush(report, true);
+    report.wroteSnapshot = true;
 }
 
 void MirrorSession::Worker::exportNew(MirrorFolder& folder, ManagedObjectContext& context, Report& report)
@@ -237,6 +245,7 @@ void MirrorSession::Worker::compactIfDue(MirrorFolder& folder, ManagedObjectCont
     if (StoreStatus failed = folder.writeSnapshot(*records))
         return fail(report, failed->message);
     remember(*records);
+    report.wroteSnapshot = true;
 }
 
 void MirrorSession::Worker::importNew(MirrorFolder& folder, Report& report)

@@ -16,6 +16,7 @@
 #include "Quillet/Settings/StatisticsView.h"
 #include "SettingsFixture.h"
 #include "tests/support/AccessibleTree.h"
+#include "tests/support/FakeSyncEngine.h"
 #include "tests/support/WidgetPictures.h"
 
 #include <QApplication>
@@ -509,8 +510,22 @@ TEST_F(SettingsWindowTest, picturesOfTheSyncRowWithItsStateInLightAndDark)
     settings->setSyncFolder(shared.path());
     syncStatus.value = {shared.path(), QDateTime(QDate(2026, 12, 27), QTime(9, 41)), {"laptop", "desk"},
                         {QStringLiteral("desk/journal-000000000003.jsonl, line 2: not a record, skipped")}};
+    // A Syncthing runs here and does not share the folder yet: the row offers to.
+    QuilletTest::FakeSyncEngine engine;
+    const QString state = qEnvironmentVariable("XDG_STATE_HOME") + QStringLiteral("/syncthing");
+    QDir().mkpath(state);
+    QFile config(state + QStringLiteral("/config.xml"));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write(QStringLiteral("<configuration><device id=\"AAAAAAA\" name=\"desk\"/><gui tls=\"false\">"
+                                "<address>%1</address><apikey>secret</apikey></gui></configuration>")
+                     .arg(engine.address())
+                     .toUtf8());
+    config.close();
     open();
     ASSERT_TRUE(window->findChild<SyncSettingsView*>());
+    auto* share = control<QPushButton>(QStringLiteral("shareSyncFolder"));
+    ASSERT_TRUE(share);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return share->isVisibleTo(window.get()); }, 20000));
     window->setPalette(QuilletTest::lightPalette());
     QCoreApplication::processEvents();
     savePicture(*window, QStringLiteral("settings-general-sync"));

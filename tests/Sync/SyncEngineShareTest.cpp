@@ -2,6 +2,7 @@
 #include "Quillet/Settings/SyncSettingsModel.h"
 #include "Quillet/Sync/SyncEngineShare.h"
 #include "tests/Preferences/SettingsTestSupport.h"
+#include "tests/support/FakeSyncEngine.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,8 +11,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -76,52 +75,6 @@ TEST(SyncEngineConfig, isFoundInTheStateFolder)
     EXPECT_EQ(found->apiKey, key);
 }
 
-// A REST interface on the loopback address that answers every request with one status.
-class FakeEngine {
-public:
-    FakeEngine()
-    {
-        EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost));
-        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-                auto* buffer = new QByteArray;
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
-                    *buffer += socket->readAll();
-                    const qsizetype end = buffer->indexOf("\r\n\r\n");
-                    if (end < 0)
-                        return;
-                    const QByteArray head = buffer->left(end);
-                    qsizetype length = 0;
-                    for (const QByteArray& line : head.split('\n'))
-                        if (line.toLower().startsWith("content-length:"))
-                            length = line.mid(15).trimmed().toLongLong();
-                    if (buffer->size() < end + 4 + length)
-                        return;
-                    requests.append({head, buffer->mid(end + 4, length)});
-                    const QByteArray body = head.startsWith("GET /rest/system/ping") ? "{\"ping\":\"pong\"}" : "{}";
-                    socket->write("HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: application/json\r\n"
-                                  "Content-Length: " + QByteArray::number(body.size()) +
-                                  "\r\nConnection: close\r\n\r\n" + body);
-                    socket->disconnectFromHost();
-                    delete buffer;
-                });
-                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-    }
-    QString address() const { return QStringLiteral("127.0.0.1:%1").arg(m_server.serverPort()); }
-
-    struct Request {
-        QByteArray head;
-        QByteArray body;
-    };
-    QList<Request> requests;
-    int status = 200;
-
-private:
-    QTcpServer m_server;
-};
-
 bool waitFor(const std::function<bool()>& condition)
 {
     QElapsedTimer timer;
@@ -133,7 +86,7 @@ bool waitFor(const std::function<bool()>& condition)
 
 TEST(SyncEngineShare, theSettingsOfferToShareTheFolderWithTheEnginesDevicesOnce)
 {
-    FakeEngine engine;
+    QuilletTest::FakeSyncEngine engine;
     QTemporaryDir shared;
     QuilletTest::SettingsFiles files;
     auto settings = files.makeController();
@@ -155,7 +108,7 @@ TEST(SyncEngineShare, theSettingsOfferToShareTheFolderWithTheEnginesDevicesOnce)
     model.share();
     ASSERT_TRUE(waitFor([&] { return engine.requests.size() == 3 && !model.offersShare() &&
                                      model.shareMessage().contains(QStringLiteral("shared")); }));
-    const FakeEngine::Request& put = engine.requests[2];
+    const QuilletTest::FakeSyncEngine::Request& put = engine.requests[2];
     EXPECT_TRUE(put.head.startsWith("PUT /rest/config/folders/quillet-")) << put.head.constData();
     EXPECT_TRUE(put.head.contains("X-API-Key: " + key)) << put.head.constData();
     const QJsonObject folder = QJsonDocument::fromJson(put.body).object();
