@@ -153,6 +153,23 @@ TEST_F(AppCommands, statisticsIsEnabledOnlyWithSavedTimeAndLookingNeverMakesARec
     EXPECT_EQ(count("User"), 1);
 }
 
+// The item reads the record each time its menu opens: one expansion of a short snippet while
+// the editor is open (seconds saved, not a minute) makes it available.
+TEST_F(AppCommands, statisticsIsOfferedAfterAnExpansionOfAFewCharacters)
+{
+    JtSnippet* hello = snippet(QStringLiteral("Hello"));
+    emit commands->changed();
+    ASSERT_FALSE(item("Statistics…")->isEnabled());
+    hello->incrementUseCount();
+    QMenu* help = nullptr;
+    for (QAction* top : window->menuBar()->actions())
+        if (top->menu() && top->menu()->actions().contains(item("Statistics…")))
+            help = top->menu();
+    ASSERT_TRUE(help);
+    emit help->aboutToShow();
+    EXPECT_TRUE(item("Statistics…")->isEnabled());
+}
+
 TEST_F(AppCommands, debugModeTogglesAndOffersDeletingLocalDataOnlyWhileOn)
 {
     EXPECT_FALSE(item("Debug Mode")->isChecked());
