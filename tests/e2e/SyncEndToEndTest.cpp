@@ -67,6 +67,7 @@ struct Library {
                 found.append(row);
         return found;
     }
+    friend void PrintTo(const Library& library, std::ostream* os) { *os << library.describe(); }
     int categoriesOfType(Quillet::CategoryType type) const
     {
         const QString wanted = QString::number(qint64(type));
