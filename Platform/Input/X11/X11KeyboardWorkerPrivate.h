@@ -197,6 +197,7 @@ struct X11KeyboardWorker::Private {
     void releaseUserInput();
     void endHold();
     void onHeldInput(const xcb_input_key_press_event_t* event);
+    bool isLetGoDuringTheHold(quint32 keycode) const;
     bool replayHeldInput(bool last, bool stopAtTrigger);
     void resumeReplay();
     void finishHold();

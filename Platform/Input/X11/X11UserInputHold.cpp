@@ -98,6 +98,20 @@ void X11KeyboardWorker::Private::onHeldInput(const xcb_input_key_press_event_t* 
                              masterOf.value(event->deviceid), quint16(event->mods.effective & 0xff)});
 }
 
+// A release the hold took without its press: the key went down before the hold, and its master
+// still has it down.
+bool X11KeyboardWorker::Private::isLetGoDuringTheHold(quint32 keycode) const
+{
+    bool down = false;
+    for (const HeldInput& input : heldInput)
+        if (input.detail == keycode && (input.type == XCB_KEY_PRESS || input.type == XCB_KEY_RELEASE)) {
+            if (input.type == XCB_KEY_RELEASE && !down)
+                return true;
+            down = input.type == XCB_KEY_PRESS;
+        }
+    return false;
+}
+
 // Keys go through the XTest keyboard of the master they came to, so that they reach that master's
 // focus with its modifiers; buttons through ours, at the place they went down.
 void X11KeyboardWorker::Private::fakeKey(bool press, quint32 keycode, quint16 master)
