@@ -198,6 +198,7 @@ struct X11KeyboardWorker::Private {
     void endHold();
     void onHeldInput(const xcb_input_key_press_event_t* event);
     bool isLetGoDuringTheHold(quint32 keycode) const;
+    void keepKeysTypedDuringTheGrab(const QList<quint16>& masters, QList<HeldPress> ours);
     bool replayHeldInput(bool last, bool stopAtTrigger);
     void resumeReplay();
     void finishHold();
