@@ -188,9 +188,14 @@ protected:
             return settings;
         // The menu takes the keyboard a moment after it shows: Down until a row is marked. A
         // slow redraw can let one more Down in, so the next keys count from the end.
+        // A marked row, not the thin frame of the focused search field: then the list has the keys.
         const auto marked = [&] {
             const auto menu = QuilletTest::popupAreaOf(x, quillet->processId());
-            return menu && !bands(*menu, isHighlight, menu->width / 2).isEmpty();
+            if (!menu)
+                return false;
+            const QList<std::pair<int, int>> found = bands(*menu, isHighlight, menu->width / 2);
+            return std::any_of(found.cbegin(), found.cend(),
+                               [](const std::pair<int, int>& band) { return band.second - band.first >= 8; });
         };
         bool hasKeyboard = false;
         for (int attempt = 0; attempt < 20 && !hasKeyboard; ++attempt) {
