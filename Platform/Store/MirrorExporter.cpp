@@ -75,4 +75,79 @@ QVariantMap MirrorExporter::values(const ManagedObject& object, const QStringLis
     return values;
 }
 
+StoreResult<QList<MirrorRecord>> MirrorExporter::snapshot(ManagedObjectContext& context,
+                                                          const ManagedObjectModel& model,
+                                                          const MirrorClocks& clocks, MirrorClock& clock)
+{
+    if (StoreStatus failed = index(context, model))
+        return *failed;
+    QHash<QUuid, QString> uuidOfKey;
+    for (auto it = m_uuids.begin(); it != m_uuids.end(); ++it)
+        uuidOfKey.insert(it.key().key(), it.value());
+    QList<MirrorRecord> records;
+    for (const EntityDescription& entity : model.entities()) {
+        if (entity.attributeIndex(m_uuidKey) < 0)
+            continue;
+        QStringList names{m_uuidKey};
+        for (const AttributeDescription& attribute : entity.attributes())
+            if (attribute.name != m_uuidKey)
+                names.append(attribute.name);
+        QList<int> toOne;
+        for (const RelationshipDescription& relationship : entity.relationships())
+            if (!relationship.toMany) {
+                toOne.append(int(names.size()));
+                names.append(relationship.name);
+            }
+        const auto found = context.fetchValues(FetchRequest(entity.name()), names);
+        if (!found)
+            return StoreError{found.error()};
+        for (const FetchedValues& row : *found) {
+            const QString uuid = row.values.value(0).toString();
+            if (uuid.isEmpty())
+                continue;
+            QMap<MirrorClockTime, QVariantMap> byClock;
+            MirrorClockTime fresh;
+            for (qsizetype i = 1; i < names.size(); ++i) {
+                MirrorClockTime written = clocks.clockOf(entity.name(), uuid, names.at(i));
+                if (written.isNull()) {
+                    if (fresh.isNull())
+                        fresh = clock.now();
+                    written = fresh;
+                }
+                QVariant value = row.values.value(i);
+                if (toOne.contains(int(i)))
+                    value = value.isValid() ? uuidOfKey.value(value.toUuid()) : QString();
+                byClock[written].insert(names.at(i), value);
+            }
+            for (auto group = byClock.begin(); group != byClock.end(); ++group)
+                records.append({entity.name(), uuid, group.value(), false, group.key()});
+        }
+    }
+    records.append(clocks.tombstones());
+    return records;
+}
+
+StoreResult<QList<MirrorRecord>> MirrorExporter::missing(ManagedObjectContext& context,
+                                                         const ManagedObjectModel& model,
+                                                         const MirrorClocks& clocks, MirrorClock& clock)
+{
+    const QHash<QString, QStringList> present = clocks.presentObjects();
+    QList<MirrorRecord> records;
+    for (auto it = present.begin(); it != present.end(); ++it) {
+        const EntityDescription* entity = model.entity(it.key());
+        if (!entity || entity->attributeIndex(m_uuidKey) < 0)
+            continue;
+        const auto found = context.fetchValues(FetchRequest(entity->name()), {m_uuidKey});
+        if (!found)
+            return StoreError{found.error()};
+        QSet<QString> inStore;
+        for (const FetchedValues& row : *found)
+            inStore.insert(row.values.value(0).toString());
+        for (const QString& uuid : it.value())
+            if (!inStore.contains(uuid))
+                records.append({entity->name(), uuid, {}, true, clock.now()});
+    }
+    return records;
+}
+
 } // namespace Platform

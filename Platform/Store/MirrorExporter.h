@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MirrorClock.h"
+#include "MirrorClocks.h"
 #include "MirrorRecord.h"
 #include "ObjectID.h"
 #include "PersistentHistory.h"
@@ -29,6 +30,16 @@ public:
     StoreStatus index(ManagedObjectContext& context, const ManagedObjectModel& model);
     QList<MirrorRecord> records(ManagedObjectContext& context,
                                 const QList<HistoryTransaction>& transactions, MirrorClock& clock);
+
+    // The whole library as records, values read from the store: each attribute with the clock
+    // of its latest write in `clocks`, objects the clocks do not know with a fresh reading, and
+    // a tombstone for every deletion the clocks hold. Learns every uuid as index() does.
+    StoreResult<QList<MirrorRecord>> snapshot(ManagedObjectContext& context, const ManagedObjectModel& model,
+                                              const MirrorClocks& clocks, MirrorClock& clock);
+    // Tombstones for the objects that `clocks` holds as there but the store no longer has (deleted
+    // while no one exported).
+    StoreResult<QList<MirrorRecord>> missing(ManagedObjectContext& context, const ManagedObjectModel& model,
+                                             const MirrorClocks& clocks, MirrorClock& clock);
 
 private:
     QVariantMap values(const ManagedObject& object, const QStringList& keys) const;

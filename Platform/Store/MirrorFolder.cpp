@@ -72,7 +72,7 @@ bool isHash(const QString& text)
 
 } // namespace
 
-StoreStatus writeFileAtomically(const QString& path, const QByteArray& bytes)
+StoreStatus writeFileAtomically(const QString& path, const QByteArray& bytes, int mode)
 {
     const QFileInfo info(path);
     // A leading dot and a suffix that no reader lists keep the half-written file out of sight.
@@ -80,7 +80,7 @@ StoreStatus writeFileAtomically(const QString& path, const QByteArray& bytes)
                                   .arg(info.fileName())
                                   .arg(QRandomGenerator::global()->generate64(), 0, 16);
     const QByteArray temporaryName = QFile::encodeName(temporary);
-    const int fd = ::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd = ::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
     if (fd < 0)
         return StoreError{systemError(QStringLiteral("cannot create"), temporary)};
     const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;

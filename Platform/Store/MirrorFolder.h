@@ -59,7 +59,8 @@ private:
     MirrorLimits m_limits;
 };
 
-// Writes a file so that readers see either the old state or all of the new bytes.
-StoreStatus writeFileAtomically(const QString& path, const QByteArray& bytes);
+// Writes a file so that readers see either the old state or all of the new bytes. `mode` 0600
+// for a file only this user may read.
+StoreStatus writeFileAtomically(const QString& path, const QByteArray& bytes, int mode = 0644);
 
 } // namespace Platform

@@ -15,8 +15,31 @@ MirrorImporter::MirrorImporter(PersistentContainer& container, QString author, Q
 
 MirrorImportResult MirrorImporter::apply(MirrorMerge& merge, const QList<MirrorRecord>& records)
 {
-    MirrorImportResult result;
     const MirrorMerge before = merge;
+    MirrorImportResult result = run([&merge](const MirrorRecord& record) { return merge.apply(record); },
+                                    [&merge](const MirrorChange& change) {
+                                        return merge.object(change.entity, change.uuid)->values();
+                                    },
+                                    records);
+    if (!result.saved)
+        merge = before;
+    return result;
+}
+
+MirrorImportResult MirrorImporter::apply(MirrorClocks& clocks, const QList<MirrorRecord>& records)
+{
+    const MirrorClocks before = clocks;
+    MirrorImportResult result = run([&clocks](const MirrorRecord& record) { return clocks.apply(record); },
+                                    [](const MirrorChange& change) { return change.values; }, records);
+    if (!result.saved)
+        clocks = before;
+    return result;
+}
+
+MirrorImportResult MirrorImporter::run(const Merger& merge, const WholeValues& whole,
+                                       const QList<MirrorRecord>& records)
+{
+    MirrorImportResult result;
     std::unique_ptr<ManagedObjectContext> context = m_container.newBackgroundContext();
     if (!context) {
         result.problems.append({QString(), 0, QStringLiteral("the store is not open")});
@@ -31,11 +54,11 @@ MirrorImportResult MirrorImporter::apply(MirrorMerge& merge, const QList<MirrorR
                 result.problems.append({record.uuid, 0, QStringLiteral("unknown entity, skipped")});
                 continue;
             }
-            const StoreResult<std::optional<MirrorChange>> change = merge.apply(record);
+            const StoreResult<std::optional<MirrorChange>> change = merge(record);
             if (!change)
                 result.problems.append({record.uuid, 0, change.error()});
             else if (change->has_value())
-                applyChange(*context, **change, merge, result);
+                applyChange(*context, **change, whole, result);
         }
         linkPartners(*context);
         if (StoreStatus failed = context->save()) {
@@ -45,13 +68,11 @@ MirrorImportResult MirrorImporter::apply(MirrorMerge& merge, const QList<MirrorR
             context->rollback();
         }
     });
-    if (!result.saved)
-        merge = before;
     return result;
 }
 
 void MirrorImporter::applyChange(ManagedObjectContext& context, const MirrorChange& change,
-                                 const MirrorMerge& merge, MirrorImportResult& result)
+                                 const WholeValues& whole, MirrorImportResult& result)
 {
     ManagedObject* object = find(context, change.entity, change.uuid);
     if (change.kind == MirrorChange::Kind::Delete) {
@@ -68,7 +89,7 @@ void MirrorImporter::applyChange(ManagedObjectContext& context, const MirrorChan
             return;
         object->setPrimitiveValue(m_uuidKey, change.uuid);
         // An update of an object this store never had brings the whole object.
-        values = merge.object(change.entity, change.uuid)->values();
+        values = whole(change);
     }
     setValues(*object, change.uuid, values);
     ++result.changed;

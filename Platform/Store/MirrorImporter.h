@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MirrorClocks.h"
 #include "MirrorMerge.h"
 #include "MirrorReader.h"
 #include "MirrorRecord.h"
@@ -7,6 +8,8 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+
+#include <functional>
 
 namespace Platform {
 
@@ -31,10 +34,17 @@ public:
                    QString uuidKey = QStringLiteral("uuid"));
 
     MirrorImportResult apply(MirrorMerge& merge, const QList<MirrorRecord>& records);
+    // The same over a state without values: an object the store lost comes back with the
+    // values of the records at hand.
+    MirrorImportResult apply(MirrorClocks& clocks, const QList<MirrorRecord>& records);
 
 private:
+    using Merger = std::function<StoreResult<std::optional<MirrorChange>>(const MirrorRecord&)>;
+    // The values an object missing from the store is made again with.
+    using WholeValues = std::function<QVariantMap(const MirrorChange&)>;
+    MirrorImportResult run(const Merger& merge, const WholeValues& whole, const QList<MirrorRecord>& records);
     void applyChange(ManagedObjectContext& context, const MirrorChange& change,
-                     const MirrorMerge& merge, MirrorImportResult& result);
+                     const WholeValues& whole, MirrorImportResult& result);
     ManagedObject* find(ManagedObjectContext& context, const QString& entity, const QString& uuid);
     void setValues(ManagedObject& object, const QString& uuid, const QVariantMap& values);
     void linkPartners(ManagedObjectContext& context);

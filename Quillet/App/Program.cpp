@@ -36,6 +36,8 @@
 #include "Quillet/ImportExport/SnippetImporter.h"
 #include "Quillet/ImportExport/Windows/ImportFlow.h"
 #include "Quillet/Library/AppSetup.h"
+#include "Quillet/Sync/MirrorSession.h"
+#include "Platform/Store/PersistentContainer.h"
 #include "Quillet/Library/PersistenceController.h"
 #include "Quillet/Library/SnippetSearchIndex.h"
 #include "Quillet/Macros/LibraryMacroSupport.h"
@@ -253,6 +255,8 @@ int runProgram(int argc, char* argv[])
         });
     });
     std::unique_ptr<SnippetStatusMenu> statusMenu;
+    // The mirror of the library through the sync folder, made once the library has loaded.
+    std::unique_ptr<MirrorSession> mirror;
     // The about window's model, made at the first About.
     std::unique_ptr<Creditpane::CreditpaneModel> about;
     std::function<void()> quitProgram;
@@ -330,7 +334,8 @@ int runProgram(int argc, char* argv[])
     });
     windows.setWindowFactory(WindowsAndViewsManager::Scene::Settings, [&] {
         return new AppSettingsView(
-            {settings, persistence, &loginItem, expansion.sounds(), {}, {}, &Platform::Defaults::standard()});
+            {settings, persistence, &loginItem, expansion.sounds(), {}, {}, &Platform::Defaults::standard(),
+             mirror.get()});
     });
     windows.setWindowFactory(WindowsAndViewsManager::Scene::Welcome, [&] {
         return new OnboardingView(
@@ -371,8 +376,23 @@ int runProgram(int argc, char* argv[])
                                        box->setTextInteractionFlags(Qt::TextSelectableByMouse);
                                        box->show();
                                    }});
+    // The mirror starts once the library is loaded, and follows the setting from then on.
+    auto startMirror = [&] {
+        Platform::PersistentContainer* container = persistence.persistentContainer();
+        if (!container || !container->isLoaded())
+            return;
+        mirror = std::make_unique<MirrorSession>(
+            *container, MirrorSession::Options{Platform::Paths::dataFolder() + QStringLiteral("/Sync")});
+        mirror->setFolder(settings.syncFolder());
+        QObject::connect(&settings, &SettingsController::preferenceChanged, mirror.get(),
+                         [&mirror, &settings](const QString& key) {
+                             if (key == SettingsController::syncFolderKey)
+                                 mirror->setFolder(settings.syncFolder());
+                         });
+    };
     QTimer::singleShot(0, &launch, [&] {
         launch.didFinishLaunching();
+        startMirror();
         crashReporter.startCrashReporting();
         // A start that came while this one was launching is answered by the launched program.
         instance.acceptLaterStarts();
@@ -381,6 +401,8 @@ int runProgram(int argc, char* argv[])
             persistence.importSnippetFilesAtPaths(opened, false);
     });
     const int status = QApplication::exec();
+    // Sends the last saves out and keeps where the mirror stands.
+    mirror.reset();
     statusMenu.reset();
     // The shared objects outlive this function; nothing of it may stay installed in them.
     viewModels.setImportSheet({});

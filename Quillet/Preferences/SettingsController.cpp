@@ -54,6 +54,7 @@ const Preference<bool> showAppInMenuBar{"ShowQiInMenuBar", true};
 const Preference<bool> playSound{"PlaySound", true};
 const Preference<bool> showNotificationForExpension{"ShowNotificationForExpension", true};
 const Preference<bool> showFormatInspector{"ShowFormatInspector", true};
+const Preference<QString> syncFolder{"SyncFolder", QString()};
 } // namespace Keys
 
 SettingsSideEffects standInSideEffects;
@@ -232,6 +233,7 @@ void SettingsController::setShowFormatInspector(bool value)
     void SettingsController::setter(Type value) { write(Keys::getter, value); }
 
 QUILLET_PLAIN_PREFERENCE(bool, welcomeViewHasBeenShown, setWelcomeViewHasBeenShown)
+QUILLET_PLAIN_PREFERENCE(QString, syncFolder, setSyncFolder)
 QUILLET_PLAIN_PREFERENCE(qint64, numberOfEditorCloses, setNumberOfEditorCloses)
 QUILLET_PLAIN_PREFERENCE(QDateTime, debugEnabledDate, setDebugEnabledDate)
 QUILLET_PLAIN_PREFERENCE(std::optional<QString>, selectedCategoryUUID, setSelectedCategoryUUID)

@@ -123,6 +123,10 @@ public:
     void setShowNotificationForExpension(bool value);
     bool showFormatInspector() const;
     void setShowFormatInspector(bool value);
+    // The folder a sync engine replicates, which the library is mirrored through; empty: off.
+    QString syncFolder() const;
+    void setSyncFolder(QString value);
+    static inline const QString syncFolderKey = QStringLiteral("SyncFolder");
 
 signals:
     // A stored preference changed (its defaults key).

@@ -70,7 +70,8 @@ AppSettingsView::AppSettingsView(Services services, QWidget* parent) : QDialog(p
     m_tabs = new QTabWidget(this);
     m_tabs->setDocumentMode(true);
     layout->addWidget(m_tabs);
-    m_tabs->addTab(new PaneFrame(new GeneralSettingsView(services.settings, services.loginItem, services.shortcuts), generalWidth, 0),
+    m_tabs->addTab(new PaneFrame(new GeneralSettingsView(services.settings, services.loginItem, services.shortcuts,
+                                                           services.sync, services.chooseSyncFolder), generalWidth, 0),
                    QIcon::fromTheme(QStringLiteral("preferences-system"),
                                     Platform::Symbols::icon(QStringLiteral("slider.horizontal.3"))),
                    tr("General"));

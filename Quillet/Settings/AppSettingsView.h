@@ -2,6 +2,7 @@
 
 #include "AbbreviationsSettingsView.h"
 #include "AutoPasteSettingsView.h"
+#include "SyncSettingsView.h"
 
 #include <QDialog>
 
@@ -17,6 +18,7 @@ namespace Quillet {
 class PersistenceController;
 class SettingsController;
 class SoundManager;
+class SyncStatusSource;
 
 // The settings window: the "General", "Abbreviations" and "Auto Paste" panes in tabs. Every
 // control stores its preference at once; there is nothing to save or cancel. The window takes
@@ -34,6 +36,9 @@ public:
         AutoPasteSettingsView::SoundFileChooser chooseSoundFile = {};
         // Where the snippet menu's shortcut is stored (the standard preferences).
         Platform::Defaults* shortcuts = nullptr;
+        // The running mirror of the library, for the sync row; null: none.
+        SyncStatusSource* sync = nullptr;
+        SyncSettingsView::FolderChooser chooseSyncFolder = {};
     };
     // The width of each pane (the abbreviations pane also has a fixed height).
     static constexpr int generalWidth = 600;

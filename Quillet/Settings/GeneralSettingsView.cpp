@@ -2,6 +2,8 @@
 
 #include "LaunchAtLoginSettingsView.h"
 #include "SettingsBindings.h"
+#include "SyncSettingsModel.h"
+#include "Platform/Paths.h"
 #include "Quillet/Preferences/SettingsController.h"
 #include "Quillet/Settings/Recorder/AppShortcutView.h"
 
@@ -37,7 +39,8 @@ int indexOf(E value)
 } // namespace
 
 GeneralSettingsView::GeneralSettingsView(SettingsController& settings, Platform::LoginItem* loginItem,
-                                         Platform::Defaults* shortcuts, QWidget* parent)
+                                         Platform::Defaults* shortcuts, SyncStatusSource* sync,
+                                         SyncSettingsView::FolderChooser chooseSyncFolder, QWidget* parent)
     : QWidget(parent), m_settings(settings)
 {
     setObjectName(QStringLiteral("GeneralSettings"));
@@ -48,6 +51,8 @@ GeneralSettingsView::GeneralSettingsView(SettingsController& settings, Platform:
     layout->addWidget(editorSection());
     layout->addWidget(accessSection(shortcuts));
     layout->addWidget(previewSection());
+    auto* syncModel = new SyncSettingsModel(settings, sync, Platform::Paths::dataFolder(), this);
+    layout->addWidget(new SyncSettingsView(*syncModel, std::move(chooseSyncFolder), this));
     layout->addStretch();
 }
 

@@ -6,9 +6,12 @@
 #include "Quillet/Settings/AbbreviationsSettingsModel.h"
 #include "Quillet/Settings/LaunchAtLoginModel.h"
 #include "Quillet/Settings/StatisticsView.h"
+#include "Quillet/Settings/SyncSettingsModel.h"
 #include "SettingsFixture.h"
 
 #include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <cmath>
 #include <limits>
 
@@ -17,6 +20,55 @@ using namespace Quillet;
 namespace {
 
 class SettingsModelsTest : public QuilletTest::SettingsFixture {};
+
+struct FakeSyncStatus final : SyncStatusSource {
+    SyncStatus value;
+    SyncStatus status() const override { return value; }
+    void set(SyncStatus next)
+    {
+        value = std::move(next);
+        emit statusChanged();
+    }
+};
+
+TEST_F(SettingsModelsTest, theSyncRowIsOffByDefaultTakesAFolderAndRefusesTheDataFolder)
+{
+    QTemporaryDir shared;
+    const QString data = Platform::Paths::dataFolder();
+    QDir().mkpath(data + QStringLiteral("/Custom Sounds"));
+    FakeSyncStatus source;
+    SyncSettingsModel model(*settings, &source, data);
+    QSignalSpy changed(&model, &SyncSettingsModel::changed);
+    EXPECT_FALSE(model.isOn());
+    EXPECT_EQ(model.folderText(), QStringLiteral("Off"));
+    EXPECT_EQ(model.stateText(), QString());
+
+    for (const QString& refused : {data, data + QStringLiteral("/Custom Sounds"), QFileInfo(data).absolutePath(),
+                                   shared.filePath(QStringLiteral("missing"))}) {
+        EXPECT_FALSE(model.choose(refused)) << refused.toStdString();
+        EXPECT_EQ(settings->syncFolder(), QString());
+        ASSERT_EQ(model.errors().size(), 1);
+    }
+    EXPECT_TRUE(model.errors().first().contains(QStringLiteral("not a folder")));
+    EXPECT_FALSE(model.choose(QString())); // cancelled: nothing changes
+    ASSERT_TRUE(model.choose(shared.path() + QStringLiteral("/")));
+    EXPECT_EQ(settings->syncFolder(), shared.path());
+    EXPECT_EQ(model.errors(), QStringList());
+    EXPECT_EQ(model.stateText(), QStringLiteral("Not synced yet, no other device seen yet."));
+
+    const int before = int(changed.size());
+    source.set({shared.path(), QDateTime(QDate(2026, 3, 1), QTime(9, 30)), {"laptop", "desk"}, {"journal-1: bad line"}});
+    EXPECT_GT(changed.size(), before);
+    EXPECT_TRUE(model.stateText().startsWith(QStringLiteral("Last synced ")));
+    EXPECT_TRUE(model.stateText().endsWith(QStringLiteral("2 other devices seen.")));
+    EXPECT_EQ(model.errors(), QStringList{"journal-1: bad line"});
+
+    model.turnOff();
+    EXPECT_EQ(settings->syncFolder(), QString());
+    EXPECT_FALSE(model.isOn());
+    EXPECT_EQ(model.stateText(), QString());
+    EXPECT_EQ(model.errors(), QStringList());
+}
 
 // Each row: the preferences, then the output expected at moments after the start.
 TEST_F(SettingsModelsTest, theTypingDemoFollowsTheTriggerTheDelimitersAndTheWithinWordSetting)

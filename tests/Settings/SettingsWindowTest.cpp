@@ -8,6 +8,8 @@
 #include "Quillet/Settings/AppSettingsView.h"
 #include "Quillet/Settings/ApplicationChooserDialog.h"
 #include "Quillet/Settings/GeneralSettingsView.h"
+#include "Quillet/Settings/SyncSettingsView.h"
+#include "Quillet/Sync/SyncStatus.h"
 #include "Quillet/Settings/LaunchAtLoginModel.h"
 #include "Quillet/Settings/LaunchAtLoginSettingsView.h"
 #include "Quillet/Settings/Recorder/AppShortcutView.h"
@@ -27,6 +29,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -60,7 +63,7 @@ protected:
                 if (const auto during = whileChoosing)
                     during();
                 return chosen;
-            }, &files.standard()});
+            }, &files.standard(), &syncStatus, [this](QWidget*) { return chosenSyncFolder; }});
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         return *window;
@@ -82,6 +85,16 @@ protected:
     QStringList chosenApps;
     std::function<void()> whileChoosing;
     QString chosenSound;
+    QString chosenSyncFolder;
+    struct FakeSyncStatus final : SyncStatusSource {
+        SyncStatus value;
+        SyncStatus status() const override { return value; }
+        void set(SyncStatus next)
+        {
+            value = std::move(next);
+            emit statusChanged();
+        }
+    } syncStatus;
     std::unique_ptr<AppSettingsView> window;
 };
 
@@ -455,6 +468,57 @@ TEST_F(SettingsWindowTest, theLaunchAtLoginRowCreatesAndRemovesTheAutostartEntry
 }
 
 // A screen reader names every control of every pane and hears whether each toggle is on.
+TEST_F(SettingsWindowTest, theSyncRowChoosesAFolderShowsTheStateAndTurnsOff)
+{
+    QTemporaryDir shared;
+    open();
+    auto* folder = control<QLabel>(QStringLiteral("syncFolder"));
+    auto* turnOff = control<QPushButton>(QStringLiteral("turnOffSync"));
+    auto* errors = control<QLabel>(QStringLiteral("syncErrors"));
+    auto* state = control<QLabel>(QStringLiteral("syncState"));
+    ASSERT_TRUE(folder && turnOff && errors && state);
+    EXPECT_EQ(folder->text(), QStringLiteral("Off"));
+    EXPECT_FALSE(turnOff->isEnabled());
+
+    chosenSyncFolder = Platform::Paths::dataFolder(); // the live library: refused
+    control<QPushButton>(QStringLiteral("chooseSyncFolder"))->click();
+    EXPECT_EQ(settings->syncFolder(), QString());
+    EXPECT_TRUE(errors->isVisibleTo(window.get()));
+    EXPECT_TRUE(errors->text().contains(QStringLiteral("live library")));
+
+    chosenSyncFolder = shared.path();
+    control<QPushButton>(QStringLiteral("chooseSyncFolder"))->click();
+    EXPECT_EQ(settings->syncFolder(), shared.path());
+    EXPECT_EQ(folder->text(), shared.path());
+    EXPECT_TRUE(turnOff->isEnabled());
+    EXPECT_FALSE(errors->isVisibleTo(window.get()));
+    syncStatus.set({shared.path(), QDateTime::currentDateTime(), {QStringLiteral("laptop")}, {}});
+    EXPECT_TRUE(state->text().endsWith(QStringLiteral("1 other device seen.")));
+
+    // Keyboard: the button takes the focus and a space press turns sync off.
+    turnOff->setFocus();
+    QTest::keyClick(turnOff, Qt::Key_Space);
+    EXPECT_EQ(settings->syncFolder(), QString());
+    EXPECT_EQ(folder->text(), QStringLiteral("Off"));
+    EXPECT_FALSE(state->isVisibleTo(window.get()));
+}
+
+TEST_F(SettingsWindowTest, picturesOfTheSyncRowWithItsStateInLightAndDark)
+{
+    QTemporaryDir shared;
+    settings->setSyncFolder(shared.path());
+    syncStatus.value = {shared.path(), QDateTime(QDate(2026, 12, 27), QTime(9, 41)), {"laptop", "desk"},
+                        {QStringLiteral("desk/journal-000000000003.jsonl, line 2: not a record, skipped")}};
+    open();
+    ASSERT_TRUE(window->findChild<SyncSettingsView*>());
+    window->setPalette(QuilletTest::lightPalette());
+    QCoreApplication::processEvents();
+    savePicture(*window, QStringLiteral("settings-general-sync"));
+    window->setPalette(darkPalette());
+    QCoreApplication::processEvents();
+    savePicture(*window, QStringLiteral("settings-general-sync-dark"));
+}
+
 TEST_F(SettingsWindowTest, everyControlOfEveryPaneIsNamed)
 {
     installApplication(QStringLiteral("org.example.Writer"), QStringLiteral("Writer"));
