@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -113,6 +114,14 @@ void CrashReporterView::sendReport()
 {
     m_attachment = m_model.send();
     accept();
+}
+
+void CrashReporterView::closeEvent(QCloseEvent* event)
+{
+    // A dialog reads a close as "don't send"; quitting closes every window on the way out, which
+    // would throw the report away unanswered. Only the buttons answer; the report then waits
+    // for the next start.
+    event->accept();
 }
 
 void CrashReporterView::showEvent(QShowEvent* event)

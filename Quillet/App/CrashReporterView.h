@@ -14,7 +14,8 @@ namespace Quillet {
 
 // The window that asks, after a crash, whether to send the report, with what the user did
 // before it and, if allowed, how to reach them. It closes itself with its answer: accepted
-// (send, with `attachmentText`) or rejected (don't send).
+// (send, with `attachmentText`) or rejected (don't send, or Escape). Closed any other way (the
+// program quitting, the window manager) it gives no answer.
 class CrashReporterView : public QDialog {
     Q_OBJECT
 public:
@@ -35,6 +36,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:

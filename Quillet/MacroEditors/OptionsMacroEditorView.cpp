@@ -10,6 +10,7 @@
 #include <QDropEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -59,6 +60,30 @@ public:
         item.rect.setLeft(check.right() + 4);
         style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
         style->drawPrimitive(QStyle::PE_IndicatorRadioButton, &radio, painter, widget);
+    }
+
+protected:
+    // The row editor hands its text over at once on Return, and before Ctrl+Return saves: the
+    // default hand-over on Return waits for the event loop, behind keys that came in the same
+    // batch, so a save typed right after a rename took the old text.
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* editor = qobject_cast<QLineEdit*>(object);
+        if (!editor || (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride))
+            return QStyledItemDelegate::eventFilter(object, event);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        const Qt::KeyboardModifiers held = key->modifiers() & ~Qt::KeypadModifier;
+        if (enter && event->type() == QEvent::ShortcutOverride && held == Qt::ControlModifier) {
+            emit commitData(editor);
+            return false;
+        }
+        if (enter && event->type() == QEvent::KeyPress && held == Qt::NoModifier) {
+            emit commitData(editor);
+            emit closeEditor(editor, QAbstractItemDelegate::SubmitModelCache);
+            return true;
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
     }
 
 private:

@@ -7,6 +7,7 @@
 #include "tests/support/LocalHttpsServer.h"
 #include "tests/support/WidgetPictures.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -86,15 +87,53 @@ TEST_F(CrashReports, theNextStartAsksAndSendingWithoutAnAddressSavesTheReportWit
 
 TEST_F(CrashReports, decliningRemovesTheReportsAndSendsNothing)
 {
+    const struct {
+        const char* name;
+        std::function<void(CrashReporterView&)> decline;
+    } declines[] = {
+        {"Don't Send", [](CrashReporterView& window) { window.dontSendButton()->click(); }},
+        {"Escape", [](CrashReporterView& window) { QTest::keyClick(window.descriptionField(), Qt::Key_Escape); }},
+    };
+    for (const auto& decline : declines) {
+        crashAChild();
+        QStringList saved;
+        CrashReporterAC reporter({defaults, folder, QUrl(), [&saved](const QString& path) { saved.append(path); }});
+        ASSERT_TRUE(reporter.startCrashReporting()) << decline.name;
+        decline.decline(*reporter.window());
+        EXPECT_FALSE(reporter.window()->isVisible()) << decline.name;
+        EXPECT_TRUE(saved.isEmpty()) << decline.name;
+        EXPECT_TRUE(Platform::CrashHandler::pendingReports(folder).isEmpty()) << decline.name;
+        EXPECT_FALSE(reporter.crashUserProvidedDescription()) << decline.name;
+    }
+}
+
+// Only an answer consumes the report: a program that quits with the window still up, or
+// whose windows are closed on the way out, offers it again at the next start.
+TEST_F(CrashReports, aReportLeftUnansweredAtQuitIsOfferedAgain)
+{
+    const struct {
+        const char* name;
+        std::function<void(CrashReporterAC&)> quit;
+    } quits[] = {
+        {"the program ends with the window up", [](CrashReporterAC&) {}},
+        {"the window is closed on the way out", [](CrashReporterAC& reporter) { reporter.window()->close(); }},
+        {"the session ends", [](CrashReporterAC&) { QApplication::closeAllWindows(); }},
+    };
     crashAChild();
-    QStringList saved;
-    CrashReporterAC reporter({defaults, folder, QUrl(), [&saved](const QString& path) { saved.append(path); }});
-    ASSERT_TRUE(reporter.startCrashReporting());
-    reporter.window()->dontSendButton()->click();
-    EXPECT_FALSE(reporter.window()->isVisible());
-    EXPECT_TRUE(saved.isEmpty());
-    EXPECT_TRUE(Platform::CrashHandler::pendingReports(folder).isEmpty());
-    EXPECT_FALSE(reporter.crashUserProvidedDescription());
+    const QString report = Platform::CrashHandler::pendingReports(folder).first();
+    for (const auto& quit : quits) {
+        {
+            QStringList saved;
+            CrashReporterAC reporter({defaults, folder, QUrl(), [&saved](const QString& path) { saved.append(path); }});
+            ASSERT_TRUE(reporter.startCrashReporting()) << quit.name;
+            QTest::keyClicks(reporter.window()->descriptionField(), QStringLiteral("half typed"));
+            quit.quit(reporter);
+            EXPECT_TRUE(saved.isEmpty()) << quit.name;
+        }
+        EXPECT_EQ(Platform::CrashHandler::pendingReports(folder), QStringList{report}) << quit.name;
+    }
+    CrashReporterAC next({defaults, folder, QUrl(), {}});
+    EXPECT_TRUE(next.startCrashReporting());
 }
 
 TEST_F(CrashReports, theAttachmentHoldsNameAndAddressOnlyWithContactAllowed)

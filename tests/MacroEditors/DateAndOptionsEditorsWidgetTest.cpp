@@ -256,4 +256,36 @@ TEST_F(DateAndOptionsEditorsWidgetTest, optionsAreRenamedInPlaceFromTheKeyboard)
     }
     EXPECT_EQ(view->model().options(), (QStringList{QStringLiteral("Small"), QStringLiteral("Large")}));
 }
+
+// Keys typed quickly arrive together: the save that follows a rename in place must carry it,
+// whether Return ended the rename first or the row editor is still open.
+TEST_F(DateAndOptionsEditorsWidgetTest, aRenameInPlaceSavedAtOnceIsKept)
+{
+    const struct {
+        const char* name;
+        bool returnFirst;
+    } cases[] = {{"Return, then Ctrl+Return", true}, {"Ctrl+Return in the row editor", false}};
+    for (const auto& endings : cases) {
+        JtSnippet* s = snippet(QStringLiteral("%options:name=:default=0:name0=option 1:name1=option 2:options%"));
+        auto frame = openFrame(s);
+        QApplication::setActiveWindow(frame.get());
+        auto* view = dynamic_cast<OptionsMacroEditorView*>(frame->editor());
+        ASSERT_TRUE(view);
+        OptionsListWidget* list = view->optionList();
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_End);
+        QTest::keyClick(list, Qt::Key_F2);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_TRUE(editor && list->viewport()->isAncestorOf(editor)) << endings.name;
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, QStringLiteral("Large"));
+        // No event loop turn between the keys, as when they come in one batch from the server.
+        if (endings.returnFirst)
+            QTest::keyClick(editor, Qt::Key_Return);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
+        EXPECT_EQ(s->plainText().toStdString(), "%options:name=:default=0:name0=option 1:name1=Large:options%")
+            << endings.name;
+        QApplication::processEvents();
+    }
+}
 } // namespace

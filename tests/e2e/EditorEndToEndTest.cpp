@@ -50,6 +50,7 @@ enum : unsigned {
     kEnd = 115,
     kReturn = 36,
     kAlt = 64,
+    kF2 = 68,
     kF4 = 70,
     kTab = 23,
     kControl = 37,
@@ -1640,20 +1641,23 @@ TEST_F(EditorEndToEndTest, aChoiceMadeInItsEditorOffersBothOptionsWhenTheSnippet
     const std::optional<ScreenRect> sheet = insertMacroAndWaitForItsEditor(kThree);
     ASSERT_TRUE(sheet);
     // The label field has the keyboard; Tab passes Multiple Choice and reaches the options.
-    // Each option is chosen in the list and retyped in the editor under it; Shift+Tab goes back.
+    // The first option is retyped in the editor under the list (Shift+Tab goes back), the
+    // second renamed in place: F2, its new text, Return.
     type(QStringLiteral("size"));
     fixture->tap(kTab);
     fixture->tap(kTab);
     fixture->tap(kHome);
-    for (const QString& option : {QStringLiteral("Small"), QStringLiteral("Large")}) {
-        fixture->tap(kTab);
-        selectAll();
-        type(option);
-        fixture->press(kShift);
-        fixture->tap(kTab);
-        fixture->release(kShift);
-        fixture->tap(kDown);
-    }
+    fixture->tap(kTab);
+    selectAll();
+    type(QStringLiteral("Small"));
+    fixture->press(kShift);
+    fixture->tap(kTab);
+    fixture->release(kShift);
+    fixture->tap(kDown);
+    fixture->tap(kF2);
+    selectAll();
+    type(QStringLiteral("Large"));
+    fixture->tap(kReturn);
     fixture->press(kControl);
     fixture->tap(kReturn);
     fixture->release(kControl);

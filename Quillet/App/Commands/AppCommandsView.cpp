@@ -163,6 +163,8 @@ void AppCommandsView::addHelpMenu()
     help->addSeparator();
     add(help, tr("About %1").arg(QApplication::applicationName()), m_actions.showAbout);
     m_statistics = add(help, tr("Statistics…"), [this] { m_model.setShowStatistics(true); });
+    // Every expansion adds to the statistics record; it is read again as the menu opens.
+    connect(help, &QMenu::aboutToShow, this, &AppCommandsView::refresh);
     m_checkForUpdates = add(help, tr("Check for Updates…"), m_actions.checkForUpdates);
 }
 

@@ -25,7 +25,10 @@ QString ImportPanelModel::nameFilter()
 
 void ImportPanelModel::panelClosed(bool accepted, const QStringList& paths)
 {
-    if (accepted && !paths.isEmpty() && m_import)
+    if (!accepted || paths.isEmpty())
+        return;
+    m_folder.remember(paths.first());
+    if (m_import)
         m_import(paths, m_importAsPlainText);
 }
 
@@ -37,6 +40,7 @@ QFileDialog* ImportPanel::show(ImportPanelModel& model, QWidget* parent)
     // Our own dialog, so that the check box can sit in it.
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setDirectory(model.startFolder());
     dialog->setNameFilter(ImportPanelModel::nameFilter());
     dialog->setLabelText(QFileDialog::Accept, QCoreApplication::translate("ImportPanel", "Import"));
     dialog->setAccessibleName(QCoreApplication::translate("ImportPanel", "Import Snippets"));

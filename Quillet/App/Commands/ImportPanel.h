@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/FilePanelFolder.h"
+
 #include <QPointer>
 #include <QStringList>
 #include <functional>
@@ -26,9 +28,12 @@ public:
     void setImportAsPlainText(bool on) { m_importAsPlainText = on; }
     // Cancel (`accepted` false) or no file imports nothing.
     void panelClosed(bool accepted, const QStringList& paths);
+    // The next panel opens where the last files were chosen.
+    QString startFolder() const { return m_folder.startFolder(); }
 
 private:
     Import m_import;
+    Platform::FilePanelFolder m_folder;
     bool m_importAsPlainText = false;
 };
 

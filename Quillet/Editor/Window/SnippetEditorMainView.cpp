@@ -4,6 +4,7 @@
 #include "EditorStandInList.h"
 #include "WindowCloseKeys.h"
 #include "Platform/Dispatch.h"
+#include "Platform/FilePanelFolder.h"
 #include "Platform/Store/ManagedObjectContext.h"
 #include "Quillet/Editor/Text/JtSnippetEditorTextPanel.h"
 #include "Quillet/Editor/Text/SnippetEditorTextCoordinator.h"
@@ -81,7 +82,9 @@ QScreen* screenUnderPointer()
 
 void chooseFolderWithDialog(QWidget* parent, std::function<void(const QString&)> chosen)
 {
-    auto* dialog = new QFileDialog(parent, QFileDialog::tr("Export"));
+    // Remembered for the run, whichever editor window opens the chooser.
+    static Platform::FilePanelFolder lastFolder;
+    auto* dialog = new QFileDialog(parent, QFileDialog::tr("Export"), lastFolder.startFolder());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setFileMode(QFileDialog::Directory);
@@ -90,6 +93,7 @@ void chooseFolderWithDialog(QWidget* parent, std::function<void(const QString&)>
     auto done = std::make_shared<bool>(false);
     QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [chosen, done](const QString& folder) {
         *done = true;
+        lastFolder.remember(folder);
         chosen(folder);
     });
     QObject::connect(dialog, &QDialog::rejected, dialog, [chosen, done] {

@@ -15,6 +15,7 @@
 #include "Quillet/Navigation/SheetsModel.h"
 #include "Quillet/Preferences/SettingsController.h"
 #include "tests/Editor/Window/WiredEditorFixture.h"
+#include "tests/support/TemporaryHome.h"
 #include "tests/support/WidgetPictures.h"
 
 #include <QAction>
@@ -150,6 +151,23 @@ TEST_F(AppCommands, statisticsIsEnabledOnlyWithSavedTimeAndLookingNeverMakesARec
     item("Statistics…")->trigger();
     EXPECT_TRUE(statisticsShown);
     EXPECT_EQ(count("User"), 1);
+}
+
+// The item reads the record each time its menu opens: one expansion of a short snippet while
+// the editor is open (seconds saved, not a minute) makes it available.
+TEST_F(AppCommands, statisticsIsOfferedAfterAnExpansionOfAFewCharacters)
+{
+    JtSnippet* hello = snippet(QStringLiteral("Hello"));
+    emit commands->changed();
+    ASSERT_FALSE(item("Statistics…")->isEnabled());
+    hello->incrementUseCount();
+    QMenu* help = nullptr;
+    for (QAction* top : window->menuBar()->actions())
+        if (top->menu() && top->menu()->actions().contains(item("Statistics…")))
+            help = top->menu();
+    ASSERT_TRUE(help);
+    emit help->aboutToShow();
+    EXPECT_TRUE(item("Statistics…")->isEnabled());
 }
 
 TEST_F(AppCommands, debugModeTogglesAndOffersDeletingLocalDataOnlyWhileOn)
@@ -302,11 +320,15 @@ TEST(ImportPanelModelTest, handsAllChosenFilesOverInOneCallWithTheChoiceAndCance
     EXPECT_TRUE(imports.first().second);
 }
 
+// The panel opens in Documents, not wherever the program was started, and then where the last
+// files were chosen.
 TEST_F(AppCommands, theImportPanelStartsUncheckedAndImportsTheChosenFile)
 {
+    const QuilletTest::TemporaryHome home;
+    const QString documents = home.folder(QStringLiteral("Documents"));
     QList<std::pair<QStringList, bool>> imports;
     ImportPanelModel model([&imports](const QStringList& paths, bool plain) { imports.append({paths, plain}); });
-    const QString file = QDir(QDir::tempPath()).filePath(QStringLiteral("quillet-import-panel-test.csv"));
+    const QString file = QDir(home.folder(QStringLiteral("Backups"))).filePath(QStringLiteral("snippets.csv"));
     QFile(file).open(QIODevice::WriteOnly);
     const auto open = [&] {
         QPointer<QFileDialog> dialog = ImportPanel::show(model, window.get());
@@ -317,6 +339,7 @@ TEST_F(AppCommands, theImportPanelStartsUncheckedAndImportsTheChosenFile)
     };
     auto [first, box] = open();
     ASSERT_TRUE(box);
+    EXPECT_EQ(first->directory().absolutePath(), documents);
     QuilletTest::savePicture(*first, QStringLiteral("import-panel"));
     box->setChecked(true);
     first->selectFile(file);
@@ -325,9 +348,9 @@ TEST_F(AppCommands, theImportPanelStartsUncheckedAndImportsTheChosenFile)
     EXPECT_EQ(imports.first(), std::make_pair(QStringList{file}, true));
 
     auto [second, secondBox] = open();
+    EXPECT_EQ(second->directory().absolutePath(), home.filePath(QStringLiteral("Backups")));
     second->reject();
     EXPECT_EQ(imports.size(), 1);
-    QFile::remove(file);
 }
 
 } // namespace

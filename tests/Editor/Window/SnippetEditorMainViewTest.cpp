@@ -4,12 +4,15 @@
 #include "Quillet/Editor/Text/JtSnippetEditorTextView.h"
 #include "tests/App/ShellModelsFixture.h"
 #include "tests/support/StderrCapture.h"
+#include "tests/support/TemporaryHome.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
@@ -312,6 +315,38 @@ TEST_F(EditorWindow, exportWritesOneFilePerSnippetAndEmptiesTheSet)
     EXPECT_TRUE(written.readAll().startsWith("<?xml"));
     EXPECT_TRUE(navigation->snippetsToExport().isEmpty());
     EXPECT_FALSE(navigation->exportingSnippets());
+}
+
+// The folder chooser opens in Documents, not wherever the program was started, and the next
+// time in the folder exported to.
+TEST_F(EditorWindow, theExportChooserOpensInDocumentsThenInTheLastFolderUsed)
+{
+    const QuilletTest::TemporaryHome home;
+    const QString documents = home.folder(QStringLiteral("Documents"));
+    const QString target = home.folder(QStringLiteral("Exported"));
+    JtSnippet* one = snippet(QStringLiteral("one"));
+    showWindow();
+    const auto chooser = [&] {
+        navigation->setSnippetsToExport({one});
+        navigation->setExportingSnippets(true);
+        settle();
+        return window->findChild<QFileDialog*>();
+    };
+    QPointer<QFileDialog> first = chooser();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->directory().absolutePath(), documents);
+    first->setDirectory(target);
+    static_cast<QDialog*>(first.data())->accept();
+    settle();
+    EXPECT_EQ(QDir(target).entryList(QDir::Files), QStringList{QStringLiteral("one.quillet")})
+        << "exported where chosen";
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    QPointer<QFileDialog> second = chooser();
+    ASSERT_TRUE(second && second != first);
+    EXPECT_EQ(second->directory().absolutePath(), target);
+    second->reject();
+    settle();
 }
 
 TEST_F(EditorWindow, aFailedOrCancelledExportEmptiesTheSetAndAFailureIsLogged)
