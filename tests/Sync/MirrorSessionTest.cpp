@@ -161,7 +161,20 @@ TEST_F(MirrorSessionTest, savesTravelBothWaysAndTheWholeLibraryGoesOutWhenTheFol
     EXPECT_EQ(titles(a), (QStringList{"Alpha", "Beta"}));
     EXPECT_EQ(titles(b), (QStringList{"Alpha", "Beta"}));
 
+    // Saves made within a second go out together, as one journal file, after that second.
+    const QStringList before = filesOf(a);
     find(a, QStringLiteral("Alpha"))->setTitle(QStringLiteral("Alpha 2"));
+    ASSERT_TRUE(controller->save());
+    clock->advance(0.5);
+    settle();
+    add(a, QStringLiteral("Also A"));
+    clock->advance(0.4);
+    settle();
+    EXPECT_EQ(filesOf(a), before);
+    clock->advance(0.2);
+    settle();
+    EXPECT_EQ(filesOf(a).size(), before.size() + 1);
+    controller->managedObjectContext()->deleteObject(find(a, QStringLiteral("Also A")));
     ASSERT_TRUE(controller->save());
     JtSnippet* beta = find(b, QStringLiteral("Beta"));
     ASSERT_TRUE(beta);
