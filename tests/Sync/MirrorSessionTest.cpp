@@ -303,12 +303,15 @@ TEST_F(MirrorSessionTest, aRestartKeepsTheDeviceAndNeitherSendsNorReadsAgain)
     EXPECT_EQ(deviceId(a), id);
     EXPECT_EQ(filesOf(a), files);
     EXPECT_EQ(filesOf(b), filesOfB);
-    // A save made while the sessions were away still goes out once they are back.
+    // Saves made while the sessions were away still go out once they are back, a deletion too
+    // (the history names the deleted object by its row alone).
     a.session.reset();
     add(a, QStringLiteral("Made while away"));
+    controller->managedObjectContext()->deleteObject(find(a, QStringLiteral("Alpha")));
+    ASSERT_TRUE(controller->save());
     start(a, shared);
     exchange();
-    EXPECT_EQ(titles(b), (QStringList{"Alpha", "Made while away"}));
+    EXPECT_EQ(titles(b), QStringList{"Made while away"});
     for (const QString& name : {MirrorSessionState::stateFileName(), MirrorSessionState::clocksFileName()}) {
         struct stat info {};
         ASSERT_EQ(::stat(QFile::encodeName(a.stateFolder + u'/' + name).constData(), &info), 0) << name.toStdString();
