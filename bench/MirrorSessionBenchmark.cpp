@@ -71,10 +71,13 @@ qint64 bytesUnder(const QString& path)
     return total;
 }
 
+qint64 sampledPeak = 0;
+
 // Runs the event loop until `done`, measuring the longest time the main thread did not come
-// back to it.
+// back to it, and the largest resident size seen meanwhile.
 double runUntil(const std::function<bool()>& done, qint64* longestStallMs)
 {
+    sampledPeak = 0;
     QElapsedTimer total;
     total.start();
     QElapsedTimer sinceTick;
@@ -84,6 +87,7 @@ double runUntil(const std::function<bool()>& done, qint64* longestStallMs)
     tick.setInterval(5);
     QObject::connect(&tick, &QTimer::timeout, [&] {
         *longestStallMs = std::max(*longestStallMs, sinceTick.restart());
+        sampledPeak = std::max(sampledPeak, residentBytes());
     });
     tick.start();
     while (!done() && total.elapsed() < 20 * 60 * 1000)
@@ -124,12 +128,7 @@ void BM_LargeLibraryFirstExportAndAJoiningMachine(benchmark::State& state)
             },
             &exportStall);
         const qint64 afterExport = residentBytes();
-        QFile peak(QStringLiteral("/proc/self/status"));
-        qint64 peakBytes = 0;
-        if (peak.open(QIODevice::ReadOnly))
-            for (const QByteArray& line : peak.readAll().split('\n'))
-                if (line.startsWith("VmHWM:"))
-                    peakBytes = line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+        const qint64 peakBytes = sampledPeak;
 
         auto laptopStore = openStore(run.filePath(QStringLiteral("laptop/private.sqlite")));
         Quillet::MirrorSession laptopMirror(*laptopStore, {run.filePath(QStringLiteral("laptop/Sync"))});
@@ -140,7 +139,7 @@ void BM_LargeLibraryFirstExportAndAJoiningMachine(benchmark::State& state)
         state.counters["first_export_ms"] = exportMs;
         state.counters["first_export_main_stall_ms"] = double(exportStall);
         state.counters["export_rss_growth_MiB"] = double(afterExport - before) / (1024.0 * 1024.0);
-        state.counters["peak_rss_MiB"] = double(peakBytes) / (1024.0 * 1024.0);
+        state.counters["export_peak_rss_MiB"] = double(peakBytes) / (1024.0 * 1024.0);
         state.counters["rss_before_MiB"] = double(before) / (1024.0 * 1024.0);
         state.counters["folder_MiB"] = double(bytesUnder(shared)) / (1024.0 * 1024.0);
         state.counters["desk_state_MiB"] = double(bytesUnder(run.filePath(QStringLiteral("desk/Sync")))) / (1024.0 * 1024.0);

@@ -79,12 +79,33 @@ StoreResult<QList<MirrorRecord>> MirrorExporter::snapshot(ManagedObjectContext& 
                                                           const ManagedObjectModel& model,
                                                           const MirrorClocks& clocks, MirrorClock& clock)
 {
-    if (StoreStatus failed = index(context, model))
+    QList<MirrorRecord> all;
+    const StoreStatus failed = snapshot(context, model, clocks, clock, [&all](const QList<MirrorRecord>& part) {
+        all.append(part);
+        return StoreStatus();
+    });
+    if (failed)
         return *failed;
+    return all;
+}
+
+StoreStatus MirrorExporter::snapshot(ManagedObjectContext& context, const ManagedObjectModel& model,
+                                     const MirrorClocks& clocks, MirrorClock& clock, const RecordSink& sink,
+                                     qsizetype partSize)
+{
+    if (StoreStatus failed = index(context, model))
+        return failed;
     QHash<QUuid, QString> uuidOfKey;
     for (auto it = m_uuids.begin(); it != m_uuids.end(); ++it)
         uuidOfKey.insert(it.key().key(), it.value());
-    QList<MirrorRecord> records;
+    QList<MirrorRecord> part;
+    auto flush = [&]() -> StoreStatus {
+        if (part.isEmpty())
+            return std::nullopt;
+        const StoreStatus failed = sink(part);
+        part.clear();
+        return failed;
+    };
     for (const EntityDescription& entity : model.entities()) {
         if (entity.attributeIndex(m_uuidKey) < 0)
             continue;
@@ -98,16 +119,15 @@ StoreResult<QList<MirrorRecord>> MirrorExporter::snapshot(ManagedObjectContext& 
                 toOne.append(int(names.size()));
                 names.append(relationship.name);
             }
-        const auto found = context.fetchValues(FetchRequest(entity.name()), names);
+        StoreResult<QList<FetchedValues>> found = context.fetchValues(FetchRequest(entity.name()), names);
         if (!found)
             return StoreError{found.error()};
-        for (const FetchedValues& row : *found) {
+        QList<FetchedValues>& rows = found.value();
+        for (FetchedValues& row : rows) {
             const QString uuid = row.values.value(0).toString();
-            if (uuid.isEmpty())
-                continue;
             QMap<MirrorClockTime, QVariantMap> byClock;
             MirrorClockTime fresh;
-            for (qsizetype i = 1; i < names.size(); ++i) {
+            for (qsizetype i = 1; i < names.size() && !uuid.isEmpty(); ++i) {
                 MirrorClockTime written = clocks.clockOf(entity.name(), uuid, names.at(i));
                 if (written.isNull()) {
                     if (fresh.isNull())
@@ -119,12 +139,16 @@ StoreResult<QList<MirrorRecord>> MirrorExporter::snapshot(ManagedObjectContext& 
                     value = value.isValid() ? uuidOfKey.value(value.toUuid()) : QString();
                 byClock[written].insert(names.at(i), value);
             }
+            row.values = {};
             for (auto group = byClock.begin(); group != byClock.end(); ++group)
-                records.append({entity.name(), uuid, group.value(), false, group.key()});
+                part.append({entity.name(), uuid, group.value(), false, group.key()});
+            if (part.size() >= partSize)
+                if (StoreStatus failed = flush())
+                    return failed;
         }
     }
-    records.append(clocks.tombstones());
-    return records;
+    part.append(clocks.tombstones());
+    return flush();
 }
 
 StoreResult<QList<MirrorRecord>> MirrorExporter::missing(ManagedObjectContext& context,

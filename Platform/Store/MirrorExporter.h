@@ -11,6 +11,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace Platform {
 
 class ManagedObject;
@@ -36,6 +38,11 @@ public:
     // a tombstone for every deletion the clocks hold. Learns every uuid as index() does.
     StoreResult<QList<MirrorRecord>> snapshot(ManagedObjectContext& context, const ManagedObjectModel& model,
                                               const MirrorClocks& clocks, MirrorClock& clock);
+    // The same handed to `sink` a part at a time; each object's values are let go once its
+    // records are made.
+    using RecordSink = std::function<StoreStatus(const QList<MirrorRecord>&)>;
+    StoreStatus snapshot(ManagedObjectContext& context, const ManagedObjectModel& model, const MirrorClocks& clocks,
+                         MirrorClock& clock, const RecordSink& sink, qsizetype partSize = 1000);
     // Tombstones for the objects that `clocks` holds as there but the store no longer has (deleted
     // while no one exported).
     StoreResult<QList<MirrorRecord>> missing(ManagedObjectContext& context, const ManagedObjectModel& model,

@@ -72,27 +72,63 @@ bool isHash(const QString& text)
 
 } // namespace
 
-StoreStatus writeFileAtomically(const QString& path, const QByteArray& bytes, int mode)
+AtomicFile::AtomicFile(QString path, int mode) : m_path(std::move(path)), m_mode(mode) {}
+
+AtomicFile::~AtomicFile()
 {
-    const QFileInfo info(path);
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        ::unlink(QFile::encodeName(m_temporary).constData());
+    }
+}
+
+StoreStatus AtomicFile::open()
+{
+    const QFileInfo info(m_path);
     // A leading dot and a suffix that no reader lists keep the half-written file out of sight.
-    const QString temporary = info.absolutePath() + QStringLiteral("/.%1.%2.tmp")
-                                  .arg(info.fileName())
-                                  .arg(QRandomGenerator::global()->generate64(), 0, 16);
-    const QByteArray temporaryName = QFile::encodeName(temporary);
-    const int fd = ::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-    if (fd < 0)
-        return StoreError{systemError(QStringLiteral("cannot create"), temporary)};
-    const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    const QString error = written ? QString() : systemError(QStringLiteral("cannot write"), temporary);
-    ::close(fd);
-    if (!written || ::rename(temporaryName.constData(), QFile::encodeName(path).constData()) != 0) {
-        const QString message = written ? systemError(QStringLiteral("cannot rename"), path) : error;
-        ::unlink(temporaryName.constData());
+    m_temporary = info.absolutePath() + QStringLiteral("/.%1.%2.tmp")
+                                            .arg(info.fileName())
+                                            .arg(QRandomGenerator::global()->generate64(), 0, 16);
+    m_fd = ::open(QFile::encodeName(m_temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                  m_mode);
+    if (m_fd < 0)
+        return StoreError{systemError(QStringLiteral("cannot create"), m_temporary)};
+    return std::nullopt;
+}
+
+StoreStatus AtomicFile::write(const QByteArray& bytes)
+{
+    if (m_fd < 0 || !writeAll(m_fd, bytes))
+        return StoreError{systemError(QStringLiteral("cannot write"), m_temporary)};
+    return std::nullopt;
+}
+
+StoreStatus AtomicFile::commit()
+{
+    if (m_fd < 0)
+        return StoreError{QStringLiteral("cannot write %1: not open").arg(m_path)};
+    const bool synced = ::fsync(m_fd) == 0;
+    const QString error = synced ? QString() : systemError(QStringLiteral("cannot write"), m_temporary);
+    ::close(m_fd);
+    m_fd = -1;
+    const QByteArray temporary = QFile::encodeName(m_temporary);
+    if (!synced || ::rename(temporary.constData(), QFile::encodeName(m_path).constData()) != 0) {
+        const QString message = synced ? systemError(QStringLiteral("cannot rename"), m_path) : error;
+        ::unlink(temporary.constData());
         return StoreError{message};
     }
-    syncFolder(info.absolutePath());
+    syncFolder(QFileInfo(m_path).absolutePath());
     return std::nullopt;
+}
+
+StoreStatus writeFileAtomically(const QString& path, const QByteArray& bytes, int mode)
+{
+    AtomicFile file(path, mode);
+    if (StoreStatus failed = file.open())
+        return failed;
+    if (StoreStatus failed = file.write(bytes))
+        return failed;
+    return file.commit();
 }
 
 MirrorFolder::MirrorFolder(QString path, QString deviceId, MirrorLimits limits)
@@ -182,12 +218,28 @@ StoreResult<qint64> MirrorFolder::appendJournal(const QList<MirrorRecord>& recor
 
 StoreStatus MirrorFolder::writeSnapshot(const QList<MirrorRecord>& records)
 {
-    const StoreResult<Prepared> prepared = prepare(records);
-    if (!prepared)
-        return StoreError{prepared.error()};
-    const qint64 last = prepared->lastNumber;
+    return writeSnapshot([&records](const RecordSink& sink) { return sink(records); });
+}
+
+StoreStatus MirrorFolder::writeSnapshot(const std::function<StoreStatus(const RecordSink&)>& produce)
+{
+    const StoreResult<qint64> lastOrError = lastNumber();
+    if (!lastOrError)
+        return StoreError{lastOrError.error()};
+    const qint64 last = *lastOrError;
     const QString name = snapshotName(last);
-    if (StoreStatus failed = writeFileAtomically(deviceFolder() + u'/' + name, prepared->bytes))
+    AtomicFile file(deviceFolder() + u'/' + name);
+    if (StoreStatus failed = file.open())
+        return failed;
+    const StoreStatus produced = produce([this, &file](const QList<MirrorRecord>& records) -> StoreStatus {
+        StoreResult<QByteArray> bytes = encodeAll(records);
+        if (!bytes)
+            return StoreError{bytes.error()};
+        return file.write(*bytes);
+    });
+    if (produced)
+        return produced;
+    if (StoreStatus failed = file.commit())
         return failed;
     // Only once the snapshot is safely in place may the files it stands in for go.
     QDir folder(deviceFolder());

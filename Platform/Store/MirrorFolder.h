@@ -7,6 +7,8 @@
 #include <QMap>
 #include <QString>
 
+#include <functional>
+
 namespace Platform {
 
 // Bounds on what is read from a folder that other machines write.
@@ -31,6 +33,10 @@ public:
     // Writes the whole library as a snapshot covering every journal written so far, then
     // drops those journals and older snapshots of this device.
     StoreStatus writeSnapshot(const QList<MirrorRecord>& records);
+    // The same with records handed over a part at a time, so that a large library is never in
+    // memory whole as records and as bytes: `produce` calls the sink with each part.
+    using RecordSink = std::function<StoreStatus(const QList<MirrorRecord>&)>;
+    StoreStatus writeSnapshot(const std::function<StoreStatus(const RecordSink&)>& produce);
 
     const QString& path() const { return m_path; }
     const QString& deviceId() const { return m_deviceId; }
@@ -59,8 +65,27 @@ private:
     MirrorLimits m_limits;
 };
 
-// Writes a file so that readers see either the old state or all of the new bytes. `mode` 0600
-// for a file only this user may read.
+// A file that readers see either as it was or with all of the new bytes: written under a hidden
+// temporary name beside it, synced and renamed by commit(); dropped when not committed. `mode`
+// 0600 for a file only this user may read.
+class AtomicFile {
+public:
+    explicit AtomicFile(QString path, int mode = 0644);
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    StoreStatus open();
+    StoreStatus write(const QByteArray& bytes);
+    StoreStatus commit();
+
+private:
+    QString m_path;
+    QString m_temporary;
+    int m_mode;
+    int m_fd = -1;
+};
+
 StoreStatus writeFileAtomically(const QString& path, const QByteArray& bytes, int mode = 0644);
 
 } // namespace Platform

@@ -60,6 +60,7 @@ private:
     }
     void identify(ManagedObjectContext& context, Report& report);
     void exportAll(MirrorFolder& folder, ManagedObjectContext& context, Report& report);
+    StoreStatus writeSnapshot(MirrorFolder& folder, ManagedObjectContext& context, Report& report);
     void exportNew(MirrorFolder& folder, ManagedObjectContext& context, Report& report);
     void compactIfDue(MirrorFolder& folder, ManagedObjectContext& context, Report& report);
     void importNew(MirrorFolder& folder, Report& report);
@@ -169,23 +170,32 @@ void MirrorSession::Worker::remember(const QList<MirrorRecord>& records)
 
 void MirrorSession::Worker::exportAll(MirrorFolder& folder, ManagedObjectContext& context, Report& report)
 {
-    const StoreResult<QList<MirrorRecord>> records =
-        exporter->snapshot(context, container.model(), state.clocks, *clock);
-    if (!records)
-        return fail(report, records.error());
     // A snapshot stands in for the journals before it: one empty journal first, so even a
     // device with no files yet has its library behind a number readers look for.
     if (const auto empty = folder.appendJournal({}); !empty)
         return fail(report, empty.error());
-    if (StoreStatus failed = folder.writeSnapshot(*records))
+    if (StoreStatus failed = writeSnapshot(folder, context, report))
         return fail(report, failed->message);
-    remember(*records);
     state.lastExportedNumber = context.historyNumberAtLoad();
     state.needsFullExport = false;
     indexed = reconciled = true;
-    report.exported += int(records->size());
     flush(report, true);
+}
+
+// The whole library, a part at a time: a large one is never in memory whole as records and bytes.
+StoreStatus MirrorSession::Worker::writeSnapshot(MirrorFolder& folder, ManagedObjectContext& context, Report& report)
+{
     report.wroteSnapshot = true;
+    return folder.writeSnapshot([&](const MirrorFolder::RecordSink& sink) {
+        return exporter->snapshot(context, container.model(), state.clocks, *clock,
+                                  [&](const QList<MirrorRecord>& part) -> StoreStatus {
+                                      if (StoreStatus failed = sink(part))
+                                          return failed;
+                                      remember(part);
+                                      report.exported += int(part.size());
+                                      return std::nullopt;
+                                  });
+    });
 }
 
 void MirrorSession::Worker::exportNew(MirrorFolder& folder, ManagedObjectContext& context, Report& report)
@@ -239,13 +249,8 @@ void MirrorSession::Worker::compactIfDue(MirrorFolder& folder, ManagedObjectCont
         }
     if (journals < options.compactionFiles && bytes < options.compactionBytes)
         return;
-    const auto records = exporter->snapshot(context, container.model(), state.clocks, *clock);
-    if (!records)
-        return fail(report, records.error());
-    if (StoreStatus failed = folder.writeSnapshot(*records))
+    if (StoreStatus failed = writeSnapshot(folder, context, report))
         return fail(report, failed->message);
-    remember(*records);
-    report.wroteSnapshot = true;
 }
 
 void MirrorSession::Worker::importNew(MirrorFolder& folder, Report& report)

@@ -104,4 +104,36 @@ TEST(MirrorCompaction, aSnapshotReplacesTheDevicesJournalsAndANewDeviceJoinsFrom
     EXPECT_FALSE(removed->isPresent());
 }
 
+// A snapshot handed over in parts appears whole or not at all: a part that fails leaves no file
+// behind and keeps the journals it would have replaced.
+TEST(MirrorCompaction, aSnapshotInPartsIsWrittenWholeOrNotAtAll)
+{
+    QTemporaryDir folder;
+    MirrorFolder desk(folder.path(), QStringLiteral("desk"));
+    const auto record = [](const char* uuid, qint64 wall) {
+        return MirrorRecord{QStringLiteral("Snippet"), QString::fromLatin1(uuid),
+                            {{QStringLiteral("title"), QString::fromLatin1(uuid)}}, false, {wall, 0, QStringLiteral("desk")}};
+    };
+    ASSERT_TRUE(desk.appendJournal({record("a", 1)}).ok());
+    const StoreStatus failed = desk.writeSnapshot([&](const MirrorFolder::RecordSink& sink) -> StoreStatus {
+        if (StoreStatus part = sink({record("a", 1)}))
+            return part;
+        return StoreError{QStringLiteral("the store went away")};
+    });
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(QDir(folder.filePath(QStringLiteral("desk"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList{MirrorFolder::journalName(1)});
+
+    ASSERT_FALSE(desk.writeSnapshot([&](const MirrorFolder::RecordSink& sink) -> StoreStatus {
+        if (StoreStatus part = sink({record("a", 1)}))
+            return part;
+        return sink({record("b", 2)});
+    }));
+    EXPECT_EQ(QDir(folder.filePath(QStringLiteral("desk"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList{MirrorFolder::snapshotName(1)});
+    const MirrorReadResult read = readMirror(MirrorFolder(folder.path(), QStringLiteral("laptop")), {});
+    EXPECT_EQ(read.records.size(), 2);
+    EXPECT_TRUE(read.problems.isEmpty());
+}
+
 } // namespace
