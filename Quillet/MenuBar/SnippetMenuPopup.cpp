@@ -27,7 +27,6 @@ constexpr int kindRole = Qt::UserRole;
 constexpr int objectRole = Qt::UserRole + 1;
 constexpr int abbreviationRole = Qt::UserRole + 2;
 constexpr int widthInEm = 22;
-constexpr int visibleRows = 16;
 
 // Draws an entry's abbreviation as a pill at the right end of its row.
 class PillDelegate final : public QStyledItemDelegate {
@@ -140,9 +139,7 @@ SnippetMenuPopup::SnippetMenuPopup(SnippetMenuModel& model, SettingsController& 
     m_list->installEventFilter(this);
     layout->addWidget(m_list);
     const int em = fontMetrics().height();
-    m_list->setMinimumHeight(em * 6);
     setFixedWidth(em * widthInEm);
-    resize(em * widthInEm, em * (visibleRows + 2));
 
     m_settingsMenu = new QMenu(tr("Settings"), this);
     m_settingsMenu->setAccessibleName(tr("Settings"));
@@ -188,13 +185,32 @@ QPoint SnippetMenuPopup::clampedPosition(const QPoint& point, const QSize& size,
     return {x, y};
 }
 
+int SnippetMenuPopup::contentHeight() const
+{
+    int rows = 0;
+    for (int row = 0; row < m_list->count(); ++row)
+        rows += m_list->sizeHintForRow(row);
+    const QMargins margins = layout()->contentsMargins();
+    return margins.top() + margins.bottom() + layout()->spacing() + m_search->sizeHint().height() + rows +
+           2 * m_list->frameWidth() + 2 * frameWidth();
+}
+
+void SnippetMenuPopup::fitOnScreen()
+{
+    // As tall as its rows, as a menu is, but never past the screen: the list scrolls instead.
+    const QRect available = m_available.isValid() ? m_available : QRect(m_anchor, QSize(width(), contentHeight()));
+    resize(width(), std::min(contentHeight(), available.height()));
+    move(clampedPosition(m_anchor, size(), available));
+}
+
 void SnippetMenuPopup::popUpAt(const QPoint& point)
 {
     QScreen* screen = QGuiApplication::screenAt(point);
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    const QRect available = screen ? screen->availableGeometry() : QRect(point, size());
-    move(clampedPosition(point, size(), available));
+    m_anchor = point;
+    m_available = screen ? screen->availableGeometry() : QRect();
+    fitOnScreen();
     // A popup takes the keyboard by its grab; activating it would take the focus from the
     // application the choice is pasted into.
     show();
@@ -236,6 +252,7 @@ void SnippetMenuPopup::rebuild()
         addItem(m_list, tr("Settings"), settingsItem);
         addItem(m_list, tr("Quit Quillet"), quitItem);
     }
+    fitOnScreen();
 }
 
 QListWidgetItem* SnippetMenuPopup::addHeader(const QString& title)

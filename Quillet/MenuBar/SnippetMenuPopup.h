@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QPoint>
+#include <QRect>
 #include <functional>
 
 class QLineEdit;
@@ -52,6 +53,9 @@ protected:
 
 private:
     void rebuild();
+    // The height of the search field and every row, without scrolling.
+    int contentHeight() const;
+    void fitOnScreen();
     QListWidgetItem* addHeader(const QString& title);
     void addEntry(const SnippetMenuEntry& snippet);
     void activate(QListWidgetItem* item);
@@ -70,6 +74,9 @@ private:
     QAction* m_launchAtLogin = nullptr;
     QAction* m_showInMenuBar = nullptr;
     QAction* m_openSettings = nullptr;
+    // Where the popup was opened, and the free area of that screen.
+    QPoint m_anchor;
+    QRect m_available;
 };
 
 } // namespace Quillet

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSystemTrayIcon>
 #include <QPainter>
 #include <QAccessible>
@@ -334,6 +335,43 @@ TEST_F(SnippetMenuPopupTest, rowsShowTheTypeAndTheTextAndUpFromTheFirstEntryRetu
 
     QTest::keyClick(list, Qt::Key_Down); // over the separator and the header
     EXPECT_EQ(list->currentRow(), 4);
+}
+
+// The popup is as tall as its rows, like a menu, and never taller than the free area of the
+// screen it opens on: a long list of matches scrolls inside it. A large font stands for a small
+// scaled screen.
+TEST_F(SnippetMenuPopupTest, thePopupFitsItsRowsAndStaysWithinItsScreen)
+{
+    QFont large = QApplication::font();
+    large.setPixelSize(40);
+    const QFont before = QApplication::font();
+    QApplication::setFont(large);
+    Quillet::JtCategory* work = folder(QStringLiteral("Work"));
+    for (int i = 0; i < 60; ++i)
+        add(QStringLiteral("Reply %1").arg(i), QString(), QStringLiteral("Thanks"), work);
+    make();
+    popup->popUpAt(QPoint(10, 10));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup.get()));
+    const QRect available = popup->screen()->availableGeometry();
+    QListWidget* list = popup->list();
+    const auto unusedBelowTheRows = [list] {
+        return list->viewport()->height() - (list->visualItemRect(list->item(list->count() - 1)).bottom() + 1);
+    };
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rows(), (QStringList{"Snippet Editor", "Settings", "Quit Quillet"}));
+    EXPECT_LT(unusedBelowTheRows(), list->sizeHintForRow(0)) << "browsing: three rows, no empty space";
+
+    QTest::keyClicks(popup->searchField(), QStringLiteral("reply"));
+    QCoreApplication::processEvents();
+    ASSERT_GE(list->count(), 40);
+    const QRect shown = popup->frameGeometry();
+    EXPECT_TRUE(shown.top() >= available.top() && shown.bottom() <= available.bottom())
+        << shown.top() << " to " << shown.bottom() << " on a screen from " << available.top() << " to "
+        << available.bottom();
+    EXPECT_GT(list->verticalScrollBar()->maximum(), 0) << "the matches scroll";
+    QuilletTest::savePicture(*popup, QStringLiteral("snippet-menu-long-list"));
+    popup.reset();
+    QApplication::setFont(before);
 }
 
 // The "Settings" submenu keeps its switches, offers "Show app in menu bar" only while the icon is
