@@ -109,6 +109,12 @@ MirrorClockTime MirrorClocks::clockOf(const QString& entity, const QString& uuid
     return it == m_objects.constEnd() ? MirrorClockTime() : it->clockOf(attribute);
 }
 
+MirrorClockTime MirrorClocks::deletionOf(const QString& entity, const QString& uuid) const
+{
+    const auto it = m_objects.constFind(key(entity, uuid));
+    return it == m_objects.constEnd() ? MirrorClockTime() : it->deletedAt;
+}
+
 bool MirrorClocks::contains(const QString& entity, const QString& uuid) const
 {
     return m_objects.contains(key(entity, uuid));

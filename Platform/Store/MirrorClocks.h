@@ -29,6 +29,8 @@ public:
 
     // The clock of the latest write of the attribute; null when it was never written.
     MirrorClockTime clockOf(const QString& entity, const QString& uuid, const QString& attribute) const;
+    // The clock of the object's latest deletion; null when it was never deleted.
+    MirrorClockTime deletionOf(const QString& entity, const QString& uuid) const;
     bool contains(const QString& entity, const QString& uuid) const;
     bool isPresent(const QString& entity, const QString& uuid) const;
     qsizetype size() const { return m_objects.size(); }

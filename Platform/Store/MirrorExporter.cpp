@@ -174,4 +174,22 @@ StoreResult<QList<MirrorRecord>> MirrorExporter::missing(ManagedObjectContext& c
     return records;
 }
 
+StoreResult<QList<MirrorRecord>> MirrorExporter::whole(ManagedObjectContext& context,
+                                                      const QList<std::pair<QString, QString>>& objects,
+                                                      MirrorClock& clock)
+{
+    QList<MirrorRecord> records;
+    for (const auto& [entity, uuid] : objects) {
+        const auto found = context.fetch(
+            FetchRequest(entity, Predicate::format(QString(m_uuidKey + QStringLiteral(" == %@")), {uuid})));
+        if (!found)
+            return StoreError{found.error()};
+        if (found->isEmpty())
+            continue;
+        const ManagedObject& object = *found->first();
+        records.append({entity, uuid, values(object, object.entity().propertyNames()), false, clock.now()});
+    }
+    return records;
+}
+
 } // namespace Platform

@@ -48,6 +48,11 @@ public:
     StoreResult<QList<MirrorRecord>> missing(ManagedObjectContext& context, const ManagedObjectModel& model,
                                              const MirrorClocks& clocks, MirrorClock& clock);
 
+    // The objects as they are in the store now, every value with a fresh reading of the clock
+    // (so they win over what the other devices hold); objects the store does not have are left out.
+    StoreResult<QList<MirrorRecord>> whole(ManagedObjectContext& context,
+                                           const QList<std::pair<QString, QString>>& objects, MirrorClock& clock);
+
 private:
     QVariantMap values(const ManagedObject& object, const QStringList& keys) const;
 

@@ -29,10 +29,21 @@ MirrorImportResult MirrorImporter::apply(MirrorMerge& merge, const QList<MirrorR
 MirrorImportResult MirrorImporter::apply(MirrorClocks& clocks, const QList<MirrorRecord>& records)
 {
     const MirrorClocks before = clocks;
-    MirrorImportResult result = run([&clocks](const MirrorRecord& record) { return clocks.apply(record); },
-                                    [](const MirrorChange& change) { return change.values; }, records);
+    QList<std::pair<QString, QString>> outlived;
+    const auto merge = [&clocks, &outlived](const MirrorRecord& record) {
+        // A deletion read again (a snapshot holds every one) is no news.
+        const bool news = record.deleted && clocks.isPresent(record.entity, record.uuid) &&
+                          clocks.deletionOf(record.entity, record.uuid) < record.clock;
+        StoreResult<std::optional<MirrorChange>> change = clocks.apply(record);
+        if (news && clocks.isPresent(record.entity, record.uuid))
+            outlived.append({record.entity, record.uuid});
+        return change;
+    };
+    MirrorImportResult result = run(merge, [](const MirrorChange& change) { return change.values; }, records);
     if (!result.saved)
         clocks = before;
+    else
+        result.outlivedDeletions = std::move(outlived);
     return result;
 }
 

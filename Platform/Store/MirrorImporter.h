@@ -22,6 +22,9 @@ struct MirrorImportResult {
     int changed = 0; // objects inserted, updated or deleted in the store
     QList<MirrorProblem> problems;
     bool saved = true; // false: nothing was written and the merge state is as it was
+    // Objects deleted on another device but written here later, so they stay; the device that
+    // deleted them brings them back with the later values alone and needs them whole again.
+    QList<std::pair<QString, QString>> outlivedDeletions; // entity, uuid
 };
 
 // Brings other devices' records into the store. They are merged into `merge` and what changes

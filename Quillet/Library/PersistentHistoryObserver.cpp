@@ -285,7 +285,8 @@ bool PersistentHistoryObserver::deduplicate(const QList<ObjectID>& insertedCateg
                 continue;
             const auto found = context->fetch(Platform::FetchRequest(
                 categoryEntity, Platform::Predicate::format(u"type == %d", {rawValue(type)}),
-                {{QStringLiteral("creationDate"), false}}));
+                // Every device keeps the same one, also when two were made in the same millisecond.
+                {{QStringLiteral("creationDate"), false}, {QStringLiteral("uuid"), true}}));
             if (!found)
                 continue;
             const QList<JtCategory*> entries = objectsOfClass<JtCategory>(found.value());

@@ -64,6 +64,7 @@ private:
     void exportNew(MirrorFolder& folder, ManagedObjectContext& context, Report& report);
     void compactIfDue(MirrorFolder& folder, ManagedObjectContext& context, Report& report);
     void importNew(MirrorFolder& folder, Report& report);
+    void sendWhole(MirrorFolder& folder, const QList<std::pair<QString, QString>>& objects, Report& report);
     void remember(const QList<MirrorRecord>& records);
 };
 
@@ -161,6 +162,27 @@ void MirrorSession::Worker::identify(ManagedObjectContext& context, Report& repo
 }
 
 // Records made here enter the clocks too: an older edit from elsewhere must not win over them.
+// The devices that deleted these objects have them back with the later edits alone.
+void MirrorSession::Worker::sendWhole(MirrorFolder& folder, const QList<std::pair<QString, QString>>& objects,
+                                      Report& report)
+{
+    std::unique_ptr<ManagedObjectContext> context = container.newBackgroundContext();
+    if (!context)
+        return fail(report, QStringLiteral("The library is not open"));
+    context->performAndWait([&] {
+        context->setName(QStringLiteral("mirror_export"));
+        const auto records = exporter->whole(*context, objects, *clock);
+        if (!records)
+            return fail(report, records.error());
+        if (records->isEmpty())
+            return;
+        if (const auto written = folder.appendJournal(*records); !written)
+            return fail(report, written.error());
+        remember(*records);
+        report.exported += int(records->size());
+    });
+}
+
 void MirrorSession::Worker::remember(const QList<MirrorRecord>& records)
 {
     for (const MirrorRecord& record : records)
@@ -269,6 +291,8 @@ void MirrorSession::Worker::importNew(MirrorFolder& folder, Report& report)
         if (!imported.saved)
             return fail(report, QStringLiteral("What other devices wrote could not be saved; it is tried again"));
         report.imported = imported.changed;
+        if (!imported.outlivedDeletions.isEmpty())
+            sendWhole(folder, imported.outlivedDeletions, report);
     }
     if (read.cursor != state.cursor) {
         state.cursor = read.cursor;

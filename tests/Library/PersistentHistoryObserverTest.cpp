@@ -156,6 +156,35 @@ TEST_F(HistoryObserverTest, changesFromAnotherDeviceReachTheLoadedLibraryAndItsD
     EXPECT_NE(trashes.first(), localTrash);
 }
 
+// Two devices that made their Trash in the same millisecond keep the same one: the other is
+// deleted on both, whichever each device holds as its own.
+TEST_F(HistoryObserverTest, duplicateTrashesMadeInTheSameMillisecondKeepTheSameOneOnEveryDevice)
+{
+    JtCategory* localTrash = controller->fetchOrCreateCategory(CategoryType::Trash);
+    const QDateTime made = QDateTime::currentDateTimeUtc();
+    localTrash->setPrimitiveValue(u"creationDate", made);
+    ASSERT_TRUE(controller->save());
+    const QString local = localTrash->uuid().value_or(QString());
+    // One device's uuid sorts before the other's; each side must pick the same.
+    const QString remote = local.startsWith(u'0') ? QStringLiteral("ffffffff-0000-0000-0000-000000000000")
+                                                  : QStringLiteral("00000000-0000-0000-0000-000000000000");
+    Platform::MirrorMerge merge;
+    Platform::MirrorImporter importer(*controller->persistentContainer(), QStringLiteral("mirror"));
+    ASSERT_TRUE(importer
+                    .apply(merge, {Platform::MirrorRecord{QStringLiteral("Category"), remote,
+                                                          {{"type", qint64(rawValue(CategoryType::Trash))},
+                                                           {"creationDate", made}},
+                                                          false,
+                                                          {1, 0, QStringLiteral("laptop")}}})
+                    .saved);
+    testing::internal::CaptureStdout();
+    processRemoteChanges();
+    testing::internal::GetCapturedStdout();
+    const QList<JtCategory*> trashes = categories(CategoryType::Trash);
+    ASSERT_EQ(trashes.size(), 1);
+    EXPECT_EQ(trashes.first()->uuid().value_or(QString()), std::min(local, remote));
+}
+
 TEST_F(HistoryObserverTest, aTransactionSharingTheLastTimestampIsNotSkipped)
 {
     writeElsewhere({"add:First"});

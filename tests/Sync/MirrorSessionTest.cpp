@@ -433,3 +433,39 @@ TEST_F(MirrorSessionTest, theDataFolderAndFoldersAroundItAreRefused)
 }
 
 } // namespace
+
+// A snippet deleted on one device while the other, not knowing yet, edits it: the edit is the
+// later, so the snippet stays, and the device that deleted it gets it back whole, not only the
+// edited values.
+TEST_F(MirrorSessionTest, aSnippetEditedAfterItsDeletionElsewhereComesBackWholeThere)
+{
+    JtSnippet* note = add(a, QStringLiteral("Note"));
+    note->setAbbreviation(QStringLiteral("xno"));
+    ASSERT_TRUE(controller->save());
+    start(a, shared);
+    start(b, shared);
+    exchange();
+    ASSERT_EQ(titles(b), QStringList{"Note"});
+
+    // b is away while a deletes the snippet; b edits it before it hears of that.
+    b.session.reset();
+    controller->managedObjectContext()->deleteObject(find(a, QStringLiteral("Note")));
+    ASSERT_TRUE(controller->save());
+    exchange();
+    find(b, QStringLiteral("Note"))->setAbbreviation(QStringLiteral("xnote"));
+    ASSERT_TRUE(b.library->save());
+    start(b, shared);
+    exchange();
+    exchange();
+    for (Device* device : {&a, &b}) {
+        auto background = library(*device).persistentContainer()->newBackgroundContext();
+        QStringList rows;
+        background->performAndWait([&] {
+            const auto found = background->fetchValues(Platform::FetchRequest(QStringLiteral("Snippet")),
+                                                       {QStringLiteral("title"), QStringLiteral("abbreviation")});
+            for (const Platform::FetchedValues& row : found.valueOr({}))
+                rows.append(row.values.value(0).toString() + u'|' + row.values.value(1).toString());
+        });
+        EXPECT_EQ(rows, QStringList{"Note|xnote"}) << device->name.toStdString();
+    }
+}

@@ -440,3 +440,47 @@ TEST_F(SyncEndToEndTest, changesOnBothMachinesReachTheSameLibraryOnBothWithOneOf
 }
 
 } // namespace
+
+namespace {
+
+// One machine deletes a snippet while the other, not knowing yet, edits its text and another
+// one's title: both machines end with the same library, whichever way each case goes.
+TEST_F(SyncEndToEndTest, aSnippetDeletedOnOneMachineWhileTheOtherEditsItEndsTheSameOnBoth)
+{
+    ASSERT_TRUE(converge(oneOfEachFixedEntry, "the fixed entries are not one each on both"));
+    QString work, note, letter;
+    change(0, [&](Quillet::PersistenceController& controller) {
+        work = newFolder(controller, QStringLiteral("Work"));
+    });
+    change(0, [&](Quillet::PersistenceController& controller) {
+        note = newSnippet(controller, work, QStringLiteral("Note"), QStringLiteral("Remember"));
+        letter = newSnippet(controller, work, QStringLiteral("Letter"), QStringLiteral("Dear"));
+    });
+    ASSERT_TRUE(converge([](const Library& library) { return library.snippets.size() == 2; },
+                         "the new snippets are not on both"));
+
+    // The edit on machine 1 comes after the delete on machine 0.
+    change(0, [&](Quillet::PersistenceController& controller) {
+        controller.managedObjectContext()->deleteObject(snippet(controller, note));
+        controller.managedObjectContext()->deleteObject(snippet(controller, letter));
+    });
+    change(1, [&](Quillet::PersistenceController& controller) {
+        snippet(controller, note)->setAttributedStringTextWithAttachmetns(
+            Platform::AttributedString(QStringLiteral("Remember the milk")));
+        snippet(controller, letter)->setTitle(QStringLiteral("Old letter"));
+    });
+    // A snippet that is back is back whole: its title, its text and its folder.
+    EXPECT_TRUE(converge(
+        [&](const Library& library) {
+            return oneOfEachFixedEntry(library) &&
+                   std::all_of(library.snippets.cbegin(), library.snippets.cend(), [&](const QString& row) {
+                       const QStringList columns = row.split(u'|');
+                       return columns.value(1) != u"-" && columns.value(2) != u"-" && columns.value(4) == work;
+                   });
+        },
+        "the delete and the edit do not end the same on both"));
+    settle();
+    EXPECT_TRUE(watch->faults().isEmpty()) << watch->faults().join(u'\n').toStdString();
+}
+
+} // namespace
