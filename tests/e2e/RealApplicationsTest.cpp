@@ -163,6 +163,12 @@ protected:
     bool waitForDocument(const QByteArray& expected, std::chrono::milliseconds timeout = 15s,
                          SecondUser* saver = nullptr)
     {
+        return waitForContents([&](const QByteArray& contents) { return contents == expected; }, timeout, saver);
+    }
+    // An editor is asked to save now and then; a terminal's file fills by itself.
+    bool waitForContents(const std::function<bool(const QByteArray&)>& matches, std::chrono::milliseconds timeout,
+                         SecondUser* saver = nullptr)
+    {
         int polls = 0;
         return XvfbServer::waitFor(
             [&] {
@@ -176,7 +182,7 @@ protected:
                         saver->release(kCtrl);
                     }
                 }
-                return fileContents() == expected;
+                return matches(fileContents());
             },
             timeout);
     }
@@ -248,23 +254,18 @@ protected:
         // A probe line through the core keyboard, read back. It ends in a line break, as every
         // run does: some editors add one when they save a text without.
         probe = ".\n";
-        if (!opened.terminal) {
-            keyboard->tap(kPeriod);
-            keyboard->tap(kReturn);
-            ASSERT_TRUE(waitForDocument(probe, 20s)) << shownContents();
-            return;
-        }
-        // A terminal drops the keys typed before its pseudo-terminal is in place, which may be
-        // after its window has the focus: the line is typed again while none has come whole.
-        // What came is the probe (a lost "." may leave a bare line break before it).
-        const auto probed = [&] {
-            const QByteArray contents = fileContents();
+        // A terminal drops the keys typed before its pseudo-terminal is in place, and an editor
+        // those typed before its text view takes them, which may be after its window has the
+        // focus: the line is typed again while none has come whole. What came is the probe (a
+        // lost "." may leave a bare line break before it).
+        const auto whole = [&](const QByteArray& contents) {
             return contents.endsWith(probe) && contents.count('.') + contents.count('\n') == contents.size();
         };
+        const auto probed = [&] { return whole(fileContents()); };
         for (int tries = 0; tries < 4 && !probed(); ++tries) {
             keyboard->tap(kPeriod);
             keyboard->tap(kReturn);
-            XvfbServer::waitFor(probed, 5s);
+            waitForContents(whole, 5s);
         }
         ASSERT_TRUE(probed()) << shownContents();
         probe = fileContents();
