@@ -149,6 +149,7 @@ AboutWindow::AboutWindow(CreditpaneModel& model, QWidget* parent)
     layout->setSizeConstraint(QLayout::SetFixedSize);
     connect(&m_model, &CreditpaneModel::faceChanged, this, &AboutWindow::showFace);
     applyFace(m_model.showAboutDeveloper());
+    showHover();
     m_iconEntrance = new QPropertyAnimation(m_icon, "entrance", m_icon);
     m_iconEntrance->setStartValue(0.0);
     m_iconEntrance->setEndValue(1.0);
@@ -220,13 +221,19 @@ QWidget* AboutWindow::makeTextColumn()
     // With the icon column, never narrower than 750 nor lower than 300.
     text->setMinimumSize(500, 300);
     auto* column = new QVBoxLayout(text);
-    m_title = new QLabel(text);
+    // The two name lines take a click (which turns the face) and light up under the pointer.
+    m_titleBlock = new QWidget(text);
+    m_titleBlock->setCursor(Qt::PointingHandCursor);
+    m_titleBlock->installEventFilter(this);
+    auto* names = new QVBoxLayout(m_titleBlock);
+    names->setContentsMargins(0, 0, 0, 0);
+    m_title = new QLabel(m_titleBlock);
     m_title->setFont(scaled(m_title->font(), 2.2, true));
     // The name is a label of its own, so that it can glide between the two lines.
     auto* subtitle = new QHBoxLayout;
     subtitle->setSpacing(0);
-    m_subtitlePrefix = new QLabel(text);
-    m_subtitle = new QLabel(text);
+    m_subtitlePrefix = new QLabel(m_titleBlock);
+    m_subtitle = new QLabel(m_titleBlock);
     for (QLabel* part : {m_subtitlePrefix, m_subtitle}) {
         part->setFont(scaled(part->font(), 2.2, true));
         part->setForegroundRole(QPalette::PlaceholderText);
@@ -234,8 +241,9 @@ QWidget* AboutWindow::makeTextColumn()
     }
     m_subtitle->setWordWrap(true);
     subtitle->setStretch(1, 1);
-    column->addWidget(m_title);
-    column->addLayout(subtitle);
+    names->addWidget(m_title);
+    names->addLayout(subtitle);
+    column->addWidget(m_titleBlock);
 
     m_descriptions = new QStackedWidget(text);
     auto* application = new QWidget(m_descriptions);
@@ -263,6 +271,9 @@ QWidget* AboutWindow::makeTextColumn()
     if (const CreditpaneModel::IconCredit credit = m_model.iconCredit(); credit.shown) {
         QLabel* line = secondary(application);
         line->setObjectName(QStringLiteral("iconCredit"));
+        line->setCursor(Qt::PointingHandCursor);
+        line->installEventFilter(this);
+        m_iconCredit = line;
         line->setTextFormat(credit.link.isEmpty() ? Qt::PlainText : Qt::RichText);
         line->setText(credit.link.isEmpty() ? credit.text
                                             : QStringLiteral("<a href=\"%1\">%2</a>")
@@ -378,8 +389,46 @@ void AboutWindow::applyFace(bool aboutDeveloper)
     m_icon->setAccessibleName(aboutDeveloper ? developer : app);
 }
 
+void AboutWindow::showHover()
+{
+    const QPalette& window = palette();
+    const QColor accent = window.color(QPalette::Highlight);
+    QColor halfAccent = accent;
+    halfAccent.setAlphaF(0.5);
+    const auto colour = [](QLabel* label, QPalette::ColorRole role, const QColor& color) {
+        QPalette own = label->palette();
+        own.setColor(role, color);
+        own.setColor(QPalette::Link, color);
+        label->setPalette(own);
+    };
+    colour(m_title, QPalette::WindowText, m_titleHovered ? accent : window.color(QPalette::WindowText));
+    for (QLabel* part : {m_subtitlePrefix, m_subtitle})
+        colour(part, QPalette::PlaceholderText, m_titleHovered ? halfAccent : window.color(QPalette::PlaceholderText));
+    if (m_iconCredit)
+        colour(m_iconCredit, QPalette::PlaceholderText,
+               m_creditHovered ? accent : window.color(QPalette::PlaceholderText));
+}
+
+void AboutWindow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The hover colours are set on the labels; a new palette brings new ones.
+    if (event->type() == QEvent::PaletteChange && m_title)
+        showHover();
+}
+
 bool AboutWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    const bool entered = event->type() == QEvent::Enter;
+    if ((entered || event->type() == QEvent::Leave) && (watched == m_titleBlock || watched == m_iconCredit)) {
+        (watched == m_titleBlock ? m_titleHovered : m_creditHovered) = entered;
+        showHover();
+    }
+    if (watched == m_titleBlock && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        m_model.toggleFace();
+        return true;
+    }
     if (watched == m_iconColumn) {
         const bool click = event->type() == QEvent::MouseButtonRelease
                            && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;

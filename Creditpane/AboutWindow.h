@@ -61,6 +61,8 @@ public:
     DocumentWindow* acknowledgmentsWindow() const { return m_acknowledgments; }
     QWidget* iconColumn() const { return m_iconColumn; }
     QLabel* titleLabel() const { return m_title; }
+    // Both name lines: a click turns the face.
+    QWidget* titleBlock() const { return m_titleBlock; }
     // The name on the second line, after "by " or "creator of ".
     QLabel* subtitleLabel() const { return m_subtitle; }
     QWidget* applicationButtons() const { return m_appButtons; }
@@ -76,6 +78,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QWidget* makeIconColumn();
@@ -84,6 +87,8 @@ private:
     void showFace(bool aboutDeveloper);
     void applyFace(bool aboutDeveloper);
     void finishFaceChange();
+    // The names and the icon credit take the accent colour while the pointer is over them.
+    void showHover();
 
     CreditpaneModel& m_model;
     DocumentWindow* m_license;
@@ -92,7 +97,11 @@ private:
     AboutImage* m_icon = nullptr;
     QPropertyAnimation* m_iconEntrance = nullptr;
     QPointer<FaceChange> m_faceChange;
+    QWidget* m_titleBlock = nullptr;
     QLabel* m_title = nullptr;
+    QLabel* m_iconCredit = nullptr;
+    bool m_titleHovered = false;
+    bool m_creditHovered = false;
     QLabel* m_subtitlePrefix = nullptr;
     QLabel* m_subtitle = nullptr;
     QStackedWidget* m_descriptions = nullptr;

@@ -300,4 +300,43 @@ TEST_F(AboutWindowTest, theFaceTurnsWithTheNamesGlidingAndASecondClickOrClosingM
     EXPECT_FALSE(window->applicationButtons()->isVisibleTo(window));
 }
 
+TEST_F(AboutWindowTest, theNamesAndTheIconCreditTakeTheAccentUnderThePointerAndAClickOnTheNamesTurnsTheFace)
+{
+    AboutWindow* window = shownWindow();
+    auto* credit = window->findChild<QLabel*>(QStringLiteral("iconCredit"));
+    ASSERT_TRUE(credit);
+    const auto shown = [](QLabel* label) { return label->palette().color(label->foregroundRole()); };
+    const auto hover = [](QWidget* widget, bool inside) {
+        if (inside) {
+            QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+            QApplication::sendEvent(widget, &enter);
+        } else {
+            QEvent leave(QEvent::Leave);
+            QApplication::sendEvent(widget, &leave);
+        }
+    };
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        window->setPalette(dark ? QuilletTest::darkPalette() : QuilletTest::lightPalette());
+        const QColor accent = window->palette().color(QPalette::Highlight);
+        EXPECT_EQ(shown(window->titleLabel()), window->palette().color(QPalette::WindowText));
+        EXPECT_EQ(shown(credit), window->palette().color(QPalette::PlaceholderText));
+        hover(window->titleBlock(), true);
+        EXPECT_EQ(shown(window->titleLabel()), accent);
+        EXPECT_EQ(shown(window->subtitleLabel()).rgb(), accent.rgb());
+        EXPECT_NEAR(shown(window->subtitleLabel()).alphaF(), 0.5, 0.01);
+        EXPECT_EQ(shown(credit), window->palette().color(QPalette::PlaceholderText)); // each its own
+        hover(window->titleBlock(), false);
+        EXPECT_EQ(shown(window->titleLabel()), window->palette().color(QPalette::WindowText));
+        hover(credit, true);
+        EXPECT_EQ(shown(credit), accent);
+        hover(credit, false);
+        EXPECT_EQ(shown(credit), window->palette().color(QPalette::PlaceholderText));
+    }
+    QTest::mouseClick(window->titleBlock(), Qt::LeftButton);
+    EXPECT_TRUE(model->showAboutDeveloper());
+    QTest::mouseClick(window->titleBlock(), Qt::LeftButton);
+    EXPECT_FALSE(model->showAboutDeveloper());
+}
+
 } // namespace

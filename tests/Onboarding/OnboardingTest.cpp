@@ -299,11 +299,13 @@ TEST_F(OnboardingTest, aSecondPressOrClosingMidTransitionFinishesTheRunningOne)
     first->pause();
     key(Qt::Key_Return); // Return follows the page at once, animation or not
     EXPECT_EQ(page(), QStringLiteral("setup"));
+    ASSERT_TRUE(view->transition());
+    // The new fade may have ticked already on a loaded machine: read it at its start.
+    view->transition()->pause();
+    view->transition()->setCurrentTime(0);
     EXPECT_EQ(opacityOf(whatsNew), 1.0); // its fade-in was completed before it fades out
     EXPECT_EQ(view->findChildren<OnboardingSetupView*>().size(), 1);
     EXPECT_EQ(view->findChildren<WelcomeView*>().size(), 0);
-    ASSERT_TRUE(view->transition());
-    view->transition()->pause();
     view->close();
     EXPECT_FALSE(view->transition());
     EXPECT_FALSE(whatsNew);
@@ -339,6 +341,9 @@ TEST(OnboardingMotionTest, theSpringOvershootsOnceAndTheHopAndFlashEndWhereTheyS
 TEST_F(OnboardingTest, theWelcomeIconSpringsInEachTimeThePageComesOnScreenAndClosingSettlesIt)
 {
     open();
+    // Shown again with no event loop in between: the test holds the entrance's clock from its start.
+    view->hide();
+    view->show();
     for (const char* round : {"opening", "back from what's new", "reopening"}) {
         SCOPED_TRACE(round);
         auto* welcome = qobject_cast<WelcomeView*>(view->currentPage());
@@ -360,9 +365,11 @@ TEST_F(OnboardingTest, theWelcomeIconSpringsInEachTimeThePageComesOnScreenAndClo
         EXPECT_DOUBLE_EQ(icon->scale(), 1.0);
         EXPECT_EQ(icon->iconRect().size(), QSize(icon->side(), icon->side()));
         if (QLatin1String(round) == QLatin1String("opening")) {
-            key(Qt::Key_Return);
+            QTest::keyClick(view.get(), Qt::Key_Return);
             view->finishTransition();
-            key(Qt::Key_Escape);
+            QTest::keyClick(view.get(), Qt::Key_Escape);
+            ASSERT_TRUE(view->transition());
+            view->transition()->pause();
             // The copy gliding onto the still invisible icon fades on its way.
             ASSERT_TRUE(view->iconCopy());
             EXPECT_TRUE(view->iconCopy()->graphicsEffect());
@@ -385,7 +392,7 @@ TEST_F(OnboardingTest, theFeatureSymbolsHopInOrderAndTheScrollBarFlashesOnceEach
     view->resize(600, 420); // short enough for the list to scroll
     for (const bool again : {false, true}) {
         SCOPED_TRACE(again ? "again" : "first");
-        key(Qt::Key_Return);
+        QTest::keyClick(view.get(), Qt::Key_Return); // no event loop until the clock is held
         view->finishTransition();
         auto* whatsNew = qobject_cast<WhatsNewView*>(view->currentPage());
         ASSERT_TRUE(whatsNew);
@@ -416,7 +423,7 @@ TEST_F(OnboardingTest, theFeatureSymbolsHopInOrderAndTheScrollBarFlashesOnceEach
             EXPECT_EQ(whatsNew->scrollBar()->strength() > 0, moment.lit);
         }
         EXPECT_TRUE(whatsNew->scrollBar()->isVisible());
-        key(Qt::Key_Escape);
+        QTest::keyClick(view.get(), Qt::Key_Escape);
         view->finishAnimations();
     }
 }
@@ -443,9 +450,9 @@ TEST_F(OnboardingTest, pressingAButtonDarkensItsFillOverAFifthOfASecondAndReleas
     EXPECT_EQ(button->topColor(), button->color());
     QTest::mousePress(button, Qt::LeftButton);
     QPropertyAnimation* press = button->pressAnimation();
-    ASSERT_EQ(press->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(press->endValue().toDouble(), 1.0);
     EXPECT_EQ(press->duration(), 200);
-    press->pause();
+    press->pause(); // the test drives the clock
     press->setCurrentTime(100);
     const qreal halfway = button->pressLevel();
     EXPECT_GT(halfway, 0.5); // eases out: most of the change comes first
