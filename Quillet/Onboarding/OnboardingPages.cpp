@@ -208,7 +208,7 @@ void FeatureSymbol::paintEvent(QPaintEvent*)
     {
         QPainter tint(&symbol);
         tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        tint.fillRect(symbol.rect(), palette().color(QPalette::Highlight));
+        tint.fillRect(QRectF(QPointF(), symbol.deviceIndependentSize()), palette().color(QPalette::Highlight));
     }
     const QSizeF size = symbol.deviceIndependentSize();
     const QPointF at((width() - size.width()) / 2, OnboardingMotion::bounceHeight - lift());
