@@ -347,6 +347,8 @@ void AboutWindow::showFace(bool aboutDeveloper)
     const auto title = before(m_title), prefix = before(m_subtitlePrefix), name = before(m_subtitle);
     const auto image = before(m_icon), text = before(description), row = before(buttons);
     applyFace(aboutDeveloper);
+    // The new face's places are known once every layout inside has caught up with the texts.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     layout()->activate();
     const auto after = [this](QWidget* widget) { return FaceChange::capture(widget, this); };
     const auto newTitle = after(m_title), newName = after(m_subtitle);
