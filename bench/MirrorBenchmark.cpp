@@ -1,7 +1,7 @@
 // The way of 1,000 saved changes from one machine's library into another's: export of the saves,
 // the journal file, reading it on the other machine and the import in one background save; on
 // their own, and the whole way with a real Syncthing pair on the loopback interface carrying the
-// file between the machines.
+// file between the machines, by the store classes alone and by the program's mirror sessions.
 #include "Platform/Store/ManagedObjectContext.h"
 #include "Platform/Store/MirrorExporter.h"
 #include "Platform/Store/MirrorFolder.h"
@@ -9,9 +9,11 @@
 #include "Platform/Store/MirrorReader.h"
 #include "Platform/Store/PersistentContainer.h"
 #include "Quillet/Library/LibraryModel.h"
+#include "Quillet/Sync/MirrorSession.h"
 #include "tests/e2e/SyncthingPair.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUuid>
@@ -184,6 +186,57 @@ void BM_ThousandChangesReachTheOtherMachineThroughSyncthing(benchmark::State& st
     state.counters["changes"] = changeCount;
 }
 BENCHMARK(BM_ThousandChangesReachTheOtherMachineThroughSyncthing)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+
+
+// The program's own mirror on both machines: its sessions export the saves (gathered for a
+// moment), watch the folder and import what arrives; between them the Syncthing pair.
+void BM_ThousandChangesReachTheOtherMachineThroughTheProgramsMirror(benchmark::State& state)
+{
+    QuilletTest::SyncthingPair pair;
+    QString error;
+    if (!pair.start(&error))
+        qFatal("%s", qPrintable(error));
+    QTemporaryDir dir;
+    auto desk = openStore(dir.filePath(QStringLiteral("desk.sqlite")));
+    auto laptop = openStore(dir.filePath(QStringLiteral("laptop.sqlite")));
+    Quillet::MirrorSession deskMirror(*desk, {dir.filePath(QStringLiteral("desk-state"))});
+    Quillet::MirrorSession laptopMirror(*laptop, {dir.filePath(QStringLiteral("laptop-state"))});
+    deskMirror.setFolder(pair.folder(0));
+    laptopMirror.setFolder(pair.folder(1));
+    Platform::ManagedObjectContext* deskView = desk->viewContext();
+    Platform::ManagedObject* folder = deskView->insertNewObject(QStringLiteral("Category"));
+    folder->setPrimitiveValue(u"uuid", uuid());
+    folder->setPrimitiveValue(u"title", QStringLiteral("Work"));
+    if (auto failure = deskView->save())
+        qFatal("%s", qPrintable(failure->message));
+    std::unique_ptr<Platform::ManagedObjectContext> reader = laptop->newBackgroundContext();
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        saveChanges(deskView, folder, ++round);
+        state.ResumeTiming();
+        // The round's last change is the title of its last edited snippet.
+        const Platform::FetchRequest last(
+            QStringLiteral("Snippet"),
+            Platform::Predicate::format(u"title == %@", {QStringLiteral("Snippet %1 of round %2")
+                                                              .arg(changeCount - 1)
+                                                              .arg(round)}));
+        QElapsedTimer waited;
+        waited.start();
+        qsizetype found = 0;
+        while (found == 0) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            reader->performAndWait([&] { found = reader->count(last).valueOr(0); });
+            if (waited.elapsed() > 120000)
+                qFatal("the changes did not arrive: %s", qPrintable(pair.output()));
+        }
+    }
+    state.counters["changes"] = changeCount;
+}
+BENCHMARK(BM_ThousandChangesReachTheOtherMachineThroughTheProgramsMirror)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(5);

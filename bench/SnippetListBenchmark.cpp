@@ -79,7 +79,8 @@ struct OpenLibrary {
         all = controller.managedObjectContext()->insertNew<Quillet::JtCategory>(QStringLiteral("Category"));
         all->setType(Quillet::CategoryType::AllSnippets);
     }
-    Quillet::SnippetsListItemModel::Services services()
+    // `onWorker`: the list reads its rows on a worker, as in the editor window.
+    Quillet::SnippetsListItemModel::Services services(bool onWorker = false)
     {
         return {controller.managedObjectContext(),
                 settings,
@@ -91,7 +92,8 @@ struct OpenLibrary {
                     return *index;
                 },
                 navigation,
-                snippetList};
+                snippetList,
+                onWorker ? controller.persistentContainer() : nullptr};
     }
 
     QuietReporter reporter;
@@ -170,16 +172,29 @@ void searchFirstKeystroke(benchmark::State& state)
     state.counters["cleared_ms"] = cleared;
 }
 
-// The list of All Snippets opened on a freshly opened library, as the editor shows it, and the
-// shared search index it makes a moment later, read on a worker as the program reads it. A
-// timer that fires whenever the main thread is free measures how long each step held it: the
-// longest step from the list shown until the index is ready as "longest_step_ms", the step that
-// makes and shows the list as "open_ms", the time until the index is ready as "ready_ms".
+// The list of All Snippets opened on a freshly opened library, as the editor shows it, with its
+// rows and the shared search index it makes a moment later read on workers as the program reads
+// them; with the argument 1 a search text is stored, so the list opens on a search. A timer that
+// fires whenever the main thread is free measures how long each step held it. "longest_step_ms"
+// is the longest of all steps from the list being made until its rows are in and the index is
+// ready, the first step (the one that makes and shows the list) included; "open_ms" is that
+// first step, "rows_ms" the time until the rows are in, "ready_ms" until both are; each the
+// worst of the runs. A list over a small library is shown first, so that what the first window
+// of a process costs (the style, the fonts) is not counted as the list's.
 void editorListOpensWithItsSearchIndex(benchmark::State& state)
 {
+    {
+        OpenLibrary small(10);
+        Quillet::SnippetsListView view({small.services(), small.controller, [] {}}, small.all);
+        view.show();
+        QCoreApplication::processEvents();
+    }
+    double worstStep = 0, worstOpen = 0, worstRows = 0, worstReady = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto library = std::make_unique<OpenLibrary>(int(state.range(0)));
+        if (state.range(1))
+            library->defaults.setString(Quillet::SnippetsListItemModel::searchTextKey, QStringLiteral("e"));
         QElapsedTimer clock;
         clock.start();
         qint64 last = clock.nsecsElapsed();
@@ -193,19 +208,31 @@ void editorListOpensWithItsSearchIndex(benchmark::State& state)
         });
         QElapsedTimer opening;
         opening.start();
-        Quillet::SnippetsListView view({library->services(), library->controller, [] {}}, library->all);
+        Quillet::SnippetsListView view({library->services(true), library->controller, [] {}}, library->all);
         view.resize(400, 700);
         view.show();
         const double open = double(opening.nsecsElapsed()) / 1e6;
+        longest = open;
         heartbeat.start();
         last = clock.nsecsElapsed();
-        while ((!library->index || !library->index->isReady()) && opening.elapsed() < 60000)
+        double rows = view.model().isLoaded() ? open : 0;
+        while ((!view.model().isLoaded() || !library->index || !library->index->isReady()) &&
+               opening.elapsed() < 60000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents);
+            if (rows == 0 && view.model().isLoaded())
+                rows = double(opening.nsecsElapsed()) / 1e6;
+        }
         const double ready = double(opening.nsecsElapsed()) / 1e6;
         heartbeat.stop();
-        state.counters["longest_step_ms"] = longest;
-        state.counters["open_ms"] = open;
-        state.counters["ready_ms"] = ready;
+        worstStep = std::max(worstStep, longest);
+        worstOpen = std::max(worstOpen, open);
+        worstRows = std::max(worstRows, rows);
+        worstReady = std::max(worstReady, ready);
+        state.counters["longest_step_ms"] = worstStep;
+        state.counters["open_ms"] = worstOpen;
+        state.counters["rows_ms"] = worstRows;
+        state.counters["ready_ms"] = worstReady;
+        state.counters["row_count"] = view.model().rowCount();
         library.reset();
         state.ResumeTiming();
     }
@@ -300,7 +327,11 @@ void paintAScreenful(benchmark::State& state)
 BENCHMARK(listReadyOnAFreshLibrary)->Arg(10000)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(searchKeystroke)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(searchFirstKeystroke)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(editorListOpensWithItsSearchIndex)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(editorListOpensWithItsSearchIndex)
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(paintAScreenful)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(memoryOfASearchedList)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -33,6 +33,8 @@ using Platform::KeyPostTarget;
 namespace VirtualKey = Platform::VirtualKey;
 
 constexpr double prepareDelay = 0.05;
+// How much longer than the restore delay the user's contents wait for the target's read.
+constexpr double unreadRestoreBound = 2.0;
 const QString doNotShowAgain = QStringLiteral("DoNotShowAgain");
 
 // Single keys of special-key macros; their codes name places on the keyboard, whatever the layout.
@@ -195,10 +197,13 @@ void PasteController::paste(Request request)
     if (m_sound && m_settings.playSound())
         m_sound->playExpansionSound();
     m_queue.push_back(std::move(request));
-    if (!m_busy)
+    if (!m_busy) {
         startNext();
-    else
-        holdUserInput(); // what is typed after this trigger waits for this expansion, not the running one
+        return;
+    }
+    holdUserInput(); // what is typed after this trigger waits for this expansion, not the running one
+    if (m_waitingForRestore) // the next snippet does not wait for a read that may not come
+        after(0, &PasteController::restorePasteboard);
 }
 
 void PasteController::startNext()
@@ -248,6 +253,7 @@ void PasteController::endExpansion()
     releaseUserInput();
     m_busy = false;
     m_waitingForRestore = false;
+    m_restoreWaitedForRead = false;
     m_current.completion = nullptr;
     startNext();
 }
@@ -574,7 +580,15 @@ void PasteController::restorePasteboard()
 {
     if (!m_waitingForRestore)
         return;
+    // On a busy machine the target may not have read the snippet yet: it would paste the
+    // user's contents instead. They wait for its read, within a bound.
+    if (!m_lastWriteRead && !m_restoreWaitedForRead && m_queue.empty()) {
+        m_restoreWaitedForRead = true;
+        after(unreadRestoreBound, &PasteController::restorePasteboard);
+        return;
+    }
     m_waitingForRestore = false;
+    m_restoreWaitedForRead = false;
     // An empty clipboard is given back empty, so that no snippet text lingers there.
     putBackSavedContents();
     pasteboardItems = {};

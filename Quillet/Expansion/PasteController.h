@@ -161,6 +161,7 @@ private:
     int m_lastWrittenAt = -1;
     bool m_lastWriteRead = false;
     bool m_waitingForRestore = false;
+    bool m_restoreWaitedForRead = false; // the delay ended before the target read
 
     std::unique_ptr<Platform::PasteboardCopyFile> m_copyFile;
     Platform::PasteboardItem m_copied; // what the file holds

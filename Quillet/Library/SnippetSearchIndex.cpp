@@ -230,6 +230,7 @@ void SnippetSearchIndex::readOnWorker(Platform::PersistentContainer* container)
         Platform::Dispatch::mainAsync(guard, [this, reading] {
             if (m_reading == reading) // not taken in by a search already
                 waitForReading();
+            emit readingTakenIn();
         });
     });
 }
@@ -662,18 +663,30 @@ SnippetSearchIndex::Matches SnippetSearchIndex::matching(const QString& text, Se
     const qint64 raw = scopes.rawValue & 7;
     if (!text.isEmpty() && raw)
         markMatchesAgain(needleFor(text), raw, matched);
-    for (std::size_t i = 0; i < m_entries.size(); ++i)
-        if (matched[i] && m_entries[i].present)
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        if (!matched[i])
+            continue;
+        if (m_entries[i].present)
             matches.m_keys.append(m_entries[i].key);
+        else
+            matched[i] = 0;
+    }
+    // By key too, from the key table: a list keyed the same way merges with it in one pass.
+    matches.m_sorted.reserve(std::size_t(matches.m_keys.size()));
+    for (const KeyPlace& place : m_places)
+        if (matched[std::size_t(place.entry)])
+            matches.m_sorted.push_back(place.key);
+    const auto read = matches.m_sorted.size();
+    for (auto it = m_added.cbegin(); it != m_added.cend(); ++it)
+        if (matched[std::size_t(*it)])
+            matches.m_sorted.push_back(it.key());
+    std::sort(matches.m_sorted.begin() + qsizetype(read), matches.m_sorted.end());
+    std::inplace_merge(matches.m_sorted.begin(), matches.m_sorted.begin() + qsizetype(read), matches.m_sorted.end());
     return matches;
 }
 
 bool SnippetSearchIndex::Matches::contains(const QUuid& key) const
 {
-    if (m_sorted.empty() && !m_keys.isEmpty()) {
-        m_sorted.assign(m_keys.cbegin(), m_keys.cend());
-        std::sort(m_sorted.begin(), m_sorted.end());
-    }
     return std::binary_search(m_sorted.cbegin(), m_sorted.cend(), key);
 }
 

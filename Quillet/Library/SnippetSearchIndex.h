@@ -53,6 +53,8 @@ public:
     qsizetype size();
     // Whether every snippet has been read and laid out: a search now reads nothing.
     bool isReady() const;
+    // Whether the worker's reading is still to be taken in: a search now waits for it.
+    bool isReading() const { return m_reading != nullptr; }
 
     // Which snippets hold `text` in one of the scopes, in or out of the trash and of any
     // folder: for lists that filter rows of their own. An empty text or no scope matches
@@ -63,17 +65,23 @@ public:
         bool contains(const Platform::ManagedObject* snippet) const;
         // The keys of the matching snippets, in the library's order.
         const QList<QUuid>& keys() const { return m_keys; }
+        // The same keys in the order of QUuid's operator<.
+        const std::vector<QUuid>& sortedKeys() const { return m_sorted; }
         // The same as objects of the view context: makes every one of them.
         QList<const Platform::ManagedObject*> snippets() const;
 
     private:
         friend class SnippetSearchIndex;
         QList<QUuid> m_keys;
-        mutable std::vector<QUuid> m_sorted; // made for the first contains()
+        std::vector<QUuid> m_sorted;
         QPointer<Platform::ManagedObjectContext> m_context;
         QString m_storeIdentifier;
     };
     Matches matching(const QString& text, SearchScopes scopes);
+
+signals:
+    // The worker's reading has been taken in (between events, never inside a search).
+    void readingTakenIn();
 
 private:
     // One searched value, folded: a place in its corpus, or a newer value not yet laid out

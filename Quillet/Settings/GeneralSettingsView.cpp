@@ -3,6 +3,7 @@
 #include "LaunchAtLoginSettingsView.h"
 #include "SettingsBindings.h"
 #include "SyncSettingsModel.h"
+#include "Quillet/Sync/SyncEngineShare.h"
 #include "Platform/Paths.h"
 #include "Quillet/Preferences/SettingsController.h"
 #include "Quillet/Settings/Recorder/AppShortcutView.h"
@@ -52,6 +53,9 @@ GeneralSettingsView::GeneralSettingsView(SettingsController& settings, Platform:
     layout->addWidget(accessSection(shortcuts));
     layout->addWidget(previewSection());
     auto* syncModel = new SyncSettingsModel(settings, sync, Platform::Paths::dataFolder(), this);
+    if (sync) // only where the mirror runs: the offer needs a library to share
+        if (std::optional<SyncEngineConfig> engine = SyncEngineConfig::find())
+            syncModel->setEngine(new SyncEngineShare(std::move(*engine)));
     layout->addWidget(new SyncSettingsView(*syncModel, std::move(chooseSyncFolder), this));
     layout->addStretch();
 }

@@ -2,6 +2,7 @@
 
 #include "Quillet/Preferences/SettingsController.h"
 #include "Quillet/Sync/MirrorSession.h"
+#include "Quillet/Sync/SyncEngineShare.h"
 
 #include <QDir>
 #include <QLocale>
@@ -13,8 +14,12 @@ SyncSettingsModel::SyncSettingsModel(SettingsController& settings, SyncStatusSou
     : QObject(parent), m_settings(settings), m_source(source), m_dataFolder(std::move(dataFolder))
 {
     connect(&m_settings, &SettingsController::preferenceChanged, this, [this](const QString& key) {
-        if (key == SettingsController::syncFolderKey)
-            emit changed();
+        if (key != SettingsController::syncFolderKey)
+            return;
+        m_shareMessage.clear();
+        if (m_engine && isOn())
+            m_engine->probe();
+        emit changed();
     });
     if (source)
         connect(source, &SyncStatusSource::statusChanged, this, &SyncSettingsModel::changed);
@@ -80,6 +85,39 @@ void SyncSettingsModel::turnOff()
 {
     m_refusal.clear();
     m_settings.setSyncFolder(QString());
+    emit changed();
+}
+
+void SyncSettingsModel::setEngine(SyncEngineShare* engine)
+{
+    m_engine = engine;
+    if (!engine)
+        return;
+    engine->setParent(this);
+    connect(engine, &SyncEngineShare::running, this, [this](bool isRunning) {
+        m_engineRunning = isRunning;
+        emit changed();
+    });
+    connect(engine, &SyncEngineShare::shared, this, [this](bool, const QString& message) {
+        m_sharing = false;
+        m_shareMessage = message;
+        emit changed();
+    });
+    if (isOn())
+        engine->probe();
+}
+
+bool SyncSettingsModel::offersShare() const
+{
+    return m_engine && m_engineRunning && !m_sharing && isOn() && !m_engine->config().shares(folder());
+}
+
+void SyncSettingsModel::share()
+{
+    if (!offersShare())
+        return;
+    m_sharing = true;
+    m_engine->share(folder(), tr("Quillet library"));
     emit changed();
 }
 

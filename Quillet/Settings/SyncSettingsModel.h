@@ -10,6 +10,7 @@
 namespace Quillet {
 
 class SettingsController;
+class SyncEngineShare;
 
 // The "Sync folder" row: the folder the library is mirrored through (off by default), and how the
 // mirror is doing. A folder that would put the live library into the sync is refused here.
@@ -33,6 +34,14 @@ public:
     bool choose(const QString& path);
     void turnOff();
 
+    // The local Syncthing to offer sharing the folder through (the model keeps it); null: none.
+    void setEngine(SyncEngineShare* engine);
+    // While the engine runs, the folder is on and the engine does not share it yet.
+    bool offersShare() const;
+    // What came of the last share, empty before one.
+    QString shareMessage() const { return m_shareMessage; }
+    void share();
+
 signals:
     void changed();
 
@@ -41,6 +50,10 @@ private:
     QPointer<SyncStatusSource> m_source;
     QString m_dataFolder;
     QString m_refusal;
+    SyncEngineShare* m_engine = nullptr;
+    bool m_engineRunning = false;
+    bool m_sharing = false;
+    QString m_shareMessage;
 };
 
 } // namespace Quillet

@@ -53,6 +53,16 @@ SyncSettingsView::SyncSettingsView(SyncSettingsModel& model, FolderChooser choos
     layout->addWidget(m_state);
     m_errors = valueLabel("syncErrors", tr("Sync problems"), this);
     layout->addWidget(m_errors);
+    auto* shareRow = new QHBoxLayout;
+    m_shareMessage = valueLabel("syncShareMessage", tr("Sharing in Syncthing"), this);
+    shareRow->addWidget(m_shareMessage, 1);
+    m_share = new QPushButton(tr("Share in Syncthing…"), this);
+    m_share->setObjectName(QStringLiteral("shareSyncFolder"));
+    m_share->setAccessibleName(tr("Share the sync folder in Syncthing"));
+    m_share->setToolTip(tr("Syncthing runs on this computer: add the folder to it, shared with the devices it knows."));
+    shareRow->addWidget(m_share);
+    layout->addLayout(shareRow);
+    connect(m_share, &QPushButton::clicked, &m_model, &SyncSettingsModel::share);
 
     connect(choose, &QPushButton::clicked, this, &SyncSettingsView::chooseFolder);
     connect(m_turnOff, &QPushButton::clicked, &m_model, &SyncSettingsModel::turnOff);
@@ -81,6 +91,9 @@ void SyncSettingsView::refresh()
     const QStringList errors = m_model.errors();
     m_errors->setText(errors.join(u'\n'));
     m_errors->setVisible(!errors.isEmpty());
+    m_share->setVisible(m_model.offersShare());
+    m_shareMessage->setText(m_model.shareMessage());
+    m_shareMessage->setVisible(!m_model.shareMessage().isEmpty());
 }
 
 } // namespace Quillet

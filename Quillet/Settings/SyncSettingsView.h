@@ -33,6 +33,8 @@ private:
     QLabel* m_state;
     QLabel* m_errors;
     QPushButton* m_turnOff;
+    QPushButton* m_share;
+    QLabel* m_shareMessage;
 };
 
 } // namespace Quillet

@@ -2,6 +2,8 @@
 
 #include "MirrorSessionState.h"
 
+#include "Quillet/Library/PersistenceController.h"
+
 #include "Platform/Log.h"
 #include "Platform/Store/ManagedObjectContext.h"
 #include "Platform/Store/MirrorExporter.h"
@@ -37,6 +39,7 @@ struct MirrorSession::Worker {
     std::optional<MirrorClock> clock;
     std::optional<MirrorExporter> exporter;
     std::optional<MirrorImporter> importer;
+    bool identified = false;
     bool indexed = false;
     bool reconciled = false;
     bool dirty = false;
@@ -52,6 +55,7 @@ private:
         report.ok = false;
         report.problems.append(message);
     }
+    void identify(ManagedObjectContext& context, Report& report);
     void exportAll(MirrorFolder& folder, ManagedObjectContext& context, Report& report);
     void exportNew(MirrorFolder& folder, ManagedObjectContext& context, Report& report);
     void compactIfDue(MirrorFolder& folder, ManagedObjectContext& context, Report& report);
@@ -104,6 +108,9 @@ MirrorSession::Report MirrorSession::Worker::run(const QString& path, bool expor
     }
     context->performAndWait([&] {
         context->setName(QStringLiteral("mirror_export"));
+        identify(*context, report);
+        if (!report.ok)
+            return;
         if (state.needsFullExport)
             exportAll(folder, *context, report);
         else if (exportSaves)
@@ -120,6 +127,29 @@ MirrorSession::Report MirrorSession::Worker::run(const QString& path, bool expor
     report.watched.append(path);
     flush(report, false);
     return report;
+}
+
+// Objects travel by uuid: folders of older libraries have none yet, and a snippet gets its own
+// only once the windows have read it.
+void MirrorSession::Worker::identify(ManagedObjectContext& context, Report& report)
+{
+    if (identified)
+        return;
+    for (const EntityDescription& entity : container.model().entities()) {
+        if (entity.attributeIndex(u"uuid") < 0)
+            continue;
+        const auto found = context.fetch(FetchRequest(entity.name(), Predicate::format(u"uuid == nil")));
+        if (!found)
+            return fail(report, found.error());
+        for (ManagedObject* object : *found)
+            object->setPrimitiveValue(u"uuid", PersistenceController::newUuidText());
+    }
+    context.setTransactionAuthor(QStringLiteral("mirror_identity"));
+    if (StoreStatus failed = context.hasChanges() ? context.save() : std::nullopt) {
+        context.rollback();
+        return fail(report, failed->message);
+    }
+    identified = true;
 }
 
 // Records made here enter the clocks too: an older edit from elsewhere must not win over them.
@@ -175,8 +205,11 @@ void MirrorSession::Worker::exportNew(MirrorFolder& folder, ManagedObjectContext
             own.append(transaction);
     records += exporter->records(context, own, *clock);
     if (!records.isEmpty()) {
-        if (const auto written = folder.appendJournal(records); !written)
+        if (const auto written = folder.appendJournal(records); !written) {
+            // The index has forgotten the deleted objects: the next run finds them missing.
+            reconciled = false;
             return fail(report, written.error());
+        }
         remember(records);
         report.exported += int(records.size());
     }

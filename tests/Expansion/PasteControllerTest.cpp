@@ -167,11 +167,15 @@ TEST(PasteController, neverOverwritesWhatTheUserCopiedMeanwhile)
 
 TEST(PasteController, restoresOnceReadOrAfterTheDelayAtTheLatest)
 {
+    // A target that has not read the snippet when the delay ends (a busy machine) would paste
+    // the user's contents instead: they wait for its read, at most the bound longer.
+    constexpr double bound = 2.0;
     struct Case {
         double preference;
-        double restoredAfter;
+        double delay;
+        bool readsLate;
     };
-    for (const Case c : {Case{0, 0.2}, Case{-1, 0.2}, Case{5, 1.0}, Case{0.5, 0.5}}) {
+    for (const Case c : {Case{0, 0.2, false}, Case{-1, 0.2, true}, Case{5, 1.0, false}, Case{0.5, 0.5, true}}) {
         SCOPED_TRACE(c.preference);
         ExpansionFixture f;
         f.settings->setRestorePateboardItemsDelay(c.preference);
@@ -180,9 +184,32 @@ TEST(PasteController, restoresOnceReadOrAfterTheDelayAtTheLatest)
         f.pasteboard.copyFromOtherApplication(richClipboard);
         f.paste.paste(request(QStringLiteral("Alpha")));
         f.clock->advance(0.05 + 0.3); // the last part's delay has passed: the end
-        f.clock->advance(c.restoredAfter - 0.01);
+        f.clock->advance(c.delay + 0.5);
+        EXPECT_EQ(f.pasteboard.contents().plainText(), QStringLiteral("Alpha"));
+        if (c.readsLate) {
+            f.pasteboard.readFromOtherApplication();
+            f.clock->advance(0.01);
+            EXPECT_EQ(f.pasteboard.contents(), richClipboard);
+            continue;
+        }
+        f.clock->advance(bound - 0.5 - 0.01);
         EXPECT_NE(f.pasteboard.contents(), richClipboard);
         f.clock->advance(0.02);
+        EXPECT_EQ(f.pasteboard.contents(), richClipboard);
+    }
+    // Another expansion does not wait for a read that does not come: the clipboard goes back
+    // first, then the next snippet is pasted.
+    {
+        SCOPED_TRACE("the next expansion");
+        ExpansionFixture f;
+        f.document.setReadsClipboard(false);
+        f.pasteboard.copyFromOtherApplication(richClipboard);
+        f.paste.paste(request(QStringLiteral("Alpha")));
+        f.clock->advance(0.05 + 0.2 + 0.2 + 0.01);
+        f.paste.paste(request(QStringLiteral("Beta")));
+        f.clock->advance(0.06);
+        EXPECT_EQ(f.pasteboard.contents().plainText(), QStringLiteral("Beta"));
+        f.clock->advance(0.2 + 0.2 + bound + 0.1);
         EXPECT_EQ(f.pasteboard.contents(), richClipboard);
     }
     // Read by the target: put back right at the end. A clipboard manager, which reads every
@@ -198,7 +225,7 @@ TEST(PasteController, restoresOnceReadOrAfterTheDelayAtTheLatest)
         EXPECT_EQ(f.pasteboard.readAsClipboardManager().plainText(), QStringLiteral("Alpha"));
         f.clock->advance(0.2);
         EXPECT_EQ(f.pasteboard.contents() == richClipboard, targetReads);
-        f.clock->advance(1.0);
+        f.clock->advance(1.0 + bound);
         EXPECT_EQ(f.pasteboard.contents(), richClipboard);
     }
 }

@@ -177,6 +177,27 @@ TEST_F(MirrorSessionTest, savesTravelBothWaysAndTheWholeLibraryGoesOutWhenTheFol
     EXPECT_EQ(b.session->status().errors, QStringList());
 }
 
+TEST_F(MirrorSessionTest, aFolderAndSnippetOfAnOlderLibraryWithoutUuidsTravelToo)
+{
+    auto older = controller->persistentContainer()->newBackgroundContext();
+    older->performAndWait([&] {
+        Platform::ManagedObject* folder = older->insertNewObject(QStringLiteral("Category"));
+        folder->setPrimitiveValue(u"title", QStringLiteral("Old folder"));
+        folder->setPrimitiveValue(u"type", qint64(rawValue(CategoryType::Folder)));
+        Platform::ManagedObject* snippet = older->insertNewObject(QStringLiteral("Snippet"));
+        snippet->setPrimitiveValue(u"title", QStringLiteral("Old snippet"));
+        snippet->setToOne(u"category", folder);
+        ASSERT_FALSE(older->save());
+    });
+    start(a, shared);
+    start(b, shared);
+    exchange();
+    ASSERT_EQ(titles(b), QStringList{"Old snippet"});
+    JtSnippet* arrived = find(b, QStringLiteral("Old snippet"));
+    ASSERT_TRUE(arrived && arrived->category());
+    EXPECT_EQ(arrived->category()->title(), QStringLiteral("Old folder"));
+}
+
 TEST_F(MirrorSessionTest, fixedEntriesMadeOnBothDevicesEndUpOnceAndTheSame)
 {
     observe(a);

@@ -312,7 +312,10 @@ TEST_F(ClipboardTest, onlyAReadByTheWindowInFrontCountsAsTheTargetsRead)
     EXPECT_EQ(ask(*expander, "status", "reads"), QByteArrayLiteral("reads 0"));
 
     EXPECT_EQ(ask(*target, "paste", "pasted"), QByteArrayLiteral("pasted snippet"));
-    EXPECT_EQ(ask(*expander, "status", "reads"), QByteArrayLiteral("reads 1"));
+    // The read reaches the main thread a moment after the target was served.
+    QByteArray reads;
+    XvfbServer::waitFor([&] { return (reads = ask(*expander, "status", "reads")) != "reads 0"; });
+    EXPECT_EQ(reads, QByteArrayLiteral("reads 1"));
 }
 
 TEST_F(ClipboardTest, aCopyMadeDuringTheExpansionIsNotOverwritten)

@@ -34,7 +34,7 @@ using QuilletTest::XvfbServer;
 
 namespace {
 
-enum : unsigned { kDown = 116, kUp = 111, kReturn = 36, kTab = 23, kControl = 37 };
+enum : unsigned { kDown = 116, kUp = 111, kEnd = 115, kReturn = 36, kTab = 23, kControl = 37 };
 constexpr unsigned leftButton = 1;
 
 struct Reporter final : Quillet::PersistenceFailureReporter {
@@ -175,8 +175,8 @@ protected:
         return false;
     }
 
-    // A click on the tray icon opens the snippet menu; Down marks its first row ("Snippet
-    // Editor"), once more "Settings", whose submenu's last entry opens the settings window.
+    // A click on the tray icon opens the snippet menu; Down marks a row, End the last one
+    // ("Quit Quillet"), Up "Settings", whose submenu's last entry opens the settings window.
     std::optional<PopupArea> openSettingsFromTheTray()
     {
         std::optional<PopupArea> settings;
@@ -186,10 +186,16 @@ protected:
         clickIn(*icon, icon->width / 2, icon->height / 2);
         if (!XvfbServer::waitFor([&] { return QuilletTest::popupsOf(x, quillet->processId()) == 1; }))
             return settings;
-        // The menu takes the keyboard a moment after it shows: Down until a row is marked.
+        // The menu takes the keyboard a moment after it shows: Down until a row is marked. A
+        // slow redraw can let one more Down in, so the next keys count from the end.
+        // A marked row, not the thin frame of the focused search field: then the list has the keys.
         const auto marked = [&] {
             const auto menu = QuilletTest::popupAreaOf(x, quillet->processId());
-            return menu && !bands(*menu, isHighlight, menu->width / 2).isEmpty();
+            if (!menu)
+                return false;
+            const QList<std::pair<int, int>> found = bands(*menu, isHighlight, menu->width / 2);
+            return std::any_of(found.cbegin(), found.cend(),
+                               [](const std::pair<int, int>& band) { return band.second - band.first >= 8; });
         };
         bool hasKeyboard = false;
         for (int attempt = 0; attempt < 20 && !hasKeyboard; ++attempt) {
@@ -198,7 +204,8 @@ protected:
         }
         if (!hasKeyboard)
             return settings;
-        fixture->tap(kDown);
+        fixture->tap(kEnd);
+        fixture->tap(kUp);
         fixture->tap(kReturn);
         if (!XvfbServer::waitFor([&] { return QuilletTest::popupsOf(x, quillet->processId()) == 2; }))
             return settings;

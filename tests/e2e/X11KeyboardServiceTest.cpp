@@ -431,6 +431,36 @@ TEST_F(X11KeyboardServiceTest, aKeyTypedRightAfterAConsumedTriggerFollowsTheExpa
     }
 }
 
+// A trigger let go while it is judged stays down on its master until the hold ends, and the
+// server repeats it there after its repeat delay: no repeat may reach the window or be judged
+// again as a trigger typed, however long the expansion holds the keyboard.
+TEST_F(X11KeyboardServiceTest, aTriggerLetGoWhileItIsJudgedIsNotRepeatedDuringALongExpansion)
+{
+    QuilletTest::SecondUser user(server.display());
+    ASSERT_TRUE(user.isReady() && user.focusWhereTheCoreKeyboardIs());
+    ASSERT_TRUE(keyboard->setTriggerCharacters({QStringLiteral(" ")}));
+    const auto spaces = [&] {
+        return std::count_if(events.cbegin(), events.cend(),
+                             [](const InputEvent& e) { return e.key.characters == QStringLiteral(" "); });
+    };
+    verdict = [&](const InputEvent& event) {
+        if (event.key.characters != QStringLiteral(" "))
+            return false;
+        if (spaces() == 1) // the finger comes up while the program judges
+            user.release(kSpace);
+        return keyboard->holdUserInput(std::chrono::seconds(10));
+    };
+    user.press(kSpace);
+    ASSERT_TRUE(spinUntil([&] { return spaces() == 1; }));
+    // Longer than the server's repeat delay, and some repeats.
+    spinUntil([&] { return spaces() > 1; }, std::chrono::milliseconds(1500));
+    keyboard->releaseUserInput();
+    ASSERT_TRUE(keyboard->postKeys({{8 /* C */, 0}}, KeyPostTarget::Session));
+    ASSERT_TRUE(spinUntil([&] { return fixture->receivedKeyPresses().contains(kC); }));
+    EXPECT_EQ(spaces(), 1);
+    EXPECT_FALSE(fixture->receivedKeyPresses().contains(kSpace));
+}
+
 TEST_F(X11KeyboardServiceTest, runsHotKeysWhateverTheLocksAlsoWhileNotWatching)
 {
     keyboard->stopWatching();

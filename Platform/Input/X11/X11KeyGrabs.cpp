@@ -31,6 +31,12 @@ void X11KeyboardWorker::Private::onGrabbedKeyPress(const xcb_key_press_event_t* 
     if (found != pending.end()) {
         trigger = *found;
         pending.erase(pending.begin(), found + 1);
+    } else if (isLetGoDuringTheHold(press->detail)) {
+        // The server's repeat of a key still down on its master only because the hold took
+        // its release: nobody typed it.
+        xcb_ungrab_keyboard(c, press->time);
+        xcb_flush(c);
+        return;
     } else { // the raw event was not seen (the grab is older than the watching)
         trigger.event.key.keyCode = VirtualKeyTable::virtualKeyForXKeycode(press->detail).value_or(0);
         trigger.event.key.modifierFlags = keyboard.storedFlagsFor(press->state & 0xff);

@@ -197,6 +197,8 @@ struct X11KeyboardWorker::Private {
     void releaseUserInput();
     void endHold();
     void onHeldInput(const xcb_input_key_press_event_t* event);
+    bool isLetGoDuringTheHold(quint32 keycode) const;
+    void keepKeysTypedDuringTheGrab(const QList<quint16>& masters, QList<HeldPress> ours);
     bool replayHeldInput(bool last, bool stopAtTrigger);
     void resumeReplay();
     void finishHold();

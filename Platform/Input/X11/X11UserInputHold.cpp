@@ -98,6 +98,23 @@ void X11KeyboardWorker::Private::onHeldInput(const xcb_input_key_press_event_t* 
                              masterOf.value(event->deviceid), quint16(event->mods.effective & 0xff)});
 }
 
+// A release the hold took without its press: the key went down before the hold, and its master
+// still has it down. (Once the replay runs, such releases are settled; a press typed again
+// may have left its release behind.)
+bool X11KeyboardWorker::Private::isLetGoDuringTheHold(quint32 keycode) const
+{
+    if (replayPaused || !replayedDown.isEmpty())
+        return false;
+    bool down = false;
+    for (const HeldInput& input : heldInput)
+        if (input.detail == keycode && (input.type == XCB_KEY_PRESS || input.type == XCB_KEY_RELEASE)) {
+            if (input.type == XCB_KEY_RELEASE && !down)
+                return true;
+            down = input.type == XCB_KEY_PRESS;
+        }
+    return false;
+}
+
 // Keys go through the XTest keyboard of the master they came to, so that they reach that master's
 // focus with its modifiers; buttons through ours, at the place they went down.
 void X11KeyboardWorker::Private::fakeKey(bool press, quint32 keycode, quint16 master)
@@ -159,15 +176,46 @@ void X11KeyboardWorker::Private::releaseKeysDownBeforeTheHold()
             masters.append(press.master);
     }
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    QList<HeldPress> ours; // each press and release of ours that the grab will bring
     for (const HeldPress& press : std::as_const(stuck)) {
         if (!masters.contains(press.master))
             continue;
         fakeKey(true, press.detail, press.master);
         fakeKey(false, press.detail, press.master);
         swallowed.push_back({press.detail, true, now}); // its raw press is no key the user typed
+        ours << press << press;
     }
     for (const quint16 master : std::as_const(masters))
         xcb_input_xi_ungrab_device(c, XCB_CURRENT_TIME, master);
+    keepKeysTypedDuringTheGrab(masters, ours);
+}
+
+// The grab of a master also takes the keys the user types on it meanwhile, without their raw
+// events: they are held with the rest, not lost.
+void X11KeyboardWorker::Private::keepKeysTypedDuringTheGrab(const QList<quint16>& masters, QList<HeldPress> ours)
+{
+    if (masters.isEmpty())
+        return;
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    std::vector<xcb_generic_event_t*> others;
+    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(c)) {
+        const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
+        const bool key = (event->response_type & 0x7f) == XCB_GE_GENERIC && generic->extension == xiOpcode &&
+                         (generic->event_type == XCB_INPUT_KEY_PRESS || generic->event_type == XCB_INPUT_KEY_RELEASE);
+        const auto* input = reinterpret_cast<const xcb_input_key_press_event_t*>(event);
+        if (!key || !masters.contains(input->deviceid)) {
+            others.push_back(event);
+            continue;
+        }
+        if (!ours.removeOne(HeldPress{false, input->detail, input->deviceid}))
+            heldInput.push_back({uint8_t(input->event_type == XCB_INPUT_KEY_PRESS ? XCB_KEY_PRESS : XCB_KEY_RELEASE),
+                                 input->detail, 0, 0, input->deviceid, quint16(input->mods.effective & 0xff)});
+        std::free(event);
+    }
+    for (xcb_generic_event_t* event : others) {
+        handle(event);
+        std::free(event);
+    }
 }
 
 // Typed again through XTest: they reach the focused window, and the watcher sees them as typed

@@ -4,6 +4,7 @@
 #include "Platform/Dispatch.h"
 #include "Platform/Log.h"
 #include "Platform/Store/ManagedObjectContext.h"
+#include "Platform/Store/PersistentContainer.h"
 #include "Quillet/Values/EnumCases.h"
 #include "Quillet/Library/JtCategory.h"
 #include "Quillet/Library/JtSnippet.h"
@@ -69,9 +70,9 @@ SnippetsListItemModel::SnippetsListItemModel(Services services, JtCategory* cate
     });
     connect(&m_services.snippetList, &SnippetListModel::scrollToNextSelectionChanged, this,
             &SnippetsListItemModel::serveScrollRequest);
-    load();
-    m_rows = filtered();
-    // A request made before the list was shown is served now.
+    m_loaded = !(m_services.container && m_services.context && m_category);
+    reload();
+    // A request made before the list was shown is served now, or once the rows are in.
     serveScrollRequest();
 }
 
@@ -125,10 +126,10 @@ int SnippetsListItemModel::compare(const SortKey& a, const SortKey& b)
     return QString::compare(a.text, b.text);
 }
 
-bool SnippetsListItemModel::before(const SortKey& a, const SortKey& b) const
+bool SnippetsListItemModel::before(const SortKey& a, const SortKey& b, bool ascending)
 {
     const int order = compare(a, b);
-    return m_ascending ? order < 0 : order > 0;
+    return ascending ? order < 0 : order > 0;
 }
 
 JtSnippet* SnippetsListItemModel::resolve(const Row& row) const
@@ -142,50 +143,209 @@ JtSnippet* SnippetsListItemModel::resolve(const Row& row) const
 
 SnippetsListItemModel::Row* SnippetsListItemModel::rowFor(const Platform::ManagedObject* object) const
 {
-    return object ? m_byKey.value(object->objectID().key()) : nullptr;
+    return object ? rowFor(object->objectID().key()) : nullptr;
+}
+
+SnippetsListItemModel::KeyedRows::const_iterator SnippetsListItemModel::placeOf(const QUuid& key) const
+{
+    return std::lower_bound(m_byKey.cbegin(), m_byKey.cend(), key,
+                            [](const KeyedRow& keyed, const QUuid& k) { return keyed.key < k; });
+}
+
+SnippetsListItemModel::Row* SnippetsListItemModel::rowFor(const QUuid& key) const
+{
+    const auto at = placeOf(key);
+    return at != m_byKey.cend() && at->key == key ? at->row : nullptr;
 }
 
 // The keys and the two values a row needs, read without making the snippets; the objects
-// are made for the rows that are shown.
-SnippetsListItemModel::Rows SnippetsListItemModel::load()
+// are made for the rows that are shown. Runs on the worker too: it touches only `context`.
+SnippetsListItemModel::Read SnippetsListItemModel::read(Platform::ManagedObjectContext* context,
+                                                        const Platform::Predicate& entry, const QString& orderKey,
+                                                        bool ascending)
 {
-    Rows previous = std::move(m_entry);
-    m_entry.clear();
-    m_byKey.clear();
-    if (!m_services.context || !m_category)
-        return previous;
-    m_storeIdentifier = m_services.context->storeIdentifier();
-    const auto fetched = m_services.context->fetchValues(
-        Platform::FetchRequest(QStringLiteral("Snippet"), m_entryPredicate), {m_sortKey, formattedKey});
+    Read read;
+    const auto fetched =
+        context->fetchValues(Platform::FetchRequest(QStringLiteral("Snippet"), entry), {orderKey, formattedKey});
     if (!fetched) {
         Platform::Log::write(QStringLiteral("WARNING: the snippet list cannot read the library: ") +
                              fetched.error());
-        return previous;
+        return read;
     }
-    QHash<QUuid, QPointer<JtSnippet>> known;
-    for (const std::unique_ptr<Row>& row : previous)
-        if (row->snippet)
-            known.insert(row->key, row->snippet);
     const qint64 image = rawValue(SnippetType::image);
-    m_entry.reserve(std::size_t(fetched.value().size()));
+    read.rows.reserve(std::size_t(fetched.value().size()));
     for (const Platform::FetchedValues& values : fetched.value()) {
         auto row = std::make_unique<Row>();
         row->key = values.objectID.key();
         row->order = sortKey(values.values.value(0));
         const QVariant type = values.values.value(1);
         row->image = type.isValid() && type.toLongLong() == image;
-        row->snippet = known.value(row->key);
-        m_entry.push_back(std::move(row));
+        read.rows.push_back(std::move(row));
     }
     // Stable, so that equal keys keep the library's order, as a fetch sorts.
-    std::stable_sort(m_entry.begin(), m_entry.end(),
-                     [this](const std::unique_ptr<Row>& a, const std::unique_ptr<Row>& b) {
-                         return before(a->order, b->order);
+    std::stable_sort(read.rows.begin(), read.rows.end(),
+                     [ascending](const std::unique_ptr<Row>& a, const std::unique_ptr<Row>& b) {
+                         return before(a->order, b->order, ascending);
                      });
-    m_byKey.reserve(qsizetype(m_entry.size()));
-    for (const std::unique_ptr<Row>& row : m_entry)
-        m_byKey.insert(row->key, row.get());
+    read.byKey.reserve(read.rows.size());
+    for (const std::unique_ptr<Row>& row : read.rows)
+        read.byKey.push_back(KeyedRow{row->key, row.get()});
+    std::sort(read.byKey.begin(), read.byKey.end(),
+              [](const KeyedRow& a, const KeyedRow& b) { return a.key < b.key; });
+    read.ok = true;
+    return read;
+}
+
+SnippetsListItemModel::Rows SnippetsListItemModel::adopt(Read read)
+{
+    if (!read.ok)
+        return {};
+    Rows previous = std::exchange(m_entry, std::move(read.rows));
+    m_byKey = std::move(read.byKey);
+    for (const std::unique_ptr<Row>& row : previous)
+        if (row->snippet)
+            if (Row* now = rowFor(row->key))
+                now->snippet = row->snippet;
     return previous;
+}
+
+void SnippetsListItemModel::reload()
+{
+    if (!m_services.context || !m_category) {
+        showRows({});
+        return;
+    }
+    m_storeIdentifier = m_services.context->storeIdentifier();
+    if (m_services.container) {
+        startReading();
+        return;
+    }
+    // The rows shown until the new ones replace them.
+    const Rows shown = adopt(read(m_services.context, m_entryPredicate, m_sortKey, m_ascending));
+    showRows(filtered());
+}
+
+// A reading handed from the worker to the main thread, and the search's matches once they
+// have been asked for (a step of their own: with the marking they would make a long one).
+struct SnippetsListItemModel::Reading {
+    Read read;
+    std::optional<SnippetSearchIndex::Matches> matches;
+    QString searched;
+};
+
+void SnippetsListItemModel::startReading()
+{
+    auto reading = std::make_shared<Reading>();
+    m_reading = reading;
+    m_changedWhileReading.clear();
+    m_changedKeys.clear();
+    // What the view context holds unsaved is not in the store the worker reads.
+    for (const auto& objects : {m_services.context->insertedObjects(), m_services.context->updatedObjects(),
+                                m_services.context->deletedObjects()})
+        for (Platform::ManagedObject* object : objects)
+            noteChange(object);
+    const Platform::Guard guard(this);
+    Platform::Dispatch::global([this, guard, reading, container = m_services.container,
+                                entry = m_entryPredicate, key = m_sortKey, ascending = m_ascending] {
+        if (std::unique_ptr<Platform::ManagedObjectContext> context = container->newBackgroundContext())
+            context->performAndWait([&] { reading->read = read(context.get(), entry, key, ascending); });
+        Platform::Dispatch::mainAsync(guard, [this, reading] { finishReading(reading); });
+    });
+}
+
+void SnippetsListItemModel::finishReading(const std::shared_ptr<Reading>& reading)
+{
+    if (m_reading != reading) // a newer reading replaced it
+        return;
+    const Platform::Guard guard(this);
+    const auto again = [this, guard, reading] {
+        Platform::Dispatch::mainAsync(guard, [this, reading] { finishReading(reading); });
+    };
+    if (isSearching() && m_services.index && m_category && !reading->matches) {
+        SnippetSearchIndex& index = m_services.index();
+        // The rows of a search come from the shared index: while it reads too, they are taken
+        // in after it is done, not by waiting for it here.
+        if (index.isReading()) {
+            connect(&index, &SnippetSearchIndex::readingTakenIn, this, again, Qt::SingleShotConnection);
+            return;
+        }
+        reading->matches = index.matching(m_searchText, m_services.settings.searchScopes());
+        reading->searched = m_searchText;
+        again();
+        return;
+    }
+    m_reading.reset();
+    takeIn(*reading);
+}
+
+void SnippetsListItemModel::takeIn(Reading& reading)
+{
+    if (!reading.read.ok) { // logged; the rows shown stay
+        m_changedWhileReading.clear();
+        m_changedKeys.clear();
+        reading.read.rows.clear();
+    }
+    const bool alive = m_category && m_category->isAlive();
+    const Rows shown = adopt(alive ? std::move(reading.read) : Read{{}, {}, true});
+    const QList<JtSnippet*> changed = applyChangesMadeWhileReading();
+    if (!alive) {
+        showRows({});
+    } else if (!isSearching()) {
+        showRows(filtered());
+    } else if (!reading.matches || reading.searched != m_searchText) {
+        showRows(filtered());
+    } else {
+        // The matches were found a step ago: what changed since is looked at again.
+        const quint64 search = mark(*reading.matches);
+        for (JtSnippet* snippet : changed)
+            if (Row* row = rowFor(snippet))
+                row->matchedIn = matchesSearch(snippet) ? search : 0;
+        showRows(marked(search));
+    }
+    if (!std::exchange(m_loaded, true)) {
+        emit loaded();
+        if (!m_searchText.isEmpty())
+            emit footerTextChanged();
+        if (JtSnippet* target = liveObject(m_scrollTarget)) {
+            m_scrollTarget = nullptr;
+            m_services.snippetList.setScrollToNextSelection(target);
+        }
+    }
+}
+
+void SnippetsListItemModel::noteChange(const Platform::ManagedObject* object)
+{
+    if (!qobject_cast<const JtSnippet*>(object))
+        return;
+    const QUuid key = object->objectID().key();
+    if (!m_changedKeys.contains(key)) {
+        m_changedKeys.insert(key);
+        m_changedWhileReading.append(key);
+    }
+}
+
+QList<JtSnippet*> SnippetsListItemModel::applyChangesMadeWhileReading()
+{
+    QList<JtSnippet*> placed;
+    const QList<QUuid> changed = std::exchange(m_changedWhileReading, {});
+    m_changedKeys.clear();
+    for (const QUuid& key : changed) {
+        auto* snippet = qobject_cast<JtSnippet*>(m_services.context->existingObject(
+            Platform::ObjectID(m_storeIdentifier, QStringLiteral("Snippet"), key)));
+        if (snippet && belongsToEntry(snippet)) {
+            placeInEntry(snippet);
+            placed.append(snippet);
+        } else if (const Row* row = rowFor(key)) {
+            removeFromEntry(row);
+        }
+    }
+    m_unsaved.removeAll(nullptr);
+    for (const QPointer<JtSnippet>& snippet : std::as_const(m_unsaved))
+        if (belongsToEntry(snippet)) {
+            placeInEntry(snippet);
+            placed.append(snippet);
+        }
+    return placed;
 }
 
 bool SnippetsListItemModel::isSearching() const
@@ -195,20 +355,36 @@ bool SnippetsListItemModel::isSearching() const
 
 QList<SnippetsListItemModel::Row*> SnippetsListItemModel::filtered() const
 {
-    QList<Row*> rows;
     if (!isSearching()) {
+        QList<Row*> rows;
         rows.reserve(qsizetype(m_entry.size()));
         for (const std::unique_ptr<Row>& row : m_entry)
             rows.append(row.get());
         return rows;
     }
-    const SnippetSearchIndex::Matches matches =
-        m_services.index().matching(m_searchText, m_services.settings.searchScopes());
-    // By key: the objects are made only for the rows that are shown.
+    return marked(mark(m_services.index().matching(m_searchText, m_services.settings.searchScopes())));
+}
+
+// By key: the objects are made only for the rows that are shown.
+quint64 SnippetsListItemModel::mark(const SnippetSearchIndex::Matches& matches) const
+{
     const quint64 search = ++m_searchGeneration;
-    for (const QUuid& key : matches.keys())
-        if (Row* row = m_byKey.value(key))
-            row->matchedIn = search;
+    // Both in the order of their keys: one pass over the two.
+    auto at = m_byKey.cbegin();
+    for (const QUuid& key : matches.sortedKeys()) {
+        while (at != m_byKey.cend() && at->key < key)
+            ++at;
+        if (at == m_byKey.cend())
+            break;
+        if (at->key == key)
+            at->row->matchedIn = search;
+    }
+    return search;
+}
+
+QList<SnippetsListItemModel::Row*> SnippetsListItemModel::marked(quint64 search) const
+{
+    QList<Row*> rows;
     for (const std::unique_ptr<Row>& row : m_entry)
         if (row->matchedIn == search)
             rows.append(row.get());
@@ -326,11 +502,14 @@ void SnippetsListItemModel::setSearchText(const QString& text)
         m_searchPredicate = m_category->searchPredicate(text);
     else
         m_searchPredicate.reset();
-    if (wasSearching || isSearching())
+    // Until the rows are in, taking them in filters them.
+    if (m_loaded && (wasSearching || isSearching()))
         applyFilter(filtered());
     emit footerTextChanged();
     // Snippets that left the results leave the selection, a moment later.
     Platform::Dispatch::mainAfter(0.1, this, [this] {
+        if (!m_loaded)
+            return;
         QSet<JtSnippet*> kept;
         for (JtSnippet* snippet : m_services.navigation.selectedSnippets())
             if (rowOf(snippet) >= 0)
@@ -341,7 +520,7 @@ void SnippetsListItemModel::setSearchText(const QString& text)
 
 QString SnippetsListItemModel::footerText()
 {
-    if (m_searchText.isEmpty())
+    if (m_searchText.isEmpty() || !m_loaded)
         return {};
     return SnippetListFormatters::searchSummary(m_rows.size(), m_searchText,
                                                 m_category ? m_category->title() : QString());
@@ -401,6 +580,20 @@ void SnippetsListItemModel::applyFilter(const QList<Row*>& rows)
     }
 }
 
+// Into an empty list the rows are inserted, so that the views restore the selection in them.
+void SnippetsListItemModel::showRows(const QList<Row*>& rows)
+{
+    if (!m_rows.isEmpty()) {
+        relayout(rows);
+        return;
+    }
+    if (rows.isEmpty())
+        return;
+beginInsertRows({}, 0, int(rows.size()) - 1);
+    m_rows = rows;
+    endInsertRows();
+}
+
 void SnippetsListItemModel::relayout(const QList<Row*>& rows)
 {
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
@@ -432,7 +625,13 @@ void SnippetsListItemModel::removeSnippet(const Platform::ManagedObject* object)
     if (!row)
         return;
     dropRow(int(m_rows.indexOf(row)));
-    m_byKey.remove(row->key);
+    removeFromEntry(row);
+}
+
+void SnippetsListItemModel::removeFromEntry(const Row* row)
+{
+    if (const auto at = placeOf(row->key); at != m_byKey.cend() && at->row == row)
+        m_byKey.erase(at);
     std::erase_if(m_entry, [row](const std::unique_ptr<Row>& r) { return r.get() == row; });
 }
 
@@ -453,27 +652,7 @@ void SnippetsListItemModel::placeSnippet(JtSnippet* snippet)
         removeSnippet(snippet);
         return;
     }
-    Row* row = rowFor(snippet);
-    if (!row) {
-        auto made = std::make_unique<Row>();
-        made->key = snippet->objectID().key();
-        row = made.get();
-        m_byKey.insert(row->key, row);
-        m_entry.push_back(std::move(made));
-    }
-    row->snippet = snippet;
-    row->order = sortKey(snippet->primitiveValue(m_sortKey));
-    row->image = snippet->formatted() == SnippetType::image;
-    // Its place among the others, after its equals.
-    const auto self =
-        std::find_if(m_entry.begin(), m_entry.end(), [row](const auto& r) { return r.get() == row; });
-    std::unique_ptr<Row> owned = std::move(*self);
-    m_entry.erase(self);
-    const auto place = std::upper_bound(
-        m_entry.begin(), m_entry.end(), row->order,
-        [this](const SortKey& key, const std::unique_ptr<Row>& other) { return before(key, other->order); });
-    m_entry.insert(place, std::move(owned));
-
+    Row* row = placeInEntry(snippet);
     const int at = int(m_rows.indexOf(row));
     if (!matchesSearch(snippet)) {
         dropRow(at);
@@ -499,6 +678,31 @@ void SnippetsListItemModel::placeSnippet(JtSnippet* snippet)
     }
 }
 
+SnippetsListItemModel::Row* SnippetsListItemModel::placeInEntry(JtSnippet* snippet)
+{
+    Row* row = rowFor(snippet);
+    if (!row) {
+        auto made = std::make_unique<Row>();
+        made->key = snippet->objectID().key();
+        row = made.get();
+        m_byKey.insert(placeOf(row->key), KeyedRow{row->key, row});
+        m_entry.push_back(std::move(made));
+    }
+    row->snippet = snippet;
+    row->order = sortKey(snippet->primitiveValue(m_sortKey));
+    row->image = snippet->formatted() == SnippetType::image;
+    // Its place among the others, after its equals.
+    const auto self =
+        std::find_if(m_entry.begin(), m_entry.end(), [row](const auto& r) { return r.get() == row; });
+    std::unique_ptr<Row> owned = std::move(*self);
+    m_entry.erase(self);
+    const auto place = std::upper_bound(
+        m_entry.begin(), m_entry.end(), row->order,
+        [this](const SortKey& key, const std::unique_ptr<Row>& other) { return before(key, other->order); });
+    m_entry.insert(place, std::move(owned));
+    return row;
+}
+
 void SnippetsListItemModel::sortPreferenceChanged()
 {
     const SnippetSortOption option = m_services.settings.snippetsSortOption();
@@ -507,9 +711,7 @@ void SnippetsListItemModel::sortPreferenceChanged()
         m_sortOption = option;
         m_ascending = ascending;
         m_sortKey = attributeName(option);
-        // The rows shown until the new order replaces them.
-        const Rows shown = load();
-        relayout(filtered());
+        reload();
     }
     // The selection stays in view after the new order, once the list has settled.
     Platform::Dispatch::mainAfter(0.251, this, [this] {
@@ -522,6 +724,11 @@ void SnippetsListItemModel::serveScrollRequest()
     JtSnippet* snippet = m_services.snippetList.scrollToNextSelection();
     if (!snippet)
         return;
+    if (!m_loaded) { // served once the rows are in
+        m_scrollTarget = snippet;
+        m_services.snippetList.setScrollToNextSelection(nullptr);
+        return;
+    }
     QPointer<JtSnippet> target(snippet);
     Platform::Dispatch::mainAfter(0.1, this, [this, target] {
         const int row = rowOf(liveObject(target));
@@ -548,6 +755,19 @@ void SnippetsListItemModel::onObjectsDidChange(const Platform::ObjectsDidChange&
         QStringLiteral("title"),        QStringLiteral("abbreviation"), QStringLiteral("plainText"),
         QStringLiteral("deletionDate"), QStringLiteral("category"),     QStringLiteral("formatted"),
         QStringLiteral("useCount"),     QStringLiteral("creationDate"), QStringLiteral("modifiedDate")};
+    if (m_reading) {
+        for (const auto& objects : {changes.deleted, changes.inserted})
+            for (Platform::ManagedObject* object : objects)
+                noteChange(object);
+        for (const auto& [object, keys] : changes.updated)
+            noteChange(object);
+        if (!m_loaded) { // nothing shown to follow
+            for (Platform::ManagedObject* object : changes.inserted)
+                if (auto* snippet = qobject_cast<JtSnippet*>(object))
+                    m_unsaved.append(snippet);
+            return;
+        }
+    }
     const qsizetype countBefore = m_rows.size();
     for (Platform::ManagedObject* object : changes.deleted) {
         removeSnippet(object);
@@ -577,6 +797,8 @@ void SnippetsListItemModel::onObjectsDidChange(const Platform::ObjectsDidChange&
 
 void SnippetsListItemModel::placeUnsaved()
 {
+    if (!m_loaded)
+        return;
     const qsizetype countBefore = m_rows.size();
     m_unsaved.removeAll(nullptr);
     for (const QPointer<JtSnippet>& snippet : std::as_const(m_unsaved))

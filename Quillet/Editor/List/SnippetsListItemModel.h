@@ -2,6 +2,7 @@
 
 #include "Platform/Store/Predicate.h"
 #include "Quillet/Library/JtCategory.h"
+#include "Quillet/Library/SnippetSearchIndex.h"
 #include "Quillet/Preferences/SnippetSortOption.h"
 
 #include <QAbstractListModel>
@@ -20,6 +21,7 @@ namespace Platform {
 class Defaults;
 class ManagedObject;
 class ManagedObjectContext;
+class PersistentContainer;
 struct ObjectsDidChange;
 } // namespace Platform
 
@@ -29,13 +31,14 @@ class JtSnippet;
 class NavigationModel;
 class SettingsController;
 class SnippetListModel;
-class SnippetSearchIndex;
 
 // The rows of the snippet list for one library entry: a live query of the entry's snippets,
 // narrowed by the stored search text and ordered by the one sort key of the preferences. It
 // follows the context's change notifications row by row (inserts, removals, moves, changed
 // data) and keeps persistent indexes across filter and sort changes, so a selection survives
-// them. Values are read only for the rows a view asks about. Widget-free; main thread.
+// them. Values are read only for the rows a view asks about. With a container the entry's
+// rows are read and sorted on a worker, so that a large library opens without holding up the
+// window; the list is empty until they are in. Widget-free; main thread.
 class SnippetsListItemModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -61,6 +64,8 @@ public:
         std::function<SnippetSearchIndex&()> index;
         NavigationModel& navigation;
         SnippetListModel& snippetList;
+        // Null: the rows are read at once, with the context.
+        Platform::PersistentContainer* container = nullptr;
     };
     static inline const QString searchTextKey = QStringLiteral("SnippetListSearchText");
 
@@ -93,7 +98,12 @@ public:
     SnippetSortOption sortOption() const { return m_sortOption; }
     bool ascending() const { return m_ascending; }
 
+    // False until the rows read on a worker are in for the first time.
+    bool isLoaded() const { return m_loaded; }
+
 signals:
+    // The rows read on a worker are in for the first time.
+    void loaded();
     // A scroll request of the shared list model, resolved to a listed row 0.1 s after it was
     // made: the view puts the row at the top.
     void scrollRequested(int row);
@@ -118,16 +128,47 @@ private:
         quint64 matchedIn = 0; // the search that last matched it
     };
     using Rows = std::vector<std::unique_ptr<Row>>;
+    // A row by its key; the key kept beside it, so that a pass in key order reads no row.
+    struct KeyedRow {
+        QUuid key;
+        Row* row;
+    };
+    using KeyedRows = std::vector<KeyedRow>;
+    // The entry's rows as read from the store, sorted, with their index by key.
+    struct Read {
+        Rows rows;
+        KeyedRows byKey;
+        bool ok = false;
+    };
+    struct Reading;
 
     static SortKey sortKey(const QVariant& value);
     static int compare(const SortKey& a, const SortKey& b);
-    bool before(const SortKey& a, const SortKey& b) const;
+    static bool before(const SortKey& a, const SortKey& b, bool ascending);
+    bool before(const SortKey& a, const SortKey& b) const { return before(a, b, m_ascending); }
     JtSnippet* resolve(const Row& row) const;
     Row* rowFor(const Platform::ManagedObject* object) const;
+    Row* rowFor(const QUuid& key) const;
+    KeyedRows::const_iterator placeOf(const QUuid& key) const;
 
-    // Reads the entry's rows again; answers the previous ones.
-    Rows load();
+    static Read read(Platform::ManagedObjectContext* context, const Platform::Predicate& entry,
+                     const QString& orderKey, bool ascending);
+    // Reads the entry's rows again, at once or on a worker, and shows them in order.
+    void reload();
+    void startReading();
+    void finishReading(const std::shared_ptr<Reading>& reading);
+    void takeIn(Reading& reading);
+    // Makes the rows read the entry's; answers the previous ones, which rows may still show.
+    Rows adopt(Read read);
+    // Brings the entry's rows to what changed while the worker read.
+    // Answers the snippets placed again, whose match a search looks at again.
+    QList<JtSnippet*> applyChangesMadeWhileReading();
+    void noteChange(const Platform::ManagedObject* object);
+    void showRows(const QList<Row*>& rows);
     QList<Row*> filtered() const;
+    // Marks the rows of the matches; answers the mark.
+    quint64 mark(const SnippetSearchIndex::Matches& matches) const;
+    QList<Row*> marked(quint64 search) const;
     // Brings the rows to `rows`, an ordered subset of the entry's snippets, by row removals
     // and insertions (or one layout change when they would be too many).
     void applyFilter(const QList<Row*>& rows);
@@ -138,8 +179,11 @@ private:
     bool belongsToEntry(JtSnippet* snippet) const;
     bool matchesSearch(JtSnippet* snippet) const;
     void removeSnippet(const Platform::ManagedObject* object);
+    void removeFromEntry(const Row* row);
     void dropRow(int row);
     void placeSnippet(JtSnippet* snippet);
+    // Puts the row of a snippet that belongs to the entry at the place of its sort key.
+    Row* placeInEntry(JtSnippet* snippet);
     void placeUnsaved();
 
     Services m_services;
@@ -153,10 +197,19 @@ private:
     QString m_sortKey;
     QString m_storeIdentifier;
     Rows m_entry;               // every snippet of the entry, sorted
-    QHash<QUuid, Row*> m_byKey; // the same, by key
+    // The same in the order of their keys: one block, and a search's matches by key merge
+    // with it in one pass.
+    KeyedRows m_byKey;
     mutable quint64 m_searchGeneration = 0;
     QList<Row*> m_rows; // those of the search
     QList<QPointer<JtSnippet>> m_unsaved;
+    // The reading on a worker until it is taken in; what changed meanwhile, by key.
+    std::shared_ptr<Reading> m_reading;
+    QList<QUuid> m_changedWhileReading;
+    QSet<QUuid> m_changedKeys;
+    bool m_loaded = true;
+    // A scroll request made before the rows were in.
+    QPointer<JtSnippet> m_scrollTarget;
 };
 
 } // namespace Quillet

@@ -269,6 +269,11 @@ SnippetsListView::SnippetsListView(Services services, JtCategory* category, QWid
     const auto keepACurrentRow = [rows] { rows->keepACurrentRow(); };
     connect(m_model.get(), &QAbstractItemModel::rowsRemoved, rows, keepACurrentRow);
     connect(m_model.get(), &QAbstractItemModel::modelReset, rows, keepACurrentRow);
+    connect(m_model.get(), &SnippetsListItemModel::loaded, rows, keepACurrentRow);
+    connect(m_model.get(), &SnippetsListItemModel::loaded, this, [this] {
+        if (const auto step = std::exchange(m_whenLoaded, nullptr))
+            step();
+    });
     connect(m_model.get(), &QAbstractItemModel::layoutChanged, rows, keepACurrentRow);
     connect(m_editor.get(), &SnippetListItemEditor::editingStarted, this, [this](const QModelIndex& index) {
         // A row being edited is the selected row.
@@ -372,6 +377,8 @@ void SnippetsListView::hover(const QPoint& viewportPosition)
 
 void SnippetsListView::editAbbreviation(JtSnippet* snippet)
 {
+    if (deferUntilLoaded(snippet, [this](JtSnippet* s) { editAbbreviation(s); }))
+        return;
     const int row = m_model->rowOf(snippet);
     if (row < 0)
         return;
@@ -387,8 +394,22 @@ void SnippetsListView::editTitle(JtSnippet* snippet)
     startTitleEdit(snippet, std::nullopt);
 }
 
+bool SnippetsListView::deferUntilLoaded(JtSnippet* snippet, const std::function<void(JtSnippet*)>& step)
+{
+    if (m_model->isLoaded())
+        return false;
+    // Asked for before the rows are in (a snippet made as the list opens): done once they are.
+    m_whenLoaded = [step, target = QPointer<JtSnippet>(snippet)] {
+        if (target)
+            step(target);
+    };
+    return true;
+}
+
 void SnippetsListView::startTitleEdit(JtSnippet* snippet, std::optional<QPoint> caret)
 {
+    if (deferUntilLoaded(snippet, [this, caret](JtSnippet* s) { startTitleEdit(s, caret); }))
+        return;
     const int row = m_model->rowOf(snippet);
     if (row < 0)
         return;

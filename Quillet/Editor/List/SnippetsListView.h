@@ -85,6 +85,8 @@ private:
     };
     // `caret`: where the click that opens the field lands, in the viewport; else all is selected.
     void startTitleEdit(Quillet::JtSnippet* snippet, std::optional<QPoint> caret);
+    // Answers whether the list's rows are still being read; `step` then runs once they are in.
+    bool deferUntilLoaded(JtSnippet* snippet, const std::function<void(JtSnippet*)>& step);
     void selectionFromNavigation();
     void selectionFromList();
     void updateFooter();
@@ -105,6 +107,7 @@ private:
     bool m_targeted = false;
     bool m_syncingSelection = false;
     int m_userSelecting = 0;
+    std::function<void()> m_whenLoaded;
 };
 
 } // namespace Quillet

@@ -134,7 +134,7 @@ SnippetsListView* SnippetEditorWindowParts::makeList(JtCategory* category)
     auto* list = new SnippetsListView(
         SnippetsListView::Services{{m_services.persistence.managedObjectContext(), m_services.settings,
                                     m_services.defaults, m_services.index, m_services.navigation,
-                                    m_services.snippetList},
+                                    m_services.snippetList, m_services.persistence.persistentContainer()},
                                    m_services.persistence,
                                    {}},
         category);

@@ -40,6 +40,13 @@ protected:
     {
         return std::make_unique<Quillet::SnippetsListItemModel>(listServices(), category);
     }
+    // The services of a list that reads its rows on a worker, as in the editor window.
+    Quillet::SnippetsListItemModel::Services listServicesOnAWorker()
+    {
+        Quillet::SnippetsListItemModel::Services services = listServices();
+        services.container = controller->persistentContainer();
+        return services;
+    }
     Quillet::JtCategory* fixedEntry(Quillet::CategoryType type)
     {
         return folder(QString(), type, Quillet::SourceType::General);

@@ -260,6 +260,95 @@ TEST_F(SnippetsListItemModelTest, aRequestMadeBeforeTheListIsServedWhenItIsShown
     EXPECT_EQ(scrolled.first().first().toInt(), 1);
 }
 
+// Read on a worker, the list is empty until its rows are in; what changed while the worker read
+// (unsaved before it started, edited, moved, trashed, added and deleted while it read, some of it
+// saved) shows once they are: the rows are those of the list read at once. With a search, also
+// while the shared index reads on its own worker. A list that goes while its worker reads leaves
+// nothing behind.
+TEST_F(SnippetsListItemModelTest, readsItsRowsOnAWorkerWithoutMissingChangesMadeMeanwhile)
+{
+    struct Case {
+        const char* name;
+        CategoryType entry; // a folder: Work
+        QString search;
+        bool indexOnAWorker;
+    };
+    const Case cases[] = {
+        {"all snippets", CategoryType::AllSnippets, QString(), false},
+        {"a folder", CategoryType::Folder, QString(), false},
+        {"all snippets searched", CategoryType::AllSnippets, QStringLiteral("abc"), false},
+        {"searched while the index reads", CategoryType::AllSnippets, QStringLiteral("abc"), true},
+    };
+    Quillet::JtCategory* all = fixedEntry(CategoryType::AllSnippets);
+    ASSERT_FALSE(context->save());
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Quillet::JtCategory* entry = c.entry == CategoryType::Folder ? work : all;
+        files.standard().setString(SnippetsListItemModel::searchTextKey, c.search);
+        index = c.indexOnAWorker ? std::make_unique<Quillet::SnippetSearchIndex>(
+                                       context, controller->persistentContainer())
+                                 : nullptr;
+        const QString n = QString::number(++round);
+        JtSnippet* early = titled(QStringLiteral("Early abc ") + n, QStringLiteral("x"), work);
+        JtSnippet* moved = titled(QStringLiteral("Moved ") + n, QStringLiteral("abc"), home);
+        JtSnippet* doomed = titled(QStringLiteral("Doomed abc ") + n, QStringLiteral("x"), work);
+        JtSnippet* trashedNow = titled(QStringLiteral("Trashed abc ") + n, QStringLiteral("x"), work);
+        ASSERT_FALSE(context->save());
+        early->setTitle(QStringLiteral("Aa unsaved abc ") + n); // not in the store the worker reads
+        context->processPendingChanges();
+
+        auto model = std::make_unique<SnippetsListItemModel>(listServicesOnAWorker(), entry);
+        QSignalSpy loaded(model.get(), &SnippetsListItemModel::loaded);
+        QSignalSpy resets(model.get(), &QAbstractItemModel::modelReset);
+        EXPECT_FALSE(model->isLoaded());
+        EXPECT_EQ(model->rowCount(), 0);
+        EXPECT_EQ(model->footerText(), QString()) << "no count of results before the rows are in";
+
+        // Meanwhile (the clock stands still, so nothing is taken in yet).
+        auto* added = context->insertNew<JtSnippet>(QStringLiteral("Snippet"));
+        added->setTitleIsCustom(true);
+        added->setTitle(QStringLiteral("Added abc ") + n);
+        added->setCategory(work);
+        ASSERT_FALSE(context->save());
+        moved->setCategory(work);
+        early->setCategory(home);
+        context->processPendingChanges();
+        context->deleteObject(doomed);
+        ASSERT_FALSE(context->save());
+        controller->moveSnippetsToTrash({trashedNow});
+        auto* unsaved = context->insertNew<JtSnippet>(QStringLiteral("Snippet"));
+        unsaved->setTitleIsCustom(true);
+        unsaved->setTitle(QStringLiteral("Unsaved abc ") + n);
+        unsaved->setCategory(home);
+        context->processPendingChanges();
+        EXPECT_EQ(model->rowCount(), 0);
+
+        waitForBackgroundWork();
+        ASSERT_TRUE(model->isLoaded());
+        EXPECT_EQ(loaded.size(), 1);
+        EXPECT_EQ(resets.size(), 0);
+        EXPECT_EQ(titles(*model), titles(*makeModel(entry)));
+        EXPECT_GE(model->rowOf(added), 0);
+        EXPECT_EQ(model->rowOf(doomed), -1);
+        EXPECT_EQ(model->rowOf(trashedNow), -1);
+        EXPECT_EQ(model->rowOf(early) >= 0, entry == all);
+        EXPECT_EQ(model->rowOf(unsaved) >= 0, entry == all);
+        if (!c.search.isEmpty())
+            EXPECT_FALSE(model->footerText().isEmpty());
+
+        // After the rows are in, it follows the library as a list read at once does.
+        added->setTitle(QStringLiteral("A first abc ") + n);
+        context->processPendingChanges();
+        EXPECT_EQ(titles(*model), titles(*makeModel(entry)));
+        ASSERT_FALSE(context->save());
+    }
+
+    auto gone = std::make_unique<SnippetsListItemModel>(listServicesOnAWorker(), all);
+    gone.reset();
+    waitForBackgroundWork();
+}
+
 // Counts in the right plural, and days by the calendar of the user's own time zone.
 TEST_F(SnippetsListItemModelTest, relativeDatesCountInTheLocalCalendar)
 {

@@ -147,6 +147,7 @@ TEST_F(WiredEditorWindow, aRowMenuOutlivesTheListItsChoiceReplaces)
     EXPECT_FALSE(list);
     EXPECT_TRUE(menu) << "the menu went down with the list while its item was being handled";
     ASSERT_TRUE(parts->list());
+    waitForBackgroundWork(); // the new list reads its rows on a worker
     EXPECT_EQ(parts->list()->model().snippets(), QList<JtSnippet*>{one});
     if (menu)
         menu->close();
@@ -356,6 +357,43 @@ TEST_F(WiredEditorWindow, newSnippetAtTheStartWaitsForTheLastFolderToComeBack)
     // Once started, New Snippet makes its snippet at once.
     newSnippet->trigger();
     EXPECT_NE(navigation->firstSelectedSnippet(), created);
+}
+
+// The list reads its rows on a worker: the selection remembered from the last run is restored
+// before they are in, and shows, current and scrolled to, once they are.
+TEST_F(WiredEditorWindow, theRememberedSelectionShowsOnceTheListsRowsAreIn)
+{
+    JtCategory* all = fixedEntry(CategoryType::AllSnippets);
+    JtSnippet* last = nullptr;
+    for (int i = 0; i < 60; ++i)
+        last = titled(QStringLiteral("Snippet %1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("text"));
+    settings->setSnippetsSortOption(SnippetSortOption::title);
+    settings->setAscendingSnippetSortation(true);
+    ASSERT_FALSE(context->save());
+    settings->setSelectedCategoryUUID(all->uuid());
+    settings->setSelectedSnippetUUIDs({last->uuid()});
+    navigation->setSelectedCategory(all);
+    window->resize(1000, 500);
+    window->show();
+    ASSERT_TRUE(parts->list());
+    QListView& rows = parts->list()->listView();
+    EXPECT_FALSE(parts->list()->model().isLoaded());
+    // Restored as at the start, before the rows are in (the clock holds the taking in back).
+    navigation->restoreSelection();
+    EXPECT_EQ(navigation->selectedSnippets(), QSet<JtSnippet*>{last});
+    EXPECT_FALSE(parts->list()->model().isLoaded());
+    EXPECT_TRUE(rows.selectionModel()->selectedRows().isEmpty());
+
+    waitForBackgroundWork();
+    settle();
+    ASSERT_TRUE(parts->list()->model().isLoaded());
+    const int row = parts->list()->model().rowOf(last);
+    ASSERT_EQ(row, 59);
+    EXPECT_EQ(rows.selectionModel()->selectedRows(), QModelIndexList{rows.model()->index(row, 0)});
+    EXPECT_EQ(rows.currentIndex().row(), row);
+    EXPECT_TRUE(rows.viewport()->rect().intersects(rows.visualRect(rows.currentIndex())))
+        << "scrolled to the selection";
+    EXPECT_EQ(navigation->selectedSnippets(), QSet<JtSnippet*>{last});
 }
 
 TEST_F(WiredEditorWindow, shiftF10OpensTheRowAndFolderMenusAtTheCurrentRow)

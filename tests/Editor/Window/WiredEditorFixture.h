@@ -8,6 +8,7 @@
 #include "Quillet/Editor/Window/SnippetEditorWindowParts.h"
 #include "tests/Editor/List/SnippetsListFixture.h"
 
+#include <QThreadPool>
 #include <QApplication>
 #include <memory>
 
@@ -31,6 +32,8 @@ protected:
     void settle()
     {
         for (int i = 0; i < 3; ++i) {
+            // The list reads its rows on a worker; its result is taken in at the next step.
+            QThreadPool::globalInstance()->waitForDone();
             clock->advance(0.3);
             QApplication::processEvents();
         }
