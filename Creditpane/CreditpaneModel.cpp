@@ -1,6 +1,7 @@
 #include "CreditpaneModel.h"
 
 #include "AboutWindow.h"
+#include "Platform/Dispatch.h"
 #include "Platform/Text/AttributedString.h"
 #include "Platform/Text/RtfReader.h"
 
@@ -85,6 +86,17 @@ void CreditpaneModel::toggleFace()
 {
     m_aboutDeveloper = !m_aboutDeveloper;
     emit faceChanged(m_aboutDeveloper);
+}
+
+void CreditpaneModel::iconColumnShown()
+{
+    if (m_iconScheduled)
+        return;
+    m_iconScheduled = true;
+    Platform::Dispatch::mainAfter(iconEntranceDelay, this, [this] {
+        m_iconVisible = true;
+        emit iconVisibleChanged(true);
+    });
 }
 
 AboutWindow* CreditpaneModel::aboutBoxWindow()

@@ -60,6 +60,15 @@ public:
 
     bool showAboutDeveloper() const { return m_aboutDeveloper; }
     void toggleFace();
+    // How long the window takes to turn from one face to the other.
+    static constexpr int faceChangeMilliseconds = 350;
+
+    // The application's icon fades in and grows a moment after the icon column first shows,
+    // slowly, and stays.
+    static constexpr double iconEntranceDelay = 0.25;
+    static constexpr int iconEntranceMilliseconds = 4 * faceChangeMilliseconds;
+    bool iconVisible() const { return m_iconVisible; }
+    void iconColumnShown();
 
     // Makes the window on the first call; every call centres and raises the same window.
     void showWindow();
@@ -67,11 +76,14 @@ public:
 
 signals:
     void faceChanged(bool aboutDeveloper);
+    void iconVisibleChanged(bool visible);
 
 private:
     Settings m_settings;
     QString m_documentsFolder = defaultDocumentsFolder();
     bool m_aboutDeveloper = false;
+    bool m_iconVisible = false;
+    bool m_iconScheduled = false;
     QPointer<AboutWindow> m_window;
 };
 

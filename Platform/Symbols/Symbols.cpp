@@ -24,6 +24,7 @@ constexpr Symbol kSymbols[] = {
     {"rectangle.stack", "emblem-documents"},
     {"wand.and.rays", "tools-wizard"},
     {"star", "starred"},
+    {"arrow.triangle.2.circlepath", "view-refresh"},
     {"folder", "folder"},
     {"folder.badge.person.crop", "folder-publicshare"},
     {"folder.badge.plus", "folder-new"},

@@ -1,5 +1,7 @@
 #include "OnboardingButton.h"
 
+#include "OnboardingMotion.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleOptionFocusRect>
@@ -20,6 +22,44 @@ OnboardingButton::OnboardingButton(Role role, const QString& text, QWidget* pare
     larger.setPointSizeF(larger.pointSizeF() * 1.5);
     setFont(larger);
     setCursor(Qt::PointingHandCursor);
+    m_press = new QPropertyAnimation(this, "pressLevel", this);
+    m_press->setDuration(OnboardingMotion::pressMilliseconds);
+    m_press->setEasingCurve(QEasingCurve::OutQuad);
+}
+
+bool OnboardingButton::event(QEvent* event)
+{
+    const bool handled = QPushButton::event(event);
+    // Follows the button's down state, which a release off the button changes without a signal.
+    if (isDown() != m_shownDown) {
+        m_shownDown = isDown();
+        animatePress(m_shownDown ? 1 : 0);
+    }
+    return handled;
+}
+
+void OnboardingButton::animatePress(qreal target)
+{
+    // A release mid-way turns back from where the fill is, without a jump.
+    m_press->stop();
+    m_press->setStartValue(m_pressLevel);
+    m_press->setEndValue(target);
+    m_press->start();
+}
+
+void OnboardingButton::setPressLevel(qreal level)
+{
+    m_pressLevel = level;
+    update();
+}
+
+QColor OnboardingButton::topColor() const
+{
+    const QColor light = color();
+    const QColor dark = darkerColor();
+    const auto mix = [this](float from, float to) { return from + (to - from) * static_cast<float>(m_pressLevel); };
+    return QColor::fromRgbF(mix(light.redF(), dark.redF()), mix(light.greenF(), dark.greenF()),
+                            mix(light.blueF(), dark.blueF()), mix(light.alphaF(), dark.alphaF()));
 }
 
 QColor OnboardingButton::color() const
@@ -46,7 +86,7 @@ void OnboardingButton::paintEvent(QPaintEvent*)
     QPainterPath shape;
     shape.addRoundedRect(frame, 5, 5);
     QLinearGradient fill(frame.topLeft(), frame.bottomLeft());
-    fill.setColorAt(0, isDown() ? darkerColor() : color());
+    fill.setColorAt(0, topColor());
     fill.setColorAt(1, darkerColor());
     painter.fillPath(shape, fill);
     painter.setPen(QPen(darkerColor(), 1));

@@ -1,5 +1,6 @@
 #include "OnboardingPages.h"
 
+#include "OnboardingMotion.h"
 #include "Platform/Symbols/Symbols.h"
 #include "Quillet/Preferences/SettingsController.h"
 #include "Quillet/Settings/LaunchAtLoginSettingsView.h"
@@ -14,10 +15,18 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QPainter>
+#include <QParallelAnimationGroup>
+#include <QPropertyAnimation>
+#include <QSequentialAnimationGroup>
+#include <QStyleOptionSlider>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QtMath>
+
+#include <algorithm>
 
 namespace Quillet {
 
@@ -43,38 +52,45 @@ QLabel* text(const QString& value, double scale, bool secondary, QWidget* parent
 struct Feature {
     const char* title;
     const char* symbol;
+    double bounceDelay;
     const char* description;
 };
 
-// The sync row of this list is left out: the library is not shared with other devices here.
+// The library is shared through a sync folder here, not through a cloud service of its own.
 constexpr Feature features[] = {
-    {QT_TRANSLATE_NOOP("WhatsNewView", "User Interface"), "rectangle.stack",
+    {QT_TRANSLATE_NOOP("WhatsNewView", "Sync"), "arrow.triangle.2.circlepath", 0.25,
+     QT_TRANSLATE_NOOP("WhatsNewView", "Managing your snippets across multiple devices has never been easier! With "
+                                       "the new sync folder, your snippet collection is always in sync on all your "
+                                       "computers that share it.")},
+    {QT_TRANSLATE_NOOP("WhatsNewView", "User Interface"), "rectangle.stack", 0.5,
      QT_TRANSLATE_NOOP("WhatsNewView", "The redesigned user interface is not only more visually appealing, but also more "
                                        "functional, with new features like a macro picker section and improved search "
                                        "functionality.")},
-    {QT_TRANSLATE_NOOP("WhatsNewView", "Macros"), "wand.and.rays",
+    {QT_TRANSLATE_NOOP("WhatsNewView", "Macros"), "wand.and.rays", 0.75,
      QT_TRANSLATE_NOOP("WhatsNewView", "The enhanced macro functionality makes it easier than ever to customize your "
                                        "snippets and automate repetitive tasks.")},
-    {QT_TRANSLATE_NOOP("WhatsNewView", "Snippet Types"), "photo",
+    {QT_TRANSLATE_NOOP("WhatsNewView", "Snippet Types"), "photo", 1.0,
      QT_TRANSLATE_NOOP("WhatsNewView", "The new image and code snippet types make it a powerful tool for developers, "
                                        "designers, and creatives looking to capture and manage all types of content in "
                                        "one place.")},
-    {QT_TRANSLATE_NOOP("WhatsNewView", "Even more"), "star",
+    {QT_TRANSLATE_NOOP("WhatsNewView", "Even more"), "star", 1.25,
      QT_TRANSLATE_NOOP("WhatsNewView", "On top of the previously mentioned features, over 80 new features and "
                                        "improvements have been added to the app, including both small quality of life "
                                        "improvements and significant feature upgrades")},
 };
 
-QWidget* featureRow(const Feature& feature, QWidget* parent)
+QWidget* featureRow(const Feature& feature, FeatureSymbol*& symbol, QWidget* parent)
 {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
-    auto* symbol = new QLabel(row);
-    symbol->setPixmap(Platform::Symbols::icon(QString::fromLatin1(feature.symbol)).pixmap(32, 32));
-    symbol->setFixedWidth(44);
-    symbol->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    // The symbol's label reaches up into the margin, so that it has room to hop.
+    QMargins margins = layout->contentsMargins();
+    margins.setTop(std::max(0, margins.top() - OnboardingMotion::bounceHeight));
+    layout->setContentsMargins(margins);
+    symbol = new FeatureSymbol(QString::fromLatin1(feature.symbol), row);
     layout->addWidget(symbol, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
+    texts->setContentsMargins(0, OnboardingMotion::bounceHeight, 0, 0);
     auto* title = new QLabel(QCoreApplication::translate("WhatsNewView", feature.title), row);
     title->setFont(pointSized(title->font(), title->font().pointSizeF() * 1.25));
     QFont bold = title->font();
@@ -86,27 +102,148 @@ QWidget* featureRow(const Feature& feature, QWidget* parent)
     description->setForegroundRole(QPalette::PlaceholderText);
     texts->addWidget(description);
     layout->addLayout(texts, 1);
-    row->setMaximumWidth(500);
     row->setAccessibleName(title->text());
     return row;
 }
 
+QPropertyAnimation* animation(QObject* target, const char* property, qreal start, qreal end, int milliseconds,
+                              QObject* parent)
+{
+    auto* animation = new QPropertyAnimation(target, property, parent);
+    animation->setStartValue(start);
+    animation->setEndValue(end);
+    animation->setDuration(milliseconds);
+    return animation;
+}
+
+// A step that waits `delay` seconds, then plays `animation`.
+QAbstractAnimation* after(double delay, QAbstractAnimation* animation, QAnimationGroup* group)
+{
+    auto* sequence = new QSequentialAnimationGroup(group);
+    sequence->addPause(OnboardingMotion::milliseconds(delay));
+    sequence->addAnimation(animation);
+    group->addAnimation(sequence);
+    return sequence;
+}
+
+// Jumps an entrance to its end; it ends where the page rests.
+void settleAnimation(QAbstractAnimation* animation)
+{
+    animation->setCurrentTime(animation->totalDuration());
+    animation->stop();
+}
+
 } // namespace
 
-QLabel* appIconLabel(int side, QWidget* parent)
+AppIcon::AppIcon(int side, int room, QWidget* parent) : QLabel(parent), m_side(side)
 {
-    auto* label = new QLabel(parent);
     const qreal ratio = parent ? parent->devicePixelRatioF() : 1.0;
-    QPixmap pixmap = QIcon(QStringLiteral(":/quillet/org.quillet.Quillet.svg")).pixmap(QSize(side, side), ratio);
-    label->setPixmap(pixmap);
-    label->setFixedSize(side, side);
-    label->setAccessibleName(QCoreApplication::translate("OnboardingView", "Quillet icon"));
-    label->setObjectName(QStringLiteral("appIcon"));
+    setPixmap(QIcon(QStringLiteral(":/quillet/org.quillet.Quillet.svg")).pixmap(QSize(room, room), ratio));
+    setFixedSize(room, room);
+    setAccessibleName(QCoreApplication::translate("OnboardingView", "Quillet icon"));
+    setObjectName(QStringLiteral("appIcon"));
     // The page transition hides the icon while a copy glides; the page must not shift meanwhile.
-    QSizePolicy policy = label->sizePolicy();
+    QSizePolicy policy = sizePolicy();
     policy.setRetainSizeWhenHidden(true);
-    label->setSizePolicy(policy);
-    return label;
+    setSizePolicy(policy);
+}
+
+void AppIcon::setScale(qreal scale)
+{
+    m_scale = scale;
+    update();
+}
+
+void AppIcon::setOpacity(qreal opacity)
+{
+    // A spring overshoots; opacity cannot.
+    m_opacity = std::clamp<qreal>(opacity, 0, 1);
+    update();
+}
+
+QRect AppIcon::iconRect() const
+{
+    const int drawn = qRound(m_side * m_scale);
+    QRect icon(0, 0, drawn, drawn);
+    icon.moveCenter(rect().center());
+    return icon;
+}
+
+void AppIcon::paintEvent(QPaintEvent*)
+{
+    if (m_opacity <= 0)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setOpacity(m_opacity);
+    painter.drawPixmap(iconRect(), pixmap());
+}
+
+AppIcon* appIconLabel(int side, QWidget* parent)
+{
+    return new AppIcon(side, side, parent);
+}
+
+FeatureSymbol::FeatureSymbol(const QString& symbolName, QWidget* parent) : QLabel(parent)
+{
+    setPixmap(Platform::Symbols::icon(symbolName).pixmap(32, 32));
+    setFixedSize(44, 32 + OnboardingMotion::bounceHeight);
+}
+
+void FeatureSymbol::setBounceProgress(qreal progress)
+{
+    m_progress = progress;
+    update();
+}
+
+int FeatureSymbol::lift() const
+{
+    return qRound(OnboardingMotion::bounceLift(m_progress) * OnboardingMotion::bounceHeight);
+}
+
+void FeatureSymbol::paintEvent(QPaintEvent*)
+{
+    // The symbol takes the accent colour of the palette in use.
+    QPixmap symbol = pixmap();
+    {
+        QPainter tint(&symbol);
+        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        tint.fillRect(QRectF(QPointF(), symbol.deviceIndependentSize()), palette().color(QPalette::Highlight));
+    }
+    const QSizeF size = symbol.deviceIndependentSize();
+    const QPointF at((width() - size.width()) / 2, OnboardingMotion::bounceHeight - lift());
+    QPainter painter(this);
+    painter.drawPixmap(at, symbol);
+}
+
+FlashingScrollBar::FlashingScrollBar(QWidget* parent) : QScrollBar(Qt::Vertical, parent) {}
+
+void FlashingScrollBar::setFlashProgress(qreal progress)
+{
+    m_progress = progress;
+    update();
+}
+
+qreal FlashingScrollBar::strength() const
+{
+    return OnboardingMotion::flashStrength(m_progress);
+}
+
+void FlashingScrollBar::paintEvent(QPaintEvent* event)
+{
+    QScrollBar::paintEvent(event);
+    if (strength() <= 0)
+        return;
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    const QRect handle = style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
+    QColor light = palette().color(QPalette::Highlight);
+    light.setAlphaF(0.7 * strength());
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(light);
+    painter.drawRoundedRect(QRectF(handle).adjusted(1, 1, -1, -1), 3, 3);
 }
 
 OnboardingLinks OnboardingLinks::forWebsite(const QString& website)
@@ -163,10 +300,40 @@ WelcomeView::WelcomeView(QWidget* parent) : QWidget(parent)
     layout->addWidget(m_title);
     // The slogan is the same in every language.
     layout->addWidget(text(QStringLiteral("Boost your typing!"), 1.6, true, this));
-    layout->addWidget(appIconLabel(320, this), 0, Qt::AlignHCenter);
+    // Its room is the size it starts at, so that the page stays put while it settles.
+    constexpr int side = 320;
+    m_icon = new AppIcon(side, qCeil(side * OnboardingMotion::iconStartScale), this);
+    layout->addWidget(m_icon, 0, Qt::AlignHCenter);
     layout->addWidget(text(tr("Capture your snippets and wave goodbye to typing them ever again."), 1.3, true, this));
     layout->addStretch();
     chooseTitle();
+    auto* settle = new QParallelAnimationGroup;
+    const int springTime = OnboardingMotion::milliseconds(OnboardingMotion::iconSpring.settlingSeconds());
+    for (auto [property, start] : {std::pair{"scale", OnboardingMotion::iconStartScale}, std::pair{"opacity", 0.0}}) {
+        QPropertyAnimation* step = animation(m_icon, property, start, 1.0, springTime, settle);
+        step->setEasingCurve(OnboardingMotion::iconSpringCurve());
+        settle->addAnimation(step);
+    }
+    auto* entrance = new QParallelAnimationGroup(this);
+    after(OnboardingMotion::iconEntranceDelay, settle, entrance);
+    m_entrance = entrance;
+}
+
+void WelcomeView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    // Each coming on screen starts from the larger, invisible icon.
+    m_entrance->stop();
+    m_icon->setScale(OnboardingMotion::iconStartScale);
+    m_icon->setOpacity(0);
+    m_entrance->start();
+}
+
+void WelcomeView::settle()
+{
+    settleAnimation(m_entrance);
 }
 
 void WelcomeView::resizeEvent(QResizeEvent* event)
@@ -191,20 +358,53 @@ WhatsNewView::WhatsNewView(const QUrl& releaseNotes, QWidget* parent) : QWidget(
     layout->setSpacing(0);
     layout->addWidget(onboardingHeader(tr("What's New in Quillet 3"), this));
     auto* list = new QWidget;
-    auto* rows = new QVBoxLayout(list);
-    for (const Feature& feature : features)
-        rows->addWidget(featureRow(feature, list), 0, Qt::AlignHCenter);
-    rows->addWidget(onboardingLink(tr("Complete feature list"), releaseNotes, list), 0, Qt::AlignHCenter);
+    auto* centre = new QHBoxLayout(list);
+    // A column of at most 500 in the middle; its rows grow as tall as their wrapped texts.
+    auto* column = new QWidget(list);
+    column->setMaximumWidth(500);
+    centre->addStretch();
+    centre->addWidget(column, 1);
+    centre->addStretch();
+    auto* rows = new QVBoxLayout(column);
+    rows->setSpacing(15);
+    auto* entrance = new QParallelAnimationGroup(this);
+    for (const Feature& feature : features) {
+        FeatureSymbol* symbol = nullptr;
+        rows->addWidget(featureRow(feature, symbol, column));
+        m_symbols.append(symbol);
+        after(feature.bounceDelay,
+              animation(symbol, "bounceProgress", 0.0, 1.0, OnboardingMotion::bounceMilliseconds, nullptr), entrance);
+    }
+    rows->addWidget(onboardingLink(tr("Complete feature list"), releaseNotes, column), 0, Qt::AlignHCenter);
     rows->addStretch();
     auto* scroll = new QScrollArea(this);
     scroll->setWidget(list);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scrollBar = new FlashingScrollBar(scroll);
+    scroll->setVerticalScrollBar(m_scrollBar);
+    after(OnboardingMotion::flashDelay,
+          animation(m_scrollBar, "flashProgress", 0.0, 1.0, OnboardingMotion::flashMilliseconds, nullptr), entrance);
+    m_entrance = entrance;
     scroll->setAccessibleName(tr("New features"));
     scroll->viewport()->setAutoFillBackground(false);
     list->setAutoFillBackground(false);
     layout->addWidget(scroll, 1);
+}
+
+void WhatsNewView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    m_entrance->stop();
+    m_entrance->start();
+}
+
+void WhatsNewView::settle()
+{
+    settleAnimation(m_entrance);
 }
 
 OnboardingSetupView::OnboardingSetupView(Services services, QWidget* parent) : QWidget(parent)

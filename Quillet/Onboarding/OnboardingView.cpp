@@ -77,8 +77,17 @@ void OnboardingView::showEvent(QShowEvent* event)
 
 void OnboardingView::hideEvent(QHideEvent* event)
 {
-    finishTransition();
+    finishAnimations();
     QDialog::hideEvent(event);
+}
+
+void OnboardingView::finishAnimations()
+{
+    finishTransition();
+    if (auto* welcome = qobject_cast<WelcomeView*>(currentPage()))
+        welcome->settle();
+    else if (auto* whatsNew = qobject_cast<WhatsNewView*>(currentPage()))
+        whatsNew->settle();
 }
 
 QWidget* OnboardingView::makePage(OnboardingScreen screen)
@@ -130,8 +139,8 @@ QLabel* OnboardingView::iconCopy() const
 
 QRect OnboardingView::iconGeometry(QWidget* page) const
 {
-    auto* icon = page->findChild<QLabel*>(QStringLiteral("appIcon"));
-    return icon ? QRect(icon->mapTo(this, QPoint()), icon->size()) : QRect();
+    auto* icon = page->findChild<AppIcon*>(QStringLiteral("appIcon"));
+    return icon ? icon->iconRect().translated(icon->mapTo(this, QPoint())) : QRect();
 }
 
 void OnboardingView::startTransition(QWidget* from, QWidget* to)
@@ -158,11 +167,17 @@ void OnboardingView::startTransition(QWidget* from, QWidget* to)
     to->setGraphicsEffect(fadeIn);
     animate(fadeOut, "opacity", 1.0, 0.0);
     animate(fadeIn, "opacity", 0.0, 1.0);
-    auto* fromIcon = from->findChild<QLabel*>(QStringLiteral("appIcon"));
-    auto* toIcon = to->findChild<QLabel*>(QStringLiteral("appIcon"));
+    auto* fromIcon = from->findChild<AppIcon*>(QStringLiteral("appIcon"));
+    auto* toIcon = to->findChild<AppIcon*>(QStringLiteral("appIcon"));
     if (fromIcon && toIcon) {
         m_iconCopy = new QLabel(this);
         const bool fromLarger = fromIcon->width() >= toIcon->width();
+        // An icon that is about to spring in is still invisible: the copy fades on its way.
+        if (toIcon->opacity() < fromIcon->opacity()) {
+            auto* fade = new QGraphicsOpacityEffect(m_iconCopy);
+            m_iconCopy->setGraphicsEffect(fade);
+            animate(fade, "opacity", fromIcon->opacity(), toIcon->opacity());
+        }
         m_iconCopy->setPixmap((fromLarger ? fromIcon : toIcon)->pixmap());
         m_iconCopy->setScaledContents(true);
         m_iconCopy->setAccessibleName(toIcon->accessibleName());

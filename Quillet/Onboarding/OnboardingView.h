@@ -40,6 +40,8 @@ public:
     void setTransitionDuration(int milliseconds) { m_duration = milliseconds; }
     // Jumps the running page change to its end state.
     void finishTransition();
+    // Also brings the page's own entrance (the springing icon, the hopping symbols) to rest.
+    void finishAnimations();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -2,6 +2,7 @@
 // on an empty and on a full library, the set-up switches, and pictures of each page.
 #include "Platform/LoginItem/LoginItem.h"
 #include "Quillet/Onboarding/OnboardingButton.h"
+#include "Quillet/Onboarding/OnboardingMotion.h"
 #include "Quillet/Onboarding/OnboardingView.h"
 #include "tests/Settings/SettingsFixture.h"
 #include "tests/support/AccessibleTree.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QParallelAnimationGroup>
 #include <QPointer>
+#include <QPropertyAnimation>
 #include <QTest>
 
 using namespace Quillet;
@@ -229,6 +231,7 @@ TEST_F(OnboardingTest, picturesOfEveryPageInLightAndDark)
     for (const char* name : {"onboarding-welcome", "onboarding-whats-new", "onboarding-setup"}) {
         for (const bool dark : {false, true}) {
             view->setPalette(dark ? QuilletTest::darkPalette() : QuilletTest::lightPalette());
+            view->finishAnimations(); // the pictures show the page at rest
             QCoreApplication::processEvents();
             QuilletTest::savePicture(*view, QString::fromLatin1(name) + (dark ? QStringLiteral("-dark") : QString()));
         }
@@ -296,11 +299,13 @@ TEST_F(OnboardingTest, aSecondPressOrClosingMidTransitionFinishesTheRunningOne)
     first->pause();
     key(Qt::Key_Return); // Return follows the page at once, animation or not
     EXPECT_EQ(page(), QStringLiteral("setup"));
+    ASSERT_TRUE(view->transition());
+    // The new fade may have ticked already on a loaded machine: read it at its start.
+    view->transition()->pause();
+    view->transition()->setCurrentTime(0);
     EXPECT_EQ(opacityOf(whatsNew), 1.0); // its fade-in was completed before it fades out
     EXPECT_EQ(view->findChildren<OnboardingSetupView*>().size(), 1);
     EXPECT_EQ(view->findChildren<WelcomeView*>().size(), 0);
-    ASSERT_TRUE(view->transition());
-    view->transition()->pause();
     view->close();
     EXPECT_FALSE(view->transition());
     EXPECT_FALSE(whatsNew);
@@ -308,6 +313,160 @@ TEST_F(OnboardingTest, aSecondPressOrClosingMidTransitionFinishesTheRunningOne)
     EXPECT_EQ(opacityOf(view->currentPage()), 1.0);
     for (QLabel* label : view->findChildren<QLabel*>(QStringLiteral("appIcon")))
         EXPECT_FALSE(label->isHidden());
+}
+
+TEST(OnboardingMotionTest, theSpringOvershootsOnceAndTheHopAndFlashEndWhereTheyStarted)
+{
+    using namespace OnboardingMotion;
+    EXPECT_EQ(iconSpring.valueAt(0), 0.0);
+    double peak = 0;
+    for (double t = 0; t <= iconSpring.settlingSeconds(); t += 0.01)
+        peak = std::max(peak, iconSpring.valueAt(t));
+    // A damping of 0.7 goes a few hundredths past its end, never more.
+    EXPECT_GT(peak, 1.02);
+    EXPECT_LT(peak, 1.06);
+    EXPECT_NEAR(iconSpring.valueAt(iconSpring.settlingSeconds()), 1.0, 0.002);
+    const QEasingCurve curve = iconSpringCurve();
+    EXPECT_EQ(curve.valueForProgress(0), 0.0);
+    EXPECT_EQ(curve.valueForProgress(1), 1.0);
+    EXPECT_LT(curve.valueForProgress(0.02), 0.1); // a spring starts slowly, not with a jump
+    for (const auto& [shape, peakAt] : {std::pair{&bounceLift, 0.3}, std::pair{&flashStrength, 0.3}}) {
+        EXPECT_EQ(shape(0), 0.0);
+        EXPECT_EQ(shape(1), 0.0);
+        EXPECT_NEAR(shape(peakAt), 1.0, 1e-9);
+        EXPECT_NEAR(shape(0.999), 0.0, 0.02);
+    }
+}
+
+TEST_F(OnboardingTest, theWelcomeIconSpringsInEachTimeThePageComesOnScreenAndClosingSettlesIt)
+{
+    open();
+    // Shown again with no event loop in between: the test holds the entrance's clock from its start.
+    view->hide();
+    view->show();
+    for (const char* round : {"opening", "back from what's new", "reopening"}) {
+        SCOPED_TRACE(round);
+        auto* welcome = qobject_cast<WelcomeView*>(view->currentPage());
+        ASSERT_TRUE(welcome);
+        AppIcon* icon = welcome->icon();
+        QAbstractAnimation* entrance = welcome->entrance();
+        ASSERT_EQ(entrance->state(), QAbstractAnimation::Running);
+        entrance->pause(); // the test drives the clock
+        const int delay = OnboardingMotion::milliseconds(OnboardingMotion::iconEntranceDelay);
+        entrance->setCurrentTime(delay - 10);
+        EXPECT_EQ(icon->opacity(), 0.0); // larger and invisible for a quarter of a second
+        EXPECT_DOUBLE_EQ(icon->scale(), OnboardingMotion::iconStartScale);
+        EXPECT_GT(icon->iconRect().width(), icon->side());
+        entrance->setCurrentTime(delay + 700);
+        EXPECT_GT(icon->opacity(), 0.2);
+        EXPECT_LT(icon->scale(), OnboardingMotion::iconStartScale);
+        entrance->setCurrentTime(entrance->totalDuration());
+        EXPECT_EQ(icon->opacity(), 1.0);
+        EXPECT_DOUBLE_EQ(icon->scale(), 1.0);
+        EXPECT_EQ(icon->iconRect().size(), QSize(icon->side(), icon->side()));
+        if (QLatin1String(round) == QLatin1String("opening")) {
+            QTest::keyClick(view.get(), Qt::Key_Return);
+            view->finishTransition();
+            QTest::keyClick(view.get(), Qt::Key_Escape);
+            ASSERT_TRUE(view->transition());
+            view->transition()->pause();
+            // The copy gliding onto the still invisible icon fades on its way.
+            ASSERT_TRUE(view->iconCopy());
+            EXPECT_TRUE(view->iconCopy()->graphicsEffect());
+            view->finishTransition();
+        } else if (QLatin1String(round) == QLatin1String("back from what's new")) {
+            // Closed mid-entrance: nothing is left half-drawn, and the next opening plays it again.
+            entrance->setCurrentTime(delay + 100);
+            view->close();
+            EXPECT_EQ(entrance->state(), QAbstractAnimation::Stopped);
+            EXPECT_EQ(icon->opacity(), 1.0);
+            EXPECT_DOUBLE_EQ(icon->scale(), 1.0);
+            view->show();
+        }
+    }
+}
+
+TEST_F(OnboardingTest, theFeatureSymbolsHopInOrderAndTheScrollBarFlashesOnceEachTimeThePageShows)
+{
+    open();
+    view->resize(600, 420); // short enough for the list to scroll
+    for (const bool again : {false, true}) {
+        SCOPED_TRACE(again ? "again" : "first");
+        QTest::keyClick(view.get(), Qt::Key_Return); // no event loop until the clock is held
+        view->finishTransition();
+        auto* whatsNew = qobject_cast<WhatsNewView*>(view->currentPage());
+        ASSERT_TRUE(whatsNew);
+        const QList<FeatureSymbol*> symbols = whatsNew->symbols();
+        ASSERT_EQ(symbols.size(), 5);
+        QAbstractAnimation* entrance = whatsNew->entrance();
+        ASSERT_EQ(entrance->state(), QAbstractAnimation::Running);
+        entrance->pause();
+        const auto lifted = [&] {
+            QString which;
+            for (FeatureSymbol* symbol : symbols)
+                which += symbol->lift() > 0 ? u'^' : u'_';
+            return which;
+        };
+        struct Moment {
+            int ms;
+            const char* lifted;
+            bool lit;
+        };
+        const Moment moments[] = {
+            {200, "_____", false}, {400, "^____", true},  {650, "^^___", true},  {900, "_^^__", true},
+            {1150, "__^^_", true}, {1400, "___^^", false}, {entrance->totalDuration(), "_____", false},
+        };
+        for (const Moment& moment : moments) {
+            SCOPED_TRACE(moment.ms);
+            entrance->setCurrentTime(moment.ms);
+            EXPECT_EQ(lifted(), QLatin1String(moment.lifted));
+            EXPECT_EQ(whatsNew->scrollBar()->strength() > 0, moment.lit);
+        }
+        EXPECT_TRUE(whatsNew->scrollBar()->isVisible());
+        QTest::keyClick(view.get(), Qt::Key_Escape);
+        view->finishAnimations();
+    }
+}
+
+TEST_F(OnboardingTest, theWhatsNewListNamesTheSyncFolderAndNoCloudService)
+{
+    open();
+    key(Qt::Key_Return);
+    view->finishTransition();
+    QStringList rows;
+    for (QLabel* label : view->currentPage()->findChildren<QLabel*>())
+        rows += label->text();
+    const QString all = rows.join(u'\n');
+    EXPECT_TRUE(rows.contains(QStringLiteral("Sync")));
+    EXPECT_TRUE(all.contains(QStringLiteral("sync folder")));
+    EXPECT_FALSE(all.contains(QStringLiteral("iCloud")));
+    EXPECT_FALSE(all.contains(QStringLiteral("iPhone")));
+}
+
+TEST_F(OnboardingTest, pressingAButtonDarkensItsFillOverAFifthOfASecondAndReleasingTurnsBackWithoutAJump)
+{
+    open();
+    OnboardingButton* button = view->primaryButton();
+    EXPECT_EQ(button->topColor(), button->color());
+    QTest::mousePress(button, Qt::LeftButton);
+    QPropertyAnimation* press = button->pressAnimation();
+    EXPECT_EQ(press->endValue().toDouble(), 1.0);
+    EXPECT_EQ(press->duration(), 200);
+    press->pause(); // the test drives the clock
+    press->setCurrentTime(100);
+    const qreal halfway = button->pressLevel();
+    EXPECT_GT(halfway, 0.5); // eases out: most of the change comes first
+    EXPECT_LT(halfway, 1.0);
+    EXPECT_NE(button->topColor(), button->color());
+    EXPECT_NE(button->topColor(), button->darkerColor());
+    // Released mid-way: the fill turns back from where it is.
+    QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(-5, -5)); // off the button: no click
+    EXPECT_DOUBLE_EQ(button->pressLevel(), halfway);
+    press->pause();
+    press->setCurrentTime(200);
+    EXPECT_EQ(button->pressLevel(), 0.0);
+    EXPECT_EQ(button->topColor(), button->color());
+    EXPECT_EQ(view->currentPage()->objectName(), QStringLiteral("welcome"));
 }
 
 } // namespace
