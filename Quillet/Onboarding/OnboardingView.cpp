@@ -172,8 +172,9 @@ void OnboardingView::startTransition(QWidget* from, QWidget* to)
     if (fromIcon && toIcon) {
         m_iconCopy = new QLabel(this);
         const bool fromLarger = fromIcon->width() >= toIcon->width();
-        // An icon that is about to spring in is still invisible: the copy fades on its way.
-        if (toIcon->opacity() < fromIcon->opacity()) {
+        // An icon still springing in is not fully visible yet: the copy fades on its way
+        // from the one to the other.
+        if (!qFuzzyCompare(toIcon->opacity(), fromIcon->opacity())) {
             auto* fade = new QGraphicsOpacityEffect(m_iconCopy);
             m_iconCopy->setGraphicsEffect(fade);
             animate(fade, "opacity", fromIcon->opacity(), toIcon->opacity());
