@@ -1429,6 +1429,9 @@ TEST_F(EditorEndToEndTest, aFolderShortcutRecordedInTheFolderSheetOpensTheMenuOn
     chord({kControl, kAlt}, kJ);
     ASSERT_TRUE(XvfbServer::waitFor([&] { return QuilletTest::popupsOf(x, quillet->processId()) == 1; }))
         << "the folder's shortcut opened no menu";
+    // Typed before the menu holds the keyboard, the search would go to the widget; typing in
+    // the list goes on in the search field.
+    ASSERT_TRUE(markTheMenusFirstItem()) << "the menu does not take the keys";
     type(QStringLiteral("greeting\n"));
     EXPECT_TRUE(widgetShows(*widget, QStringLiteral("Hello from Home"))) << widget->lastText().toStdString();
 }
