@@ -1,10 +1,11 @@
 // The program's resident memory with a large library in the editor: `quillet` is started on a
 // private X server on a library of 100,000 snippets whose preferences name All Snippets as last
-// time's entry and a search text, so that the editor opens on All Snippets searching (a search
-// for "e" lists nearly every snippet). It is opened from the snippet menu, as a person does, and
+// time's entry, so that the editor opens on All Snippets. It is opened from the snippet menu, as
+// a person does, "e" is typed into its search field (it lists nearly every snippet), and it is
 // closed through the window manager's close request. Reported: resident megabytes once idle
-// ("idle_MB"), with the editor open and settled ("open_MB", the highest seen as "open_peak_MB"),
-// and once the editor is closed and the program settled ("closed_MB").
+// ("idle_MB"), with the editor open and settled ("shown_MB"), then searched and settled
+// ("open_MB", the highest seen while opening and searching as "open_peak_MB"), and once the
+// editor is closed and the program settled ("closed_MB").
 #include "Platform/Defaults.h"
 #include "Platform/Input/VirtualKey.h"
 #include "Quillet/Library/CategoryType.h"
@@ -42,7 +43,7 @@ struct QuietReporter final : Quillet::PersistenceFailureReporter {
     void saveFailed(const QString&) override {}
 };
 
-constexpr unsigned kUp = 111, kEnd = 115, kReturn = 36;
+constexpr unsigned kUp = 111, kEnd = 115, kReturn = 36, kTab = 23, kE = 26;
 
 // The program of this build, or another one named by QUILLET_UNDER_TEST (to compare builds).
 QString program()
@@ -213,7 +214,7 @@ void editorOnAllSnippetsSearched(benchmark::State& state)
     XSetErrorHandler(ignoreXErrors);
     Display* x = XOpenDisplay(desktop->display().toLocal8Bit().constData());
     QuilletTest::X11Fixture keys(desktop->display());
-    double idle = 0, open = 0, peak = 0, closed = 0;
+    double idle = 0, shown = 0, open = 0, peak = 0, closed = 0;
     for (auto _ : state) {
         QTemporaryDir home;
         QProcessEnvironment environment = desktop->environment();
@@ -247,7 +248,14 @@ void editorOnAllSnippetsSearched(benchmark::State& state)
             state.SkipWithError("the editor did not open");
             break;
         }
-        open = settledMegabytes(pid, &peak);
+        shown = settledMegabytes(pid, &peak);
+        // The start clears a stored search text: it is typed, as a person does. The keys start in
+        // the sidebar; the search field is two Tabs on.
+        for (const unsigned key : {kTab, kTab, kE})
+            keys.tap(key);
+        double searchPeak = 0;
+        open = settledMegabytes(pid, &searchPeak);
+        peak = std::max(peak, searchPeak);
         closeWindow(x, editor);
         if (!XvfbServer::waitFor([&] { return !windowOf(x, pid, "Snippet Editor"); })) {
             state.SkipWithError("the editor did not close");
@@ -260,6 +268,7 @@ void editorOnAllSnippetsSearched(benchmark::State& state)
     if (x)
         XCloseDisplay(x);
     state.counters["idle_MB"] = idle;
+    state.counters["shown_MB"] = shown;
     state.counters["open_MB"] = open;
     state.counters["open_peak_MB"] = peak;
     state.counters["closed_MB"] = closed;

@@ -16,6 +16,7 @@
 #include "SnippetListFormatters.h"
 
 #include <algorithm>
+#include <malloc.h>
 
 namespace Quillet {
 
@@ -49,11 +50,12 @@ SnippetsListItemModel::SnippetsListItemModel(Services services, JtCategory* cate
         // The index listens first, so it is current when this model asks it.
         if (isSearching())
             m_services.index();
-        // Otherwise it is made a moment after the list is shown: it reads the library between
-        // events while the user looks at the rows, and the first keystroke of a search finds it
-        // ready. Not at launch: its longest steps would hold up abbreviations typed elsewhere.
-        else if (m_services.index)
-            Platform::Dispatch::mainAfter(0.5, this, [this] { m_services.index(); });
+        // Otherwise it is made a moment after the rows are shown: it reads the library while
+        // the user looks at them, and the first keystroke of a search finds it ready. Not at
+        // launch: its longest steps would hold up abbreviations typed elsewhere. Not while the
+        // list's own worker reads: two passing copies of the library at once cost memory.
+        else if (m_services.index && !m_services.container)
+            makeIndexSoon();
         connect(m_services.context, &Platform::ManagedObjectContext::objectsDidChange, this,
                 &SnippetsListItemModel::onObjectsDidChange);
         connect(m_services.context, &Platform::ManagedObjectContext::didSave, this, [this] {
@@ -249,6 +251,8 @@ void SnippetsListItemModel::startReading()
                                 entry = m_entryPredicate, key = m_sortKey, ascending = m_ascending] {
         if (std::unique_ptr<Platform::ManagedObjectContext> context = container->newBackgroundContext())
             context->performAndWait([&] { reading->read = read(context.get(), entry, key, ascending); });
+        // The fetch's passing copies are gone; without this the worker's arena keeps their pages.
+        malloc_trim(0);
         Platform::Dispatch::mainAsync(guard, [this, reading] { finishReading(reading); });
     });
 }
@@ -303,6 +307,8 @@ void SnippetsListItemModel::takeIn(Reading& reading)
         showRows(marked(search));
     }
     if (!std::exchange(m_loaded, true)) {
+        if (!isSearching() && m_services.index)
+            makeIndexSoon();
         emit loaded();
         if (!m_searchText.isEmpty())
             emit footerTextChanged();
@@ -311,6 +317,11 @@ void SnippetsListItemModel::takeIn(Reading& reading)
             m_services.snippetList.setScrollToNextSelection(target);
         }
     }
+}
+
+void SnippetsListItemModel::makeIndexSoon()
+{
+    Platform::Dispatch::mainAfter(0.5, this, [this] { m_services.index(); });
 }
 
 void SnippetsListItemModel::noteChange(const Platform::ManagedObject* object)

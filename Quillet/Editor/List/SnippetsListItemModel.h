@@ -164,6 +164,7 @@ private:
     // Answers the snippets placed again, whose match a search looks at again.
     QList<JtSnippet*> applyChangesMadeWhileReading();
     void noteChange(const Platform::ManagedObject* object);
+    void makeIndexSoon();
     void showRows(const QList<Row*>& rows);
     QList<Row*> filtered() const;
     // Marks the rows of the matches; answers the mark.
