@@ -118,7 +118,8 @@ MirrorSession::Report MirrorSession::Worker::run(const QString& path, bool expor
             return;
         if (state.needsFullExport)
             exportAll(folder, *context, report);
-        else if (exportSaves)
+        // Saves not out yet enter the clocks first: what is read is weighed against them.
+        else if (exportSaves || importChanges)
             exportNew(folder, *context, report);
         if (report.ok)
             compactIfDue(folder, *context, report);
