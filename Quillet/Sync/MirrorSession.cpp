@@ -95,7 +95,7 @@ MirrorSession::Report MirrorSession::Worker::run(const QString& path, bool expor
     }
     load(report);
     if (!QFileInfo(path).isDir() || !QFileInfo(path).isReadable()) {
-        fail(report, QStringLiteral("The sync folder cannot be read: %1").arg(path));
+        fail(report, MirrorSession::tr("The sync folder cannot be read: %1").arg(path));
         return report;
     }
     if (state.folder != path) {
@@ -108,7 +108,7 @@ MirrorSession::Report MirrorSession::Worker::run(const QString& path, bool expor
     MirrorFolder folder(path, state.deviceId);
     std::unique_ptr<ManagedObjectContext> context = container.newBackgroundContext();
     if (!context) {
-        fail(report, QStringLiteral("The library is not open"));
+        fail(report, MirrorSession::tr("The library is not open"));
         return report;
     }
     context->performAndWait([&] {
@@ -118,7 +118,8 @@ MirrorSession::Report MirrorSession::Worker::run(const QString& path, bool expor
             return;
         if (state.needsFullExport)
             exportAll(folder, *context, report);
-        else if (exportSaves)
+        // Saves not out yet enter the clocks first: what is read is weighed against them.
+        else if (exportSaves || importChanges)
             exportNew(folder, *context, report);
         if (report.ok)
             compactIfDue(folder, *context, report);
@@ -168,7 +169,7 @@ void MirrorSession::Worker::sendWhole(MirrorFolder& folder, const QList<std::pai
 {
     std::unique_ptr<ManagedObjectContext> context = container.newBackgroundContext();
     if (!context)
-        return fail(report, QStringLiteral("The library is not open"));
+        return fail(report, MirrorSession::tr("The library is not open"));
     context->performAndWait([&] {
         context->setName(QStringLiteral("mirror_export"));
         const auto records = exporter->whole(*context, objects, *clock);
@@ -289,7 +290,7 @@ void MirrorSession::Worker::importNew(MirrorFolder& folder, Report& report)
             report.problems.append(problem.file.isEmpty() ? problem.message
                                                           : QStringLiteral("%1: %2").arg(problem.file, problem.message));
         if (!imported.saved)
-            return fail(report, QStringLiteral("What other devices wrote could not be saved; it is tried again"));
+            return fail(report, MirrorSession::tr("What other devices wrote could not be saved; it is tried again"));
         report.imported = imported.changed;
         if (!imported.outlivedDeletions.isEmpty())
             sendWhole(folder, imported.outlivedDeletions, report);
@@ -307,7 +308,7 @@ void MirrorSession::Worker::flush(Report& report, bool force)
         return;
     state.lastClock = clock->now();
     if (StoreStatus failed = state.save(options.stateFolder)) {
-        report.problems.append(QStringLiteral("The sync state could not be kept: %1").arg(failed->message));
+        report.problems.append(MirrorSession::tr("The sync state could not be kept: %1").arg(failed->message));
         return;
     }
     lastFlush = now;

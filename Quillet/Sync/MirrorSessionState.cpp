@@ -3,6 +3,7 @@
 #include "Platform/Paths.h"
 #include "Platform/Store/MirrorFolder.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -72,7 +73,7 @@ MirrorSessionState MirrorSessionState::load(const QString& folder, const QString
     const auto cursor = cursorFrom(json.value(u"cursor").toObject());
     if (!Platform::MirrorFolder::isDeviceId(state.deviceId) || !cursor || (!clock && json.contains(u"clock"))) {
         if (problem)
-            *problem = QStringLiteral("The sync state was damaged and is made again");
+            *problem = QCoreApplication::translate("Quillet::MirrorSession", "The sync state was damaged and is made again");
         return fresh(storeIdentifier);
     }
     // A library put in place of the one the state was made for (a restored copy) is a new
@@ -87,7 +88,7 @@ MirrorSessionState MirrorSessionState::load(const QString& folder, const QString
                    : Platform::StoreResult<Platform::MirrorClocks>(Platform::StoreError{QStringLiteral("missing")});
     if (!clocks) {
         if (problem)
-            *problem = QStringLiteral("The sync merge state was damaged and is made again");
+            *problem = QCoreApplication::translate("Quillet::MirrorSession", "The sync merge state was damaged and is made again");
         // Without the clocks nothing tells newer local values from older remote ones: the whole
         // library goes out again with new clocks, then everything is read again.
         state.cursor.clear();

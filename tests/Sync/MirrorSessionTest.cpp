@@ -469,3 +469,56 @@ TEST_F(MirrorSessionTest, aSnippetEditedAfterItsDeletionElsewhereComesBackWholeT
         EXPECT_EQ(rows, QStringList{"Note|xnote"}) << device->name.toStdString();
     }
 }
+
+// An edit saved here but not sent out yet is the latest: an older edit from elsewhere that is
+// read in that moment must not overwrite it, here or on the other device.
+TEST_F(MirrorSessionTest, anEditWaitingToGoOutIsNotOverwrittenByAnOlderOneReadMeanwhile)
+{
+    add(a, QStringLiteral("Note"));
+    MirrorSession::Options slowExport;
+    slowExport.exportDelay = 8.0; // the rescan comes before the save goes out
+    start(a, shared, slowExport);
+    start(b, shared);
+    exchange();
+    ASSERT_EQ(titles(b), QStringList{"Note"});
+
+    find(b, QStringLiteral("Note"))->setTitle(QStringLiteral("From b"));
+    ASSERT_TRUE(b.library->save());
+    clock->advance(1.1);
+    settle();
+    find(a, QStringLiteral("Note"))->setTitle(QStringLiteral("From a"));
+    ASSERT_TRUE(controller->save());
+    clock->advance(5.1);
+    settle();
+    EXPECT_EQ(titles(a), QStringList{"From a"});
+    exchange();
+    exchange();
+    EXPECT_EQ(titles(a), QStringList{"From a"});
+    EXPECT_EQ(titles(b), QStringList{"From a"});
+}
+
+// The same for a deletion: an older edit read before it goes out must not bring the snippet back
+// here with the edited values alone.
+TEST_F(MirrorSessionTest, aDeletionWaitingToGoOutIsNotUndoneByAnOlderEditReadMeanwhile)
+{
+    add(a, QStringLiteral("Note"));
+    MirrorSession::Options slowExport;
+    slowExport.exportDelay = 8.0;
+    start(a, shared, slowExport);
+    start(b, shared);
+    exchange();
+    ASSERT_EQ(titles(b), QStringList{"Note"});
+
+    find(b, QStringLiteral("Note"))->setAbbreviation(QStringLiteral("xno"));
+    ASSERT_TRUE(b.library->save());
+    clock->advance(1.1);
+    settle();
+    controller->managedObjectContext()->deleteObject(find(a, QStringLiteral("Note")));
+    ASSERT_TRUE(controller->save());
+    clock->advance(5.1);
+    settle();
+    exchange();
+    exchange();
+    EXPECT_EQ(titles(a), QStringList());
+    EXPECT_EQ(titles(b), QStringList());
+}
