@@ -15,7 +15,9 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 using namespace Platform;
 using QuilletTest::spinUntil;
@@ -398,6 +400,43 @@ TEST_F(X11KeyboardServiceTest, holdsTheUsersKeysWhileItPostsAndTypesThemAfter)
     EXPECT_TRUE(
         spinUntil([&] { return fixture->receivedKeyPresses().contains(kK); }, std::chrono::seconds(3)));
     EXPECT_FALSE(keyboard->isHoldingUserInput());
+}
+
+// The user types on while the hold ends: the keys it caught are typed again before any key typed
+// after, in every round. Many keys held make the replay long, so that keys come during it.
+TEST_F(X11KeyboardServiceTest, keysTypedOnWhileTheHoldEndsKeepTheirOrder)
+{
+    QuilletTest::SecondUser user(server.display());
+    ASSERT_TRUE(user.isReady() && user.focusWhereTheCoreKeyboardIs());
+    const QString text = QStringLiteral("acekv").repeated(40);
+    const QList<unsigned> codes{kA, kC, kE, kK, kV};
+    const auto letters = [&](const QList<unsigned>& keys) {
+        QString shown;
+        for (const unsigned key : keys)
+            shown += text[codes.indexOf(key)];
+        return shown.toStdString();
+    };
+    QList<unsigned> expected;
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        for (qsizetype i = 0; i < text.size(); ++i)
+            expected.append(codes[i % codes.size()]);
+        ASSERT_TRUE(keyboard->holdUserInput(std::chrono::seconds(10)));
+        std::atomic<int> typed = 0;
+        std::thread typist([&] {
+            for (const QChar key : text) {
+                user.type(QString(key), std::chrono::milliseconds(0));
+                // Held in a burst, then on at a fast typist's pace.
+                if (++typed > text.size() / 2)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        spinUntil([&] { return typed >= text.size() / 2; });
+        keyboard->releaseUserInput();
+        typist.join();
+        EXPECT_TRUE(spinUntil([&] { return fixture->receivedKeyPresses().size() >= expected.size(); }));
+        ASSERT_EQ(letters(fixture->receivedKeyPresses()), letters(expected));
+    }
 }
 
 // A key typed right after a trigger, before the program could take the user's keyboard, waits

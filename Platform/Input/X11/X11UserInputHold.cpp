@@ -276,21 +276,30 @@ void X11KeyboardWorker::Private::endHold()
     resumeReplay();
 }
 
+// The devices are let go only once a look finds nothing more held: a key the grab takes just
+// before it is let go is typed again only after, and a key typed in that moment would overtake
+// it. A user typing on without pause is let go after some looks all the same.
 void X11KeyboardWorker::Private::resumeReplay()
 {
     replayPaused = false;
     if (!c || heldDevices.isEmpty())
         return;
-    if (replayHeldInput(false, true)) {
-        // Should the verdict not come (the key was no trigger after all), the replay goes on.
-        replayPaused = true;
-        xcb_flush(c);
-        const quint64 generation = ++pauseGeneration;
-        QTimer::singleShot(300, owner, [this, generation] {
-            if (replayPaused && generation == pauseGeneration)
-                resumeReplay();
-        });
-        return;
+    for (int look = 0; look < 20; ++look) {
+        if (replayHeldInput(false, true)) {
+            // Should the verdict not come (the key was no trigger after all), the replay goes on.
+            replayPaused = true;
+            xcb_flush(c);
+            const quint64 generation = ++pauseGeneration;
+            QTimer::singleShot(300, owner, [this, generation] {
+                if (replayPaused && generation == pauseGeneration)
+                    resumeReplay();
+            });
+            return;
+        }
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        readEvents();
+        if (heldInput.empty())
+            break;
     }
     finishHold();
 }
