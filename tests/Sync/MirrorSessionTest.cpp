@@ -553,3 +553,25 @@ TEST_F(MirrorSessionTest, theTextTravelsWithTheSnippet)
     rows.sort();
     EXPECT_EQ(rows, (QStringList{"First|10|first archive|13", "Later|40000|yyyyyyyyyyyyy|40000"}));
 }
+
+// The device's own files gone from the sync folder (removed by hand, or the removal synced from
+// elsewhere): the others have read up to numbers it would write again, so it starts over as a
+// new device and sends the whole library again.
+TEST_F(MirrorSessionTest, aDeviceWhoseFilesWereRemovedFromTheFolderStartsOverAndIsReadAgain)
+{
+    add(a, QStringLiteral("Before"));
+    start(a, shared);
+    start(b, shared);
+    exchange();
+    add(a, QStringLiteral("Second"));
+    exchange();
+    ASSERT_EQ(titles(b), (QStringList{"Before", "Second"}));
+    const QString oldId = deviceId(a);
+    ASSERT_TRUE(QDir(shared + u'/' + oldId).removeRecursively());
+
+    add(a, QStringLiteral("After"));
+    exchange();
+    exchange();
+    EXPECT_EQ(titles(b), (QStringList{"After", "Before", "Second"}));
+    EXPECT_NE(deviceId(a), oldId);
+}
