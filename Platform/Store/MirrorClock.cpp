@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QStringList>
 
+#include <limits>
+
 namespace Platform {
 
 std::strong_ordering MirrorClockTime::operator<=>(const MirrorClockTime& other) const
@@ -50,6 +52,10 @@ MirrorClockTime MirrorClock::now()
     const qint64 wall = m_wallClock();
     if (wall > m_lastWallMs) {
         m_lastWallMs = wall;
+        m_counter = 0;
+    } else if (m_counter == std::numeric_limits<quint32>::max()) {
+        // A counter that wrapped would read earlier than the one before.
+        ++m_lastWallMs;
         m_counter = 0;
     } else {
         ++m_counter;

@@ -19,6 +19,8 @@ QLabel* valueLabel(const char* name, const QString& accessibleName, QWidget* par
     auto* label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setAccessibleName(accessibleName);
+    // Problems quote names from other devices' files: never taken as markup.
+    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     return label;

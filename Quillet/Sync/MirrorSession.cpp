@@ -13,6 +13,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QUuid>
+
+#include <algorithm>
 
 #include <malloc.h>
 
@@ -53,6 +56,8 @@ struct MirrorSession::Worker {
 
 private:
     void load(Report& report);
+    bool hasOwnFiles(const QString& path) const;
+    void startOver();
     void fail(Report& report, const QString& message)
     {
         report.ok = false;
@@ -104,6 +109,8 @@ MirrorSession::Report MirrorSession::Worker::run(const QString& path, bool expor
         state.cursor.clear();
         state.needsFullExport = true;
         dirty = true;
+    } else if (!state.needsFullExport && !hasOwnFiles(path)) {
+        startOver();
     }
     MirrorFolder folder(path, state.deviceId);
     std::unique_ptr<ManagedObjectContext> context = container.newBackgroundContext();
@@ -137,6 +144,26 @@ MirrorSession::Report MirrorSession::Worker::run(const QString& path, bool expor
     report.watched.append(path);
     flush(report, false);
     return report;
+}
+
+bool MirrorSession::Worker::hasOwnFiles(const QString& path) const
+{
+    const QStringList names = QDir(path + u'/' + state.deviceId).entryList(QDir::Files);
+    return std::any_of(names.begin(), names.end(), [](const QString& name) {
+        return MirrorFolder::journalNumber(name) >= 0 || MirrorFolder::snapshotNumber(name) >= 0;
+    });
+}
+
+// This device's files went from the folder (by hand, or their removal synced from elsewhere):
+// the others have read up to numbers it would write again, so it goes on as a new device.
+void MirrorSession::Worker::startOver()
+{
+    const MirrorClockTime last = clock->now();
+    state.deviceId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    clock.emplace(state.deviceId);
+    clock->observe(last);
+    state.needsFullExport = true;
+    dirty = true;
 }
 
 // Objects travel by uuid: folders of older libraries have none yet, and a snippet gets its own

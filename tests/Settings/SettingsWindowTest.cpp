@@ -495,6 +495,12 @@ TEST_F(SettingsWindowTest, theSyncRowChoosesAFolderShowsTheStateAndTurnsOff)
     EXPECT_FALSE(errors->isVisibleTo(window.get()));
     syncStatus.set({shared.path(), QDateTime::currentDateTime(), {QStringLiteral("laptop")}, {}});
     EXPECT_TRUE(state->text().endsWith(QStringLiteral("1 other device seen.")));
+    // Problems quote names from other devices' journals: shown as they are, never as markup.
+    const QString foreign = QStringLiteral("<img src=\"/etc/hosts\">: unknown entity, skipped");
+    syncStatus.set({shared.path(), QDateTime::currentDateTime(), {QStringLiteral("laptop")}, {foreign}});
+    EXPECT_EQ(errors->text(), foreign);
+    for (QLabel* label : {folder, errors, state})
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
 
     // Keyboard: the button takes the focus and a space press turns sync off.
     turnOff->setFocus();

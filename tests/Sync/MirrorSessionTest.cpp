@@ -522,3 +522,56 @@ TEST_F(MirrorSessionTest, aDeletionWaitingToGoOutIsNotUndoneByAnOlderEditReadMea
     EXPECT_EQ(titles(a), QStringList());
     EXPECT_EQ(titles(b), QStringList());
 }
+
+// The text travels with the snippet: in the whole library that goes out first, in a later save,
+// and as a value large enough to go into a file of its own.
+TEST_F(MirrorSessionTest, theTextTravelsWithTheSnippet)
+{
+    JtSnippet* first = add(a, QStringLiteral("First"));
+    first->setPlainText(QStringLiteral("first text"));
+    first->setText(QByteArray("first archive"));
+    ASSERT_TRUE(controller->save());
+    start(a, shared);
+    start(b, shared);
+    exchange();
+    JtSnippet* later = add(a, QStringLiteral("Later"));
+    later->setPlainText(QString(40000, u'x'));
+    later->setText(QByteArray(40000, 'y'));
+    ASSERT_TRUE(controller->save());
+    exchange();
+    auto background = b.library->persistentContainer()->newBackgroundContext();
+    QStringList rows;
+    background->performAndWait([&] {
+        const auto found = background->fetchValues(
+            Platform::FetchRequest(QStringLiteral("Snippet")),
+            {QStringLiteral("title"), QStringLiteral("plainText"), QStringLiteral("text")});
+        for (const Platform::FetchedValues& row : found.valueOr({}))
+            rows.append(row.values.value(0).toString() + u'|' + QString::number(row.values.value(1).toString().size()) +
+                        u'|' + QString::fromLatin1(row.values.value(2).toByteArray().left(13)) + u'|' +
+                        QString::number(row.values.value(2).toByteArray().size()));
+    });
+    rows.sort();
+    EXPECT_EQ(rows, (QStringList{"First|10|first archive|13", "Later|40000|yyyyyyyyyyyyy|40000"}));
+}
+
+// The device's own files gone from the sync folder (removed by hand, or the removal synced from
+// elsewhere): the others have read up to numbers it would write again, so it starts over as a
+// new device and sends the whole library again.
+TEST_F(MirrorSessionTest, aDeviceWhoseFilesWereRemovedFromTheFolderStartsOverAndIsReadAgain)
+{
+    add(a, QStringLiteral("Before"));
+    start(a, shared);
+    start(b, shared);
+    exchange();
+    add(a, QStringLiteral("Second"));
+    exchange();
+    ASSERT_EQ(titles(b), (QStringList{"Before", "Second"}));
+    const QString oldId = deviceId(a);
+    ASSERT_TRUE(QDir(shared + u'/' + oldId).removeRecursively());
+
+    add(a, QStringLiteral("After"));
+    exchange();
+    exchange();
+    EXPECT_EQ(titles(b), (QStringList{"After", "Before", "Second"}));
+    EXPECT_NE(deviceId(a), oldId);
+}

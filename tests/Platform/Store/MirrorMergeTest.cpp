@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
 using namespace Platform;
 
@@ -38,6 +39,9 @@ TEST(MirrorClock, readingsGrowWithinAMillisecondAndAfterAFasterPeer)
     EXPECT_GT(third, at(5000, "b", 7));
     wall = 900; // and ours jumps back
     EXPECT_GT(clock.now(), third);
+    // A peer's journal may carry any counter: the readings after it still come later.
+    clock.observe(at(6000, "b", std::numeric_limits<quint32>::max()));
+    EXPECT_GT(clock.now(), at(6000, "b", std::numeric_limits<quint32>::max()));
 
     const auto parsed = MirrorClockTime::fromString(at(12, "d-e-f", 3).toString());
     ASSERT_TRUE(parsed);
