@@ -221,13 +221,14 @@ StoreStatus MirrorFolder::writeSnapshot(const QList<MirrorRecord>& records)
     return writeSnapshot([&records](const RecordSink& sink) { return sink(records); });
 }
 
-StoreStatus MirrorFolder::writeSnapshot(const std::function<StoreStatus(const RecordSink&)>& produce)
+StoreStatus MirrorFolder::writeSnapshot(const std::function<StoreStatus(const RecordSink&)>& produce,
+                                        bool beyondTheJournals)
 {
     const StoreResult<qint64> lastOrError = lastNumber();
     if (!lastOrError)
         return StoreError{lastOrError.error()};
     const qint64 last = *lastOrError;
-    const QString name = snapshotName(last);
+    const QString name = snapshotName(beyondTheJournals ? last + 1 : last);
     AtomicFile file(deviceFolder() + u'/' + name);
     if (StoreStatus failed = file.open())
         return failed;

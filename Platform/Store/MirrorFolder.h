@@ -36,7 +36,11 @@ public:
     // The same with records handed over a part at a time, so that a large library is never in
     // memory whole as records and as bytes: `produce` calls the sink with each part.
     using RecordSink = std::function<StoreStatus(const QList<MirrorRecord>&)>;
-    StoreStatus writeSnapshot(const std::function<StoreStatus(const RecordSink&)>& produce);
+    // `beyondTheJournals`: the snapshot holds more than the journals (the whole library when the
+    // folder is first chosen), so it takes a number no reader has reached yet, and a reader that
+    // has read every journal still reads it.
+    StoreStatus writeSnapshot(const std::function<StoreStatus(const RecordSink&)>& produce,
+                              bool beyondTheJournals = false);
 
     const QString& path() const { return m_path; }
     const QString& deviceId() const { return m_deviceId; }

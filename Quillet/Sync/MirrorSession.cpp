@@ -65,7 +65,7 @@ private:
     }
     void identify(ManagedObjectContext& context, Report& report);
     void exportAll(MirrorFolder& folder, ManagedObjectContext& context, Report& report);
-    StoreStatus writeSnapshot(MirrorFolder& folder, ManagedObjectContext& context, Report& report);
+    StoreStatus writeSnapshot(MirrorFolder& folder, ManagedObjectContext& context, Report& report, bool whole = false);
     void exportNew(MirrorFolder& folder, ManagedObjectContext& context, Report& report);
     void compactIfDue(MirrorFolder& folder, ManagedObjectContext& context, Report& report);
     void importNew(MirrorFolder& folder, Report& report);
@@ -220,11 +220,9 @@ void MirrorSession::Worker::remember(const QList<MirrorRecord>& records)
 
 void MirrorSession::Worker::exportAll(MirrorFolder& folder, ManagedObjectContext& context, Report& report)
 {
-    // A snapshot stands in for the journals before it: one empty journal first, so even a
-    // device with no files yet has its library behind a number readers look for.
-    if (const auto empty = folder.appendJournal({}); !empty)
-        return fail(report, empty.error());
-    if (StoreStatus failed = writeSnapshot(folder, context, report))
+    // The whole library holds more than this device's journals: its snapshot takes a number
+    // beyond them, which a reader that has read them all still looks for.
+    if (StoreStatus failed = writeSnapshot(folder, context, report, true))
         return fail(report, failed->message);
     state.lastExportedNumber = context.historyNumberAtLoad();
     state.needsFullExport = false;
@@ -233,7 +231,8 @@ void MirrorSession::Worker::exportAll(MirrorFolder& folder, ManagedObjectContext
 }
 
 // The whole library, a part at a time: a large one is never in memory whole as records and bytes.
-StoreStatus MirrorSession::Worker::writeSnapshot(MirrorFolder& folder, ManagedObjectContext& context, Report& report)
+StoreStatus MirrorSession::Worker::writeSnapshot(MirrorFolder& folder, ManagedObjectContext& context, Report& report,
+                                                 bool whole)
 {
     report.wroteSnapshot = true;
     return folder.writeSnapshot([&](const MirrorFolder::RecordSink& sink) {
@@ -245,7 +244,7 @@ StoreStatus MirrorSession::Worker::writeSnapshot(MirrorFolder& folder, ManagedOb
                                       report.exported += int(part.size());
                                       return std::nullopt;
                                   });
-    });
+    }, whole);
 }
 
 void MirrorSession::Worker::exportNew(MirrorFolder& folder, ManagedObjectContext& context, Report& report)

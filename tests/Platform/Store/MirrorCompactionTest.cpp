@@ -137,3 +137,25 @@ TEST(MirrorCompaction, aSnapshotInPartsIsWrittenWholeOrNotAtAll)
 }
 
 } // namespace
+
+// The whole library written when the folder is chosen holds more than the device's journals: a
+// reader that has read every one of them, also one read while the snapshot was being written,
+// still reads it.
+TEST(MirrorCompaction, aWholeLibrarySnapshotIsReadAlsoByAReaderPastEveryJournal)
+{
+    QTemporaryDir root;
+    qint64 wall = 0;
+    Device a(root.path(), "a", &wall);
+    Device b(root.path(), "b", &wall);
+    a.change("s1", {{QStringLiteral("title"), QStringLiteral("one")}});
+    b.pull();
+    const MirrorRecord known{QStringLiteral("Snippet"), QStringLiteral("s2"),
+                             {{QStringLiteral("title"), QStringLiteral("two")}}, false, a.clock.now()};
+    ASSERT_FALSE(a.folder.writeSnapshot(
+        [&](const MirrorFolder::RecordSink& sink) { return sink({known}); }, true));
+    b.pull();
+    EXPECT_TRUE(b.library().contains(QStringLiteral("s2")));
+    a.change("s3", {{QStringLiteral("title"), QStringLiteral("three")}});
+    b.pull();
+    EXPECT_TRUE(b.library().contains(QStringLiteral("s3")));
+}
