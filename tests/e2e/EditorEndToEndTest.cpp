@@ -15,6 +15,7 @@
 #include "Quillet/Library/PersistenceController.h"
 #include "Quillet/Library/PersistenceFailureReporter.h"
 #include "Quillet/Preferences/SettingsController.h"
+#include "tests/e2e/EditorDesk.h"
 #include "tests/e2e/HelperProcess.h"
 #include "tests/e2e/WindowTree.h"
 #include "tests/e2e/X11Fixture.h"
@@ -40,7 +41,11 @@
 #include <X11/extensions/XTest.h>
 // clang-format on
 
+using QuilletTest::Band;
+using QuilletTest::EditorDesk;
+using QuilletTest::ScreenRect;
 using QuilletTest::XvfbServer;
+using QuilletTest::windowOf;
 
 namespace {
 
@@ -76,48 +81,7 @@ struct Reporter final : Quillet::PersistenceFailureReporter {
     QString failure;
 };
 
-// The editor window's frame on the screen, found by the process and the title.
-struct ScreenRect {
-    int x = 0, y = 0, width = 0, height = 0;
-};
 
-std::optional<ScreenRect> windowOf(Display* x, qint64 pid, const QByteArray& title)
-{
-    const Atom clientList = XInternAtom(x, "_NET_CLIENT_LIST", False);
-    const Atom name = XInternAtom(x, "_NET_WM_NAME", False);
-    const Atom utf8 = XInternAtom(x, "UTF8_STRING", False);
-    Atom type;
-    int format;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::optional<ScreenRect> found;
-    if (XGetWindowProperty(x, DefaultRootWindow(x), clientList, 0, 4096, False, XA_WINDOW, &type, &format,
-                           &count, &after, &data) != Success ||
-        !data)
-        return found;
-    const auto* windows = reinterpret_cast<const Window*>(data);
-    for (unsigned long i = 0; i < count && !found; ++i) {
-        if (QuilletTest::pidOfWindow(x, windows[i]) != pid)
-            continue;
-        unsigned char* text = nullptr;
-        unsigned long length = 0;
-        if (XGetWindowProperty(x, windows[i], name, 0, 1024, False, utf8, &type, &format, &length, &after,
-                               &text) != Success ||
-            !text)
-            continue;
-        const bool matches = QByteArray(reinterpret_cast<const char*>(text), int(length)).startsWith(title);
-        XFree(text);
-        XWindowAttributes attributes;
-        Window child;
-        int rootX = 0, rootY = 0;
-        if (matches && XGetWindowAttributes(x, windows[i], &attributes) &&
-            attributes.map_state == IsViewable &&
-            XTranslateCoordinates(x, windows[i], DefaultRootWindow(x), 0, 0, &rootX, &rootY, &child))
-            found = ScreenRect{rootX, rootY, attributes.width, attributes.height};
-    }
-    XFree(data);
-    return found;
-}
 
 // The first column of the first row that the query answers for the key, read straight from
 // the store as another reader would.
@@ -145,11 +109,6 @@ std::optional<QString> storedText(const QString& storeFile, const QString& uuid)
     return storedValue(storeFile, R"(SELECT "plainText" FROM "Snippet" WHERE "uuid" = ?)", uuid);
 }
 
-// Horizontal bands of an area, as offsets from its top, whose rows hold a pixel that passes.
-struct Band {
-    int top = 0, bottom = 0;
-    int centre() const { return (top + bottom) / 2; }
-};
 
 using Follower = QuilletTest::FollowedProcess;
 
@@ -164,6 +123,7 @@ protected:
         QuilletTest::ignoreXErrors();
         x = XOpenDisplay(server.display().toLocal8Bit().constData());
         ASSERT_TRUE(x);
+        desk = std::make_unique<EditorDesk>(x, *fixture);
     }
     // Makes the program's library with `fill` (nothing: a new user's empty library) and its
     // preferences; `fill` may name last time's selection.
@@ -249,59 +209,14 @@ protected:
         ASSERT_EQ(quillet->state(), QProcess::Running);
         ASSERT_TRUE(quillet->waitForLine("Running "));
     }
-    // A second start opens the snippet menu at the pointer; the keys then pick one of its last
-    // items ("Snippet Editor", "Settings", "Quit Quillet").
     bool chooseFromTheSnippetMenu(std::initializer_list<unsigned> keys)
     {
-        // The menu ignores a start that comes within a moment of its last closing; like a
-        // person, the test then starts once more.
-        bool open = false;
-        for (int attempt = 0; attempt < 5 && !open; ++attempt) {
-            auto second = Follower::started(environment, QUILLET_BINARY, QProcess::MergedChannels, {});
-            EXPECT_TRUE(second->waitForFinished(10000));
-            open = XvfbServer::waitFor([&] { return QuilletTest::popupsOf(x, quillet->processId()) == 1; },
-                                       std::chrono::seconds(2));
-        }
-        if (!open || !markTheMenusFirstItem())
-            return false;
-        for (const unsigned key : keys)
-            fixture->tap(key);
-        return true;
+        return desk->chooseFromTheSnippetMenu(environment, quillet->processId(), keys);
     }
-    // The menu takes the keyboard a moment after it shows, and keys typed before that reach no
-    // window: like a person, the test types Down until the menu marks an item. More Downs only
-    // mark a later item, and the keys that follow start from the last one.
-    bool markTheMenusFirstItem()
-    {
-        // A marked row, not the thin frame of the focused search field.
-        const auto marked = [&] {
-            const std::optional<QuilletTest::PopupArea> menu =
-                QuilletTest::popupAreaOf(x, quillet->processId());
-            if (!menu)
-                return false;
-            const QList<Band> found = selectedBands({menu->x, menu->y, menu->width, menu->height});
-            return std::any_of(found.cbegin(), found.cend(),
-                               [](const Band& band) { return band.bottom - band.top >= 8; });
-        };
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            fixture->tap(kDown);
-            if (XvfbServer::waitFor(marked, std::chrono::milliseconds(500)))
-                return true;
-        }
-        return false;
-    }
+    bool markTheMenusFirstItem() { return desk->markTheMenusFirstItem(quillet->processId()); }
     std::optional<ScreenRect> openEditorFromTheSnippetMenu()
     {
-        std::optional<ScreenRect> editor;
-        if (!chooseFromTheSnippetMenu({kEnd, kUp, kUp, kReturn}))
-            return editor;
-        XvfbServer::waitFor(
-            [&] {
-                editor = windowOf(x, quillet->processId(), "Snippet Editor");
-                return editor.has_value();
-            },
-            std::chrono::seconds(20));
-        return editor;
+        return desk->openEditorFromTheSnippetMenu(environment, quillet->processId());
     }
     // The program's window with that title once it shows; none when it does not come.
     std::optional<ScreenRect> windowAppearing(const char* title, std::chrono::seconds within = std::chrono::seconds(20))
@@ -380,52 +295,9 @@ protected:
         ASSERT_TRUE(quillet->waitForFinished(15000));
         EXPECT_EQ(quillet->exitCode(), 0);
     }
-    void closeTheEditor(const ScreenRect& editor)
-    {
-        fixture->press(kAlt);
-        fixture->tap(kF4);
-        fixture->release(kAlt);
-        ASSERT_TRUE(
-            XvfbServer::waitFor([&] { return !windowOf(x, quillet->processId(), "Snippet Editor"); }));
-        // The menu opens once the window manager has taken the focus from the closed window.
-        ASSERT_TRUE(XvfbServer::waitFor([&] { return !focusIsIn(editor); }));
-    }
-    // The window manager gave the keyboard to the window (its frame holds the focus window).
-    bool focusIsIn(const ScreenRect& rect)
-    {
-        Window focus = 0;
-        int revert = 0;
-        XGetInputFocus(x, &focus, &revert);
-        XWindowAttributes attributes;
-        Window child;
-        int rootX = 0, rootY = 0;
-        return focus > PointerRoot && XGetWindowAttributes(x, focus, &attributes) &&
-               XTranslateCoordinates(x, focus, DefaultRootWindow(x), 0, 0, &rootX, &rootY, &child) &&
-               rootX >= rect.x && rootY >= rect.y && rootX < rect.x + rect.width &&
-               rootY < rect.y + rect.height;
-    }
-    // Whether the area shows dark text on a light background (not the black of an unpainted
-    // window, nor an empty column).
-    bool textIsDrawnIn(const ScreenRect& rect)
-    {
-        XImage* image = XGetImage(x, DefaultRootWindow(x), rect.x, rect.y, unsigned(rect.width),
-                                  unsigned(rect.height), AllPlanes, ZPixmap);
-        if (!image)
-            return false;
-        const auto brightness = [image](int column, int row) {
-            const unsigned long pixel = XGetPixel(image, column, row);
-            return int((pixel >> 16) & 0xff) + int((pixel >> 8) & 0xff) + int(pixel & 0xff);
-        };
-        int light = 0, dark = 0;
-        for (int row = 0; row < rect.height; ++row)
-            for (int column = 0; column < rect.width; ++column) {
-                const int value = brightness(column, row);
-                light += value > 600 ? 1 : 0;
-                dark += value < 300 ? 1 : 0;
-            }
-        XDestroyImage(image);
-        return light > rect.width * rect.height / 2 && dark > 20;
-    }
+    void closeTheEditor(const ScreenRect& editor) { ASSERT_TRUE(desk->closeTheEditor(quillet->processId(), editor)); }
+    bool focusIsIn(const ScreenRect& rect) { return desk->focusIsIn(rect); }
+    bool textIsDrawnIn(const ScreenRect& rect) { return desk->textIsDrawnIn(rect); }
     bool isMostlyLight(const ScreenRect& rect)
     {
         const QList<unsigned long> values = pixels(rect);
@@ -434,35 +306,10 @@ protected:
         });
         return !values.isEmpty() && light > values.size() / 2;
     }
-    QList<unsigned long> pixels(const ScreenRect& rect)
-    {
-        QList<unsigned long> values;
-        XImage* image = XGetImage(x, DefaultRootWindow(x), rect.x, rect.y, unsigned(rect.width),
-                                  unsigned(rect.height), AllPlanes, ZPixmap);
-        if (!image)
-            return values;
-        for (int row = 0; row < rect.height; ++row)
-            for (int column = 0; column < rect.width; ++column)
-                values.append(XGetPixel(image, column, row));
-        XDestroyImage(image);
-        return values;
-    }
-    // The window manager can hold a click in a window until it has seen it, while keys go on at
-    // once: keys typed right after a click can reach the window before the click does. Wait
-    // for a sign of the click (a caret, a field's background) before typing.
-    void clickAt(int atX, int atY)
-    {
-        XTestFakeMotionEvent(x, -1, atX, atY, CurrentTime);
-        XSync(x, False);
-        fixture->click(leftButton);
-    }
+    QList<unsigned long> pixels(const ScreenRect& rect) { return desk->pixels(rect); }
+    void clickAt(int atX, int atY) { desk->clickAt(atX, atY); }
     void type(const QString& text) { ASSERT_TRUE(fixture->typeText(text)); }
-    void selectAll()
-    {
-        fixture->press(kControl);
-        fixture->tap(kA);
-        fixture->release(kControl);
-    }
+    void selectAll() { desk->selectAll(); }
     // The text widget helper reports `expected` within 20 s.
     static bool widgetShows(Follower& widget, const QString& expected)
     {
@@ -478,48 +325,11 @@ protected:
         return XvfbServer::waitFor([&] { return storedText(store, snippetUuid) == expected; }, within);
     }
 
-    // The bands of the area whose rows hold a pixel of which `passes` holds (red, green, blue);
-    // for the selection's colour, rows that it fills for the most part (icons are blue too).
-    QList<Band> bands(const ScreenRect& rect, const std::function<bool(int, int, int)>& passes)
+    QList<Band> bands(const ScreenRect& rect, const std::function<bool(int, int, int)>& passes, int atLeast = 1)
     {
-        return bands(rect, passes, 1);
+        return desk->bands(rect, passes, atLeast);
     }
-    QList<Band> selectedBands(const ScreenRect& rect)
-    {
-        // The keyboard focus frame crosses a selected row in a light line: one row, one band.
-        QList<Band> merged;
-        for (const Band& band : bands(rect, isHighlight, rect.width / 2))
-            if (!merged.isEmpty() && band.top - merged.last().bottom <= 4)
-                merged.last().bottom = band.bottom;
-            else
-                merged.append(band);
-        return merged;
-    }
-    QList<Band> bands(const ScreenRect& rect, const std::function<bool(int, int, int)>& passes, int atLeast)
-    {
-        QList<Band> found;
-        XImage* image = XGetImage(x, DefaultRootWindow(x), rect.x, rect.y, unsigned(rect.width),
-                                  unsigned(rect.height), AllPlanes, ZPixmap);
-        if (!image)
-            return found;
-        bool inBand = false;
-        for (int row = 0; row < rect.height; ++row) {
-            int passing = 0;
-            for (int column = 0; column < rect.width && passing < atLeast; ++column) {
-                const unsigned long pixel = XGetPixel(image, column, row);
-                passing +=
-                    passes(int((pixel >> 16) & 0xff), int((pixel >> 8) & 0xff), int(pixel & 0xff)) ? 1 : 0;
-            }
-            const bool hit = passing >= atLeast;
-            if (hit && !inBand)
-                found.append({row, row});
-            if (hit)
-                found.last().bottom = row;
-            inBand = hit;
-        }
-        XDestroyImage(image);
-        return found;
-    }
+    QList<Band> selectedBands(const ScreenRect& rect) { return desk->selectedBands(rect); }
     // The program and the text widget run, the window manager has made the widget active, and
     // the abbreviation of a fill-in snippet typed into it brought up the form: its frame.
     std::optional<ScreenRect> startAndOpenAFillInForm(std::unique_ptr<Follower>& widget, const QString& typed)
@@ -540,22 +350,7 @@ protected:
             std::chrono::seconds(20));
         return form;
     }
-    // The process of the window that the window manager says is active.
-    qint64 activeWindowPid()
-    {
-        const Atom active = XInternAtom(x, "_NET_ACTIVE_WINDOW", False);
-        Atom type;
-        int format;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(x, DefaultRootWindow(x), active, 0, 1, False, XA_WINDOW, &type, &format,
-                               &count, &after, &data) != Success ||
-            !data)
-            return -1;
-        const Window window = count == 1 ? *reinterpret_cast<const Window*>(data) : 0;
-        XFree(data);
-        return window ? QuilletTest::pidOfWindow(x, window) : -1;
-    }
+    qint64 activeWindowPid() { return desk->activeWindowPid(); }
     // Runs of columns with a passing pixel, told apart by gaps wider than `gap` (words).
     QList<Band> columnsOf(const ScreenRect& rect, const std::function<bool(int, int, int)>& passes, int gap)
     {
@@ -578,9 +373,8 @@ protected:
         XDestroyImage(image);
         return found;
     }
-    static bool isText(int red, int green, int blue) { return red + green + blue < 300; }
-    // The selection's colour: a saturated blue.
-    static bool isHighlight(int red, int, int blue) { return blue > 150 && blue - red > 80; }
+    static bool isText(int red, int green, int blue) { return EditorDesk::isText(red, green, blue); }
+    static bool isHighlight(int red, int green, int blue) { return EditorDesk::isHighlight(red, green, blue); }
     // Bands of text that waits to be drawn; none after the timeout.
     QList<Band> waitForBands(const ScreenRect& rect, const std::function<bool(int, int, int)>& passes,
                              qsizetype atLeast = 1)
@@ -594,11 +388,7 @@ protected:
             std::chrono::seconds(10));
         return found;
     }
-    void moveTo(int atX, int atY)
-    {
-        XTestFakeMotionEvent(x, -1, atX, atY, CurrentTime);
-        XSync(x, False);
-    }
+    void moveTo(int atX, int atY) { desk->moveTo(atX, atY); }
     // Presses the button, moves in small steps as a hand would, and lets go.
     void drag(int fromX, int fromY, int toX, int toY)
     {
@@ -636,20 +426,9 @@ protected:
                     below.append(band);
         return below.size() == 1 ? std::optional<Band>(below.first()) : std::nullopt;
     }
-    // The columns of the window: the sidebar and the snippet list at their usual widths, below
-    // the toolbar (and, for the list, its search field) and above the sidebar's bottom bar.
-    // The columns start under the menu bar and the toolbar.
-    static constexpr int menuBarHeight = 24;
-    static ScreenRect sidebarOf(const ScreenRect& editor)
-    {
-        const int top = 36 + menuBarHeight;
-        return {editor.x + 4, editor.y + top, 200, editor.height - top - 48};
-    }
-    static ScreenRect listOf(const ScreenRect& editor)
-    {
-        const int top = 56 + menuBarHeight;
-        return {editor.x + 230, editor.y + top, 300, editor.height - top - 8};
-    }
+    static constexpr int menuBarHeight = EditorDesk::menuBarHeight;
+    static ScreenRect sidebarOf(const ScreenRect& editor) { return EditorDesk::sidebarOf(editor); }
+    static ScreenRect listOf(const ScreenRect& editor) { return EditorDesk::listOf(editor); }
 
     QTemporaryDir folder;
     QString store;
@@ -661,6 +440,7 @@ protected:
     XvfbServer server;
     std::unique_ptr<QuilletTest::X11Fixture> fixture;
     Display* x = nullptr;
+    std::unique_ptr<EditorDesk> desk;
     std::unique_ptr<Follower> quillet;
 };
 
@@ -764,38 +544,8 @@ TEST_F(EditorEndToEndTest, aNewUserMakesASnippetInTheEditorAndItExpandsInAnother
     ASSERT_TRUE(editor) << "no editor window";
     ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*editor); }));
 
-    // All Snippets is the first entry, under the dim heading of the fixed entries.
-    const ScreenRect sidebar = sidebarOf(*editor);
-    ASSERT_TRUE(XvfbServer::waitFor([&] { return textIsDrawnIn(sidebar); })) << "no sidebar";
-    const QList<Band> entries = bands(sidebar, isText);
-    ASSERT_FALSE(entries.isEmpty()) << "no sidebar";
-    const int allSnippetsY = sidebar.y + entries.first().centre();
-    clickAt(sidebar.x + 60, allSnippetsY);
-    ASSERT_TRUE(XvfbServer::waitFor([&] {
-        return !selectedBands({sidebar.x, allSnippetsY - 2, sidebar.width, 4}).isEmpty();
-    })) << "All Snippets was not selected";
-
-    // "New Snippet" is the first button of the toolbar, under the menu bar; the new snippet's
-    // row comes selected.
-    const ScreenRect toolbar{editor->x, editor->y + menuBarHeight, 200, 28};
-    const QList<Band> toolbarLetters = bands(toolbar, isText);
-    ASSERT_FALSE(toolbarLetters.isEmpty()) << "no toolbar";
-    clickAt(editor->x + 40, toolbar.y + toolbarLetters.first().centre());
-    const ScreenRect list = listOf(*editor);
-    QList<Band> selectedRow;
-    XvfbServer::waitFor([&] {
-        selectedRow = selectedBands(list);
-        return !selectedRow.isEmpty();
-    });
-    ASSERT_FALSE(selectedRow.isEmpty()) << "no new row";
-
-    // New Snippet leaves the keys in the new row's title (it opens as the row comes selected);
-    // Tab goes on to the abbreviation, Return stores it.
-    selectAll();
-    type(QStringLiteral("Welcome"));
-    fixture->tap(kTab);
-    type(QStringLiteral("xwlc"));
-    fixture->tap(kReturn);
+    const QString made = desk->makeANewSnippet(*editor, QStringLiteral("Welcome"), QStringLiteral("xwlc"));
+    ASSERT_TRUE(made.isEmpty()) << made.toStdString();
     const char* titleOf = R"(SELECT "title" FROM "Snippet" WHERE "abbreviation" = ?)";
     EXPECT_TRUE(XvfbServer::waitFor(
         [&] { return storedValue(store, titleOf, QStringLiteral("xwlc")) == QStringLiteral("Welcome"); },
@@ -806,13 +556,8 @@ TEST_F(EditorEndToEndTest, aNewUserMakesASnippetInTheEditorAndItExpandsInAnother
 
     // Its text goes into the text view of the detail column, in place of the new snippet's
     // sample text.
-    const ScreenRect firstLine{editor->x + 550, editor->y + 36, 400, 40};
-    const QList<unsigned long> before = pixels(firstLine);
-    clickAt(editor->x + editor->width - 120, editor->y + editor->height * 2 / 3);
-    ASSERT_TRUE(XvfbServer::waitFor([&] { return pixels(firstLine) != before; }, std::chrono::seconds(5)))
-        << "no caret";
-    selectAll();
-    type(QStringLiteral("Welcome aboard"));
+    const QString typed = desk->replaceTheText(*editor, QStringLiteral("Welcome aboard"));
+    ASSERT_TRUE(typed.isEmpty()) << typed.toStdString();
     const char* textOf = R"(SELECT "plainText" FROM "Snippet" WHERE "abbreviation" = ?)";
     EXPECT_TRUE(XvfbServer::waitFor(
         [&] {

@@ -13,8 +13,12 @@
 #include "Quillet/Library/ManagedObjectList.h"
 #include "Quillet/Library/PersistenceController.h"
 #include "Quillet/Library/PersistenceFailureReporter.h"
+#include "Quillet/Library/PersistentHistoryObserver.h"
+#include "tests/e2e/EditorDesk.h"
 #include "tests/e2e/HelperProcess.h"
 #include "tests/e2e/SyncthingPair.h"
+#include "tests/e2e/WindowTree.h"
+#include "tests/e2e/X11Fixture.h"
 #include "tests/support/XvfbServer.h"
 
 #include <QCryptographicHash>
@@ -30,6 +34,11 @@
 #include <sqlite3.h>
 #include <thread>
 
+// Xlib last: its macros clash with the headers above.
+#include <X11/Xlib.h>
+
+using QuilletTest::EditorDesk;
+using QuilletTest::ScreenRect;
 using QuilletTest::SyncthingPair;
 using QuilletTest::XvfbServer;
 
@@ -210,13 +219,23 @@ private:
 
 using Follower = QuilletTest::FollowedProcess;
 
-// One machine: its X server, its home and its running program.
+// One machine: its X server, its home and its running program, and what its user sees and types.
 struct Machine {
     QString home;
     QString store;
+    QString preferences;
     XvfbServer server;
     QProcessEnvironment environment;
     std::unique_ptr<Follower> quillet;
+    std::unique_ptr<QuilletTest::X11Fixture> keys;
+    Display* x = nullptr;
+    std::unique_ptr<EditorDesk> desk;
+    ~Machine()
+    {
+        desk.reset();
+        if (x)
+            XCloseDisplay(x);
+    }
 };
 
 class SyncEndToEndTest : public testing::Test {
@@ -253,6 +272,10 @@ protected:
             }
             std::fprintf(stderr, "%s\n", qPrintable(pair.output()));
         }
+        for (size_t side = 0; side < machines.size(); ++side)
+            if (HasFailure() && machines[side].x)
+                QuilletTest::saveScreen(machines[side].x, QStringLiteral("%1-machine-%2").arg(
+                    QString::fromUtf8(testing::UnitTest::GetInstance()->current_test_info()->name())).arg(side));
         for (Machine& machine : machines)
             machine.quillet.reset();
         watch.reset();
@@ -269,10 +292,15 @@ protected:
             QDir().mkpath(folder);
         QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         machine.store = data + QStringLiteral("/Quillet/private.sqlite");
+        // Abbreviations on, as for a user who types them on both machines.
+        Platform::Defaults group(config + QStringLiteral("/Quillet/group.conf"));
+        group.setBool(QStringLiteral("AbbreviationsEnabled"), true);
         Platform::Defaults standard(config + QStringLiteral("/Quillet/Quillet.conf"));
         standard.setBool(QStringLiteral("WelcomeViewHasBeenShown"), true);
         standard.setBool(QStringLiteral("HasMigratedTo308"), true);
+        standard.setBool(QStringLiteral("AutoPasteEnabled"), true);
         standard.setString(QStringLiteral("SyncFolder"), syncFolder);
+        machine.preferences = standard.filePath();
         machine.environment = machine.server.environment();
         machine.environment.insert(QStringLiteral("XDG_DATA_HOME"), data);
         machine.environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
@@ -479,6 +507,186 @@ TEST_F(SyncEndToEndTest, aSnippetDeletedOnOneMachineWhileTheOtherEditsItEndsTheS
                    });
         },
         "the delete and the edit do not end the same on both"));
+    settle();
+    EXPECT_TRUE(watch->faults().isEmpty()) << watch->faults().join(u'\n').toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// The person at one machine: keys, pointer and what its screen shows.
+EditorDesk& deskOf(Machine& machine)
+{
+    if (!machine.desk) {
+        QuilletTest::ignoreXErrors();
+        machine.keys = std::make_unique<QuilletTest::X11Fixture>(machine.server.display());
+        machine.x = XOpenDisplay(machine.server.display().toLocal8Bit().constData());
+        machine.desk = std::make_unique<EditorDesk>(machine.x, *machine.keys);
+    }
+    return *machine.desk;
+}
+
+std::optional<QString> storedText(const Machine& machine, const QString& abbreviation)
+{
+    const Library library = readLibrary(machine.store);
+    for (const QString& row : library.snippets)
+        if (row.section(u'|', 3, 3) == abbreviation && row.section(u'|', 5, 5) == u"0")
+            return row.section(u'|', 2, 2);
+    return std::nullopt;
+}
+
+// The newest save that the mirror made in the machine's store, or 0.
+qint64 newestImport(const Machine& machine)
+{
+    sqlite3* db = nullptr;
+    qint64 number = 0;
+    if (sqlite3_open_v2(QFile::encodeName(machine.store).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_busy_timeout(db, 2000);
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, R"(SELECT MAX(Z_PK) FROM Z_HISTORYTRANSACTION WHERE author = 'mirror_sync')", -1,
+                               &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            number = sqlite3_column_int64(statement, 0);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return number;
+}
+
+// What the mirror saved in the store has reached the running program's snippets, not only its
+// store: the program writes how far it has taken in the store's saves once it has.
+bool takenIn(const Machine& machine, qint64 import)
+{
+    const Platform::Defaults preferences(machine.preferences);
+    return Quillet::HistoryPosition::read(preferences, Quillet::AppTarget::app).number >= import;
+}
+
+// The abbreviation and a Space typed into another application on the machine; what it shows.
+QString typedIntoAnotherApplication(Machine& machine, const QString& abbreviation, const QString& expected)
+{
+    EditorDesk& desk = deskOf(machine);
+    auto widget = Follower::started(machine.environment, QUILLET_TEXT_WIDGET_HELPER,
+                                    QProcess::ForwardedErrorChannel, {});
+    if (!widget->waitForLine("ready") ||
+        !XvfbServer::waitFor([&] { return desk.activeWindowPid() == widget->processId(); }))
+        return QStringLiteral("<the other application has no keyboard>");
+    machine.keys->typeText(abbreviation + u' ');
+    XvfbServer::waitFor(
+        [&] {
+            widget->read();
+            return widget->lastText() == expected;
+        },
+        std::chrono::seconds(20));
+    return widget->lastText();
+}
+
+// Selects All Snippets and there the row of its one snippet, whose text the detail column then
+// shows. What did not come, or empty.
+QString selectTheOnlySnippet(EditorDesk& desk, const ScreenRect& editor)
+{
+    if (const QString missing = desk.selectAllSnippets(editor); !missing.isEmpty())
+        return missing;
+    // The row is either selected already or shows its title in dark text.
+    const ScreenRect list = EditorDesk::listOf(editor);
+    QList<QuilletTest::Band> titles;
+    if (!XvfbServer::waitFor([&] {
+            titles = desk.bands(list, EditorDesk::isText);
+            return !desk.selectedBands(list).isEmpty() || !titles.isEmpty();
+        }))
+        return QStringLiteral("no row in All Snippets");
+    if (desk.selectedBands(list).isEmpty()) {
+        // On the title, which a click on an unselected row only selects. The pointer over the
+        // row first lays the row's fields over it; the click comes after that.
+        const int titleY = list.y + titles.first().centre();
+        const ScreenRect row{list.x, titleY - 4, list.width, 8};
+        const QList<unsigned long> away = desk.pixels(row);
+        desk.moveTo(list.x + 60, titleY);
+        if (!XvfbServer::waitFor([&] { return desk.pixels(row) != away; }, std::chrono::seconds(5)))
+            return QStringLiteral("no fields under the pointer");
+        desk.clickAt(list.x + 60, titleY);
+        if (!XvfbServer::waitFor([&] { return !desk.selectedBands(list).isEmpty(); }))
+            return QStringLiteral("the row was not selected");
+    }
+    // The text's first line, below the menu bar and the toolbar.
+    const ScreenRect firstLine{editor.x + 560, editor.y + 64, 400, 40};
+    if (!XvfbServer::waitFor([&] { return desk.textIsDrawnIn(firstLine); }))
+        return QStringLiteral("the snippet's text is not shown");
+    return QString();
+}
+
+// A snippet made in the editor on one machine expands on the other; its text edited there in
+// the editor expands so back on the first.
+TEST_F(SyncEndToEndTest, aSnippetMadeInTheEditorExpandsOnTheOtherMachineAndAnEditThereComesBack)
+{
+    ASSERT_TRUE(converge(oneOfEachFixedEntry, "the fixed entries are not one each on both"));
+    for (Machine& machine : machines)
+        ASSERT_TRUE(machine.quillet->waitForLine("Adding eventTap"));
+    const QString abbreviation = QStringLiteral("xsig");
+
+    // Machine 1's user has a look at the editor first and closes it. The editor puts back last
+    // time's selection (none here) a moment after it first shows, and would then drop a row
+    // chosen in that moment; that is over before the row is chosen below.
+    Machine& second = machines[1];
+    EditorDesk& desk1 = deskOf(second);
+    std::optional<ScreenRect> editor = desk1.openEditorFromTheSnippetMenu(second.environment, second.quillet->processId());
+    ASSERT_TRUE(editor) << "no editor window on machine 1";
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return desk1.focusIsIn(*editor); }));
+    ASSERT_TRUE(desk1.closeTheEditor(second.quillet->processId(), *editor));
+
+    // Machine 0: the editor from the snippet menu, a new snippet with its title, abbreviation
+    // and text, saved.
+    Machine& first = machines[0];
+    EditorDesk& desk0 = deskOf(first);
+    editor = desk0.openEditorFromTheSnippetMenu(first.environment, first.quillet->processId());
+    ASSERT_TRUE(editor) << "no editor window on machine 0";
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return desk0.focusIsIn(*editor); }));
+    const QString made = desk0.makeANewSnippet(*editor, QStringLiteral("Signature"), abbreviation);
+    ASSERT_TRUE(made.isEmpty()) << made.toStdString();
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return storedText(first, abbreviation).has_value(); }))
+        << "the abbreviation is not saved";
+    const QString typed = desk0.replaceTheText(*editor, QStringLiteral("Kind regards"));
+    ASSERT_TRUE(typed.isEmpty()) << typed.toStdString();
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return storedText(first, abbreviation) == u"Kind regards"; }))
+        << storedText(first, abbreviation).value_or(QStringLiteral("<none>")).toStdString();
+    ASSERT_TRUE(desk0.closeTheEditor(first.quillet->processId(), *editor));
+
+    // Machine 1: once the snippet is in its library, the abbreviation expands there.
+    const auto textIs = [&](const char* text) {
+        return [&abbreviation, expected = QString::fromUtf8(text)](const Library& library) {
+            return std::any_of(library.snippets.cbegin(), library.snippets.cend(), [&](const QString& row) {
+                return row.section(u'|', 3, 3) == abbreviation && row.section(u'|', 2, 2) == expected;
+            });
+        };
+    };
+    ASSERT_TRUE(converge(textIs("Kind regards"), "the new snippet is not on both"));
+    const qint64 arrived = newestImport(second);
+    ASSERT_GT(arrived, 0);
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return takenIn(second, arrived); }, syncBound))
+        << "machine 1 did not take in its store's new snippet";
+    EXPECT_EQ(typedIntoAnotherApplication(second, abbreviation, QStringLiteral("Kind regards ")),
+              QStringLiteral("Kind regards "));
+
+    // Machine 1: the editor, the snippet (the only one of All Snippets) and its text edited.
+    editor = desk1.openEditorFromTheSnippetMenu(second.environment, second.quillet->processId());
+    ASSERT_TRUE(editor) << "no editor window on machine 1";
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return desk1.focusIsIn(*editor); }));
+    const QString selected = selectTheOnlySnippet(desk1, *editor);
+    ASSERT_TRUE(selected.isEmpty()) << selected.toStdString();
+    const QString edited = desk1.replaceTheText(*editor, QStringLiteral("Best wishes"));
+    ASSERT_TRUE(edited.isEmpty()) << edited.toStdString();
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return storedText(second, abbreviation) == u"Best wishes"; }))
+        << storedText(second, abbreviation).value_or(QStringLiteral("<none>")).toStdString();
+    ASSERT_TRUE(desk1.closeTheEditor(second.quillet->processId(), *editor));
+
+    // Machine 0: the abbreviation now gives the new text.
+    ASSERT_TRUE(converge(textIs("Best wishes"), "the edit is not on both"));
+    const qint64 back = newestImport(first);
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return takenIn(first, back); }, syncBound))
+        << "machine 0 did not take in its store's edit";
+    EXPECT_EQ(typedIntoAnotherApplication(first, abbreviation, QStringLiteral("Best wishes ")),
+              QStringLiteral("Best wishes "));
     settle();
     EXPECT_TRUE(watch->faults().isEmpty()) << watch->faults().join(u'\n').toStdString();
 }
