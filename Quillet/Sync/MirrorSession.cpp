@@ -103,6 +103,10 @@ MirrorSession::Report MirrorSession::Worker::run(const QString& path, bool expor
         fail(report, MirrorSession::tr("The sync folder cannot be read: %1").arg(path));
         return report;
     }
+    if (const std::optional<QString> refused = refusal(path, QFileInfo(options.stateFolder).absolutePath())) {
+        fail(report, *refused);
+        return report;
+    }
     if (state.folder != path) {
         // Another folder is another set of devices: everything goes out, everything is read.
         state.folder = path;
@@ -388,7 +392,9 @@ void MirrorSession::setFolder(const QString& path)
     const QString cleaned = path.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     if (cleaned == m_folder)
         return;
-    if (!cleaned.isEmpty()) {
+    // A folder not there yet (a drive mounted later) is taken: each run tells it cannot be read
+    // until it is there, and checks it then.
+    if (!cleaned.isEmpty() && QFileInfo(cleaned).isDir()) {
         QString data = QFileInfo(m_options.stateFolder).absolutePath();
         if (const std::optional<QString> refused = refusal(cleaned, data)) {
             addError(*refused);

@@ -575,3 +575,20 @@ TEST_F(MirrorSessionTest, aDeviceWhoseFilesWereRemovedFromTheFolderStartsOverAnd
     EXPECT_EQ(titles(b), (QStringList{"After", "Before", "Second"}));
     EXPECT_NE(deviceId(a), oldId);
 }
+
+// A sync folder that is not there when the program starts (a drive mounted later) stays chosen:
+// the problem is shown, and the mirror starts once the folder is there.
+TEST_F(MirrorSessionTest, aSyncFolderMissingAtTheStartIsUsedOnceItIsThere)
+{
+    add(a, QStringLiteral("Note"));
+    const QString later = root.filePath(QStringLiteral("mounted later"));
+    start(a, later);
+    EXPECT_EQ(a.session->folder(), later);
+    ASSERT_EQ(a.session->status().errors.size(), 1);
+    EXPECT_TRUE(a.session->status().errors.first().contains(QStringLiteral("cannot be read")));
+
+    ASSERT_TRUE(QDir().mkpath(later));
+    start(b, later);
+    exchange();
+    EXPECT_EQ(titles(b), QStringList{"Note"});
+}
