@@ -28,16 +28,19 @@ void X11KeyboardWorker::Private::onGrabbedKeyPress(const xcb_key_press_event_t* 
     PendingTrigger trigger{press->detail, {}, false};
     const auto found = std::find_if(pending.begin(), pending.end(),
                                     [&](const PendingTrigger& p) { return p.keycode == press->detail; });
-    if (found != pending.end()) {
+    const bool seen = found != pending.end();
+    if (seen) {
         trigger = *found;
         pending.erase(pending.begin(), found + 1);
-    } else if (isLetGoDuringTheHold(press->detail)) {
+    }
+    if ((!seen || trigger.event.key.isRepeat) && isLetGoDuringTheHold(press->detail)) {
         // The server's repeat of a key still down on its master only because the hold took
         // its release: nobody typed it.
         xcb_ungrab_keyboard(c, press->time);
         xcb_flush(c);
         return;
-    } else { // the raw event was not seen (the grab is older than the watching)
+    }
+    if (!seen) { // the raw event was not seen (the grab is older than the watching)
         trigger.event.key.keyCode = VirtualKeyTable::virtualKeyForXKeycode(press->detail).value_or(0);
         trigger.event.key.modifierFlags = keyboard.storedFlagsFor(press->state & 0xff);
         trigger.event.key.characters = keyboard.typeKey(press->detail);
