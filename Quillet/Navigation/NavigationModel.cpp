@@ -141,6 +141,8 @@ void NavigationModel::setSelectedCategory(JtCategory* category, SelectionOrigin 
     const bool echo = m_lastSelectionOrigin == SelectionOrigin::Program || category == selectedCategory();
     if (origin == SelectionOrigin::List && echo && m_lastSelectionCategoryChangeDate.msecsTo(now) <= echoWindowMs)
         return;
+    if (m_restoring && !m_applyingRestore && category)
+        m_categoryChosenWhileRestoring = true;
     // The same folder again counts as a change: it empties the snippet selection.
     m_selectedCategory = category;
     if (!m_isInitiating)
@@ -165,8 +167,12 @@ void NavigationModel::setSelectedSnippets(const QSet<JtSnippet*>& snippets)
 {
     QSet<JtSnippet*> wanted = snippets;
     wanted.remove(nullptr);
-    if (wanted == selectedSnippets())
+    const QSet<JtSnippet*> current = selectedSnippets();
+    if (wanted == current)
         return;
+    // Rows dropping out (deleted, filtered away) are no choice.
+    if (m_restoring && !m_applyingRestore && !wanted.isEmpty() && !current.contains(wanted))
+        m_snippetsChosenWhileRestoring = true;
     m_selectedSnippets = handles(wanted);
     if (m_services.sheets2.selectedMacroTextAttachment())
         m_services.sheets2.setSelectedMacroTextAttachment(nullptr);
@@ -227,19 +233,29 @@ void NavigationModel::restoreSelectionIfInitiating()
     if (!m_isInitiating || m_restoring)
         return;
     m_restoring = true;
+    m_categoryChosenWhileRestoring = false;
+    m_snippetsChosenWhileRestoring = false;
     Platform::Dispatch::mainAfter(0.1, this, [this] { restoreSelection(); });
 }
 
 void NavigationModel::restoreSelection()
 {
     SettingsController& settings = m_services.settings;
-    if (const std::optional<QString> uuid = settings.selectedCategoryUUID())
-        setSelectedCategory(m_services.persistence.fetchCategoryWithUUID(*uuid));
-    QSet<JtSnippet*> snippets;
-    for (const QString& uuid : settings.selectedSnippetUUIDs())
-        if (JtSnippet* snippet = m_services.persistence.fetchSnippetWithUUID(uuid))
-            snippets.insert(snippet);
-    setSelectedSnippets(snippets);
+    m_applyingRestore = true;
+    const std::optional<QString> categoryUuid = settings.selectedCategoryUUID();
+    if (categoryUuid && !m_categoryChosenWhileRestoring)
+        setSelectedCategory(m_services.persistence.fetchCategoryWithUUID(*categoryUuid));
+    // Last time's rows belong to last time's folder, which a folder chosen meanwhile replaces.
+    if (!m_snippetsChosenWhileRestoring && !m_categoryChosenWhileRestoring) {
+        QSet<JtSnippet*> snippets;
+        for (const QString& uuid : settings.selectedSnippetUUIDs())
+            if (JtSnippet* snippet = m_services.persistence.fetchSnippetWithUUID(uuid))
+                snippets.insert(snippet);
+        setSelectedSnippets(snippets);
+    }
+    m_applyingRestore = false;
+    m_categoryChosenWhileRestoring = false;
+    m_snippetsChosenWhileRestoring = false;
     m_services.snippetList.setScrollToNextSelection(firstSelectedSnippet());
     Platform::Dispatch::mainAfter(0.1, this, [this] {
         m_isInitiating = false;

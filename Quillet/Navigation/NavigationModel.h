@@ -80,7 +80,8 @@ public:
     const std::shared_ptr<MacroTextAttachment>& textAttachmentBeingDragged() const { return m_dragged; }
     void setTextAttachmentBeingDragged(std::shared_ptr<MacroTextAttachment> attachment);
 
-    // Each first showing of the editor window asks for it; only the start-up restores.
+    // Each first showing of the editor window asks for it; only the start-up restores, and a
+    // folder or rows chosen in the meantime are kept.
     void restoreSelectionIfInitiating();
     void restoreSelection();
 
@@ -112,6 +113,10 @@ private:
     QList<QPointer<JtSnippet>> m_snippetsToExport;
     bool m_isInitiating = true;
     bool m_restoring = false;
+    // A folder or rows chosen while last time's selection waits to come back are newer: they stay.
+    bool m_categoryChosenWhileRestoring = false;
+    bool m_snippetsChosenWhileRestoring = false;
+    bool m_applyingRestore = false;
     QDateTime m_lastSelectionCategoryChangeDate;
     SelectionOrigin m_lastSelectionOrigin = SelectionOrigin::Program;
     QPointer<JtCategory> m_selectedCategory;

@@ -19,14 +19,19 @@ protected:
     {
         LibraryFixture::SetUp();
         settings = files.makeController();
-        navigation = std::make_unique<Quillet::NavigationModel>(Quillet::NavigationModel::Services{
-            *settings, *controller, sheets2, preview, snippetList, [](Quillet::JtSnippet* s) {
-                return Platform::AttributedString(QStringLiteral("preview of ") + s->plainText());
-            }});
+        makeNavigation();
         sheets2.setLabeledMacrosSelected([this] {
             Quillet::JtCategory* category = navigation->selectedCategory();
             return category && category->type() == Quillet::CategoryType::Macros;
         });
+    }
+    // A navigation as at a new start of the program.
+    void makeNavigation()
+    {
+        navigation = std::make_unique<Quillet::NavigationModel>(Quillet::NavigationModel::Services{
+            *settings, *controller, sheets2, preview, snippetList, [](Quillet::JtSnippet* s) {
+                return Platform::AttributedString(QStringLiteral("preview of ") + s->plainText());
+            }});
     }
     void TearDown() override
     {

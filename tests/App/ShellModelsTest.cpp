@@ -165,6 +165,56 @@ TEST_F(NavigationModelTest, theStartUpRestoresTheStoredSelectionOnceAndSkipsWhat
     EXPECT_TRUE(navigation->selectedSnippets().isEmpty());
 }
 
+// What the user picks in the moment before last time's selection comes back stays picked: a
+// folder (last time's rows went with last time's folder) or rows (last time's folder still comes
+// back). The restore's own folder echoed by the sidebar, and rows dropping out, are no choice.
+TEST_F(NavigationModelTest, aChoiceMadeBeforeTheStoredSelectionComesBackIsKept)
+{
+    JtCategory* work = folder(QStringLiteral("Work"));
+    JtCategory* home = folder(QStringLiteral("Home"));
+    JtSnippet* one = snippet(QStringLiteral("one"));
+    JtSnippet* two = snippet(QStringLiteral("two"));
+    settings->setSelectedCategoryUUID(work->uuid());
+    settings->setSelectedSnippetUUIDs({one->uuid()});
+    struct Case {
+        const char* name;
+        std::function<void()> meanwhile;
+        JtCategory* folder;
+        QSet<JtSnippet*> rows;
+    };
+    const QList<Case> cases = {
+        {"nothing", [] {}, work, {one}},
+        {"a folder from the sidebar", [&] { navigation->setSelectedCategory(home, Origin::List); }, home, {}},
+        {"a folder from the program", [&] { navigation->setSelectedCategory(home); }, home, {}},
+        {"rows", [&] { navigation->setSelectedSnippets({two}); }, work, {two}},
+        {"a folder, then rows",
+         [&] {
+             navigation->setSelectedCategory(home, Origin::List);
+             navigation->setSelectedSnippets({two});
+         },
+         home,
+         {two}},
+        {"the restore's folder echoed",
+         [&] {
+             clock->advance(0.1);
+             navigation->setSelectedCategory(work, Origin::List);
+         },
+         work,
+         {one}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeNavigation();
+        clock->advance(0.2); // the editor opens a while after the start
+        navigation->restoreSelectionIfInitiating();
+        c.meanwhile();
+        clock->advance(0.3);
+        ASSERT_FALSE(navigation->isInitiating());
+        EXPECT_EQ(navigation->selectedCategory(), c.folder);
+        EXPECT_EQ(navigation->selectedSnippets(), c.rows);
+    }
+}
+
 TEST_F(NavigationModelTest, aStoredSelectionWhoseObjectsAreGoneRestoresToNothing)
 {
     settings->setSelectedCategoryUUID(QStringLiteral("no-such-folder"));

@@ -359,6 +359,53 @@ TEST_F(WiredEditorWindow, newSnippetAtTheStartWaitsForTheLastFolderToComeBack)
     EXPECT_NE(navigation->firstSelectedSnippet(), created);
 }
 
+// A folder and a row clicked as the window first shows, before last session's selection (a
+// folder, no rows) is back, stay chosen: the restore gives way to them.
+TEST_F(WiredEditorWindow, aFolderAndRowClickedBeforeTheLastSelectionIsBackStayChosen)
+{
+    JtCategory* all = fixedEntry(CategoryType::AllSnippets);
+    JtCategory* work = folder(QStringLiteral("Work"));
+    JtSnippet* one = titled(QStringLiteral("One"), QStringLiteral("one"));
+    ASSERT_FALSE(context->save());
+    settings->setSelectedCategoryUUID(work->uuid());
+    settings->setSelectedSnippetUUIDs({});
+    clock->advance(0.3);
+    window->resize(1000, 500);
+    window->show();
+    navigation->restoreSelectionIfInitiating();
+    QApplication::processEvents();
+
+    auto* sidebar = window->findChild<QTreeView*>();
+    ASSERT_TRUE(sidebar);
+    QModelIndex allRow;
+    for (int section = 0; section < sidebar->model()->rowCount() && !allRow.isValid(); ++section) {
+        const QModelIndex parent = sidebar->model()->index(section, 0);
+        for (int row = 0; row < sidebar->model()->rowCount(parent); ++row)
+            if (sidebar->model()->index(row, 0, parent).data().toString() == all->title())
+                allRow = sidebar->model()->index(row, 0, parent);
+    }
+    ASSERT_TRUE(allRow.isValid());
+    QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualRect(allRow).center());
+    ASSERT_EQ(navigation->selectedCategory(), all);
+    for (int i = 0; i < 3; ++i) { // the rows come in without the restore's time passing
+        QThreadPool::globalInstance()->waitForDone();
+        clock->advance(0);
+        QApplication::processEvents();
+    }
+    ASSERT_TRUE(parts->list() && parts->list()->model().isLoaded());
+    QListView& rows = parts->list()->listView();
+    const QModelIndex first = rows.model()->index(parts->list()->model().rowOf(one), 0);
+    QTest::mouseClick(rows.viewport(), Qt::LeftButton, {}, rows.visualRect(first).center());
+    ASSERT_EQ(navigation->selectedSnippets(), QSet<JtSnippet*>{one});
+    ASSERT_TRUE(navigation->isInitiating()) << "clicked before the restore";
+
+    settle();
+    EXPECT_FALSE(navigation->isInitiating());
+    EXPECT_EQ(navigation->selectedCategory(), all);
+    EXPECT_EQ(navigation->selectedSnippets(), QSet<JtSnippet*>{one});
+    EXPECT_EQ(rows.selectionModel()->selectedRows(), QModelIndexList{first});
+}
+
 // The list reads its rows on a worker: the selection remembered from the last run is restored
 // before they are in, and shows, current and scrolled to, once they are.
 TEST_F(WiredEditorWindow, theRememberedSelectionShowsOnceTheListsRowsAreIn)
