@@ -13,6 +13,7 @@
 #include "Platform/Notifications/FakeNotifier.h"
 #include "Platform/Pasteboard/X11/PasteboardFactory.h"
 #include "Platform/Workspace/X11/X11WindowActivation.h"
+#include "Quillet/App/TerminationSignals.h"
 #include "Quillet/Expansion/AbbreviationsMonitor.h"
 #include "Quillet/Expansion/AccessibilityManager.h"
 #include "Quillet/Expansion/FillInPresenter.h"
@@ -134,6 +135,9 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false); // the fill-in window comes and goes
+    // The tests end the host with SIGTERM: quitting the loop lets the settings folder go.
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &app, &QCoreApplication::quit);
     QTemporaryDir folder;
     Platform::Defaults standard(QDir(folder.path()).filePath(QStringLiteral("Quillet.conf")));
     Platform::Defaults group(QDir(folder.path()).filePath(QStringLiteral("group.conf")));
