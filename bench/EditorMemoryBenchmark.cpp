@@ -114,39 +114,6 @@ double settledMegabytes(qint64 pid, double* peak = nullptr)
     return last;
 }
 
-// The program's visible top-level window whose title starts with `title`.
-Window windowOf(Display* x, qint64 pid, const QByteArray& title)
-{
-    const Atom clientList = XInternAtom(x, "_NET_CLIENT_LIST", False);
-    const Atom name = XInternAtom(x, "_NET_WM_NAME", False);
-    const Atom utf8 = XInternAtom(x, "UTF8_STRING", False);
-    Atom type;
-    int format;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(x, DefaultRootWindow(x), clientList, 0, 4096, False, XA_WINDOW, &type, &format,
-                           &count, &after, &data) != Success ||
-        !data)
-        return 0;
-    Window found = 0;
-    const auto* windows = reinterpret_cast<const Window*>(data);
-    for (unsigned long i = 0; i < count && !found; ++i) {
-        if (QuilletTest::pidOfWindow(x, windows[i]) != pid)
-            continue;
-        unsigned char* text = nullptr;
-        unsigned long length = 0;
-        if (XGetWindowProperty(x, windows[i], name, 0, 1024, False, utf8, &type, &format, &length, &after,
-                               &text) != Success ||
-            !text)
-            continue;
-        if (QByteArray(reinterpret_cast<const char*>(text), int(length)).startsWith(title))
-            found = windows[i];
-        XFree(text);
-    }
-    XFree(data);
-    return found;
-}
-
 // Whether another client holds the keyboard grab (the open snippet menu does).
 bool keyboardIsGrabbed(Display* x)
 {
@@ -176,7 +143,7 @@ Window openTheEditor(Display* x, QuilletTest::X11Fixture& keys, const QProcessEn
         Window editor = 0;
         if (XvfbServer::waitFor(
                 [&] {
-                    editor = windowOf(x, pid, "Snippet Editor");
+                    editor = QuilletTest::clientWindowOf(x, pid, "Snippet Editor");
                     return editor != 0;
                 },
                 std::chrono::seconds(20)))
@@ -257,7 +224,7 @@ void editorOnAllSnippetsSearched(benchmark::State& state)
         open = settledMegabytes(pid, &searchPeak);
         peak = std::max(peak, searchPeak);
         closeWindow(x, editor);
-        if (!XvfbServer::waitFor([&] { return !windowOf(x, pid, "Snippet Editor"); })) {
+        if (!XvfbServer::waitFor([&] { return !QuilletTest::clientWindowOf(x, pid, "Snippet Editor"); })) {
             state.SkipWithError("the editor did not close");
             break;
         }

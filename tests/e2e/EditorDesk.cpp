@@ -18,44 +18,6 @@
 
 namespace QuilletTest {
 
-std::optional<ScreenRect> windowOf(Display* x, qint64 pid, const QByteArray& title)
-{
-    const Atom clientList = XInternAtom(x, "_NET_CLIENT_LIST", False);
-    const Atom name = XInternAtom(x, "_NET_WM_NAME", False);
-    const Atom utf8 = XInternAtom(x, "UTF8_STRING", False);
-    Atom type;
-    int format;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::optional<ScreenRect> found;
-    if (XGetWindowProperty(x, DefaultRootWindow(x), clientList, 0, 4096, False, XA_WINDOW, &type, &format,
-                           &count, &after, &data) != Success ||
-        !data)
-        return found;
-    const auto* windows = reinterpret_cast<const Window*>(data);
-    for (unsigned long i = 0; i < count && !found; ++i) {
-        if (pidOfWindow(x, windows[i]) != pid)
-            continue;
-        unsigned char* text = nullptr;
-        unsigned long length = 0;
-        if (XGetWindowProperty(x, windows[i], name, 0, 1024, False, utf8, &type, &format, &length, &after,
-                               &text) != Success ||
-            !text)
-            continue;
-        const bool matches = QByteArray(reinterpret_cast<const char*>(text), int(length)).startsWith(title);
-        XFree(text);
-        XWindowAttributes attributes;
-        Window child;
-        int rootX = 0, rootY = 0;
-        if (matches && XGetWindowAttributes(x, windows[i], &attributes) &&
-            attributes.map_state == IsViewable &&
-            XTranslateCoordinates(x, windows[i], DefaultRootWindow(x), 0, 0, &rootX, &rootY, &child))
-            found = ScreenRect{rootX, rootY, attributes.width, attributes.height};
-    }
-    XFree(data);
-    return found;
-}
-
 bool EditorDesk::chooseFromTheSnippetMenu(const QProcessEnvironment& environment, qint64 program,
                                           std::initializer_list<unsigned> keys)
 {
@@ -81,7 +43,7 @@ bool EditorDesk::markTheMenusFirstItem(qint64 program)
 {
     // A marked row, not the thin frame of the focused search field.
     const auto marked = [&] {
-        const std::optional<PopupArea> menu = popupAreaOf(m_x, program);
+        const std::optional<ScreenRect> menu = popupAreaOf(m_x, program);
         if (!menu)
             return false;
         const QList<Band> found = selectedBands({menu->x, menu->y, menu->width, menu->height});
@@ -103,7 +65,7 @@ std::optional<ScreenRect> EditorDesk::openEditorFromTheSnippetMenu(const QProces
         return editor;
     XvfbServer::waitFor(
         [&] {
-            editor = windowOf(m_x, program, "Snippet Editor");
+            editor = windowAreaOf(m_x, program, "Snippet Editor");
             return editor.has_value();
         },
         std::chrono::seconds(20));
@@ -116,7 +78,7 @@ bool EditorDesk::closeTheEditor(qint64 program, const ScreenRect& editor)
     m_keys.tap(kF4);
     m_keys.release(kAlt);
     // The menu opens once the window manager has taken the focus from the closed window.
-    return XvfbServer::waitFor([&] { return !windowOf(m_x, program, "Snippet Editor"); }) &&
+    return XvfbServer::waitFor([&] { return !windowAreaOf(m_x, program, "Snippet Editor"); }) &&
            XvfbServer::waitFor([&] { return !focusIsIn(editor); });
 }
 

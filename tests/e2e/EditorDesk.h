@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/e2e/WindowTree.h"
+
 #include <QList>
 #include <QProcessEnvironment>
 #include <QString>
@@ -15,19 +17,11 @@ namespace QuilletTest {
 
 class X11Fixture;
 
-// A window's frame on the screen.
-struct ScreenRect {
-    int x = 0, y = 0, width = 0, height = 0;
-};
-
 // Horizontal bands of an area, as offsets from its top, whose rows hold a pixel that passes.
 struct Band {
     int top = 0, bottom = 0;
     int centre() const { return (top + bottom) / 2; }
 };
-
-// The mapped window of a process whose title starts with `title`.
-std::optional<ScreenRect> windowOf(::_XDisplay* x, qint64 pid, const QByteArray& title);
 
 // What a person at one screen sees of the program's menu and editor, and the clicks and keys
 // they use there.

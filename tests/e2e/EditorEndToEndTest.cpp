@@ -45,7 +45,7 @@ using QuilletTest::Band;
 using QuilletTest::EditorDesk;
 using QuilletTest::ScreenRect;
 using QuilletTest::XvfbServer;
-using QuilletTest::windowOf;
+using QuilletTest::windowAreaOf;
 
 namespace {
 
@@ -224,7 +224,7 @@ protected:
         std::optional<ScreenRect> shown;
         XvfbServer::waitFor(
             [&] {
-                shown = windowOf(x, quillet->processId(), title);
+                shown = windowAreaOf(x, quillet->processId(), title);
                 return shown.has_value();
             },
             within);
@@ -344,7 +344,7 @@ protected:
             return form;
         XvfbServer::waitFor(
             [&] {
-                form = windowOf(x, quillet->processId(), "Complete your snippet");
+                form = windowAreaOf(x, quillet->processId(), "Complete your snippet");
                 return form.has_value();
             },
             std::chrono::seconds(20));
@@ -518,7 +518,7 @@ TEST_F(EditorEndToEndTest, onAScaledSmallScreenTheEditorOpensWithinItAndReopensW
     };
     std::optional<ScreenRect> shown = editor;
     EXPECT_TRUE(XvfbServer::waitFor([&] {
-        shown = windowOf(x, quillet->processId(), "Snippet Editor");
+        shown = windowAreaOf(x, quillet->processId(), "Snippet Editor");
         return shown && within(*shown);
     })) << shown->x << "," << shown->y << " " << shown->width << "×" << shown->height;
 
@@ -594,19 +594,19 @@ TEST_F(EditorEndToEndTest, aFillInFormClosedByOpeningTheEditorLeavesAbbreviation
 
     const std::optional<ScreenRect> editor = openEditorFromTheSnippetMenu();
     ASSERT_TRUE(editor) << "no editor window";
-    EXPECT_TRUE(XvfbServer::waitFor([&] { return !windowOf(x, quillet->processId(), form); }))
+    EXPECT_TRUE(XvfbServer::waitFor([&] { return !windowAreaOf(x, quillet->processId(), form); }))
         << "the fill-in window stayed";
     // Alt+F4 closes the editor; the text widget lies within where it was.
     ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*editor); }));
     fixture->press(kAlt);
     fixture->tap(kF4);
     fixture->release(kAlt);
-    ASSERT_TRUE(XvfbServer::waitFor([&] { return !windowOf(x, quillet->processId(), "Snippet Editor"); }));
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return !windowAreaOf(x, quillet->processId(), "Snippet Editor"); }));
 
     // Back in the text widget, as a person clicks into it, the next abbreviation expands.
     std::optional<ScreenRect> text;
     ASSERT_TRUE(XvfbServer::waitFor([&] {
-        text = windowOf(x, widget->processId(), "Text widget");
+        text = windowAreaOf(x, widget->processId(), "Text widget");
         return text.has_value();
     }));
     clickAt(text->x + text->width / 2, text->y + text->height / 2);
@@ -655,12 +655,12 @@ TEST_F(EditorEndToEndTest, theFillInFormsEditOpensTheEditorOnItsSnippet)
     std::optional<ScreenRect> editor;
     ASSERT_TRUE(XvfbServer::waitFor(
         [&] {
-            editor = windowOf(x, quillet->processId(), "Snippet Editor");
+            editor = windowAreaOf(x, quillet->processId(), "Snippet Editor");
             return editor.has_value();
         },
         std::chrono::seconds(20)))
         << "no editor window";
-    EXPECT_FALSE(windowOf(x, quillet->processId(), "Complete your snippet"));
+    EXPECT_FALSE(windowAreaOf(x, quillet->processId(), "Complete your snippet"));
     // The folder comes selected first, then the snippet's row.
     ASSERT_TRUE(XvfbServer::waitFor([&] { return !selectedBands(listOf(*editor)).isEmpty(); }))
         << "no snippet selected";
@@ -675,7 +675,7 @@ TEST_F(EditorEndToEndTest, theFillInFormsEditOpensTheEditorOnItsSnippet)
     fixture->press(kAlt);
     fixture->tap(kF4);
     fixture->release(kAlt);
-    ASSERT_TRUE(XvfbServer::waitFor([&] { return !windowOf(x, quillet->processId(), "Snippet Editor"); }));
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return !windowAreaOf(x, quillet->processId(), "Snippet Editor"); }));
     ASSERT_TRUE(chooseFromTheSnippetMenu({kDown, kEnd, kReturn}));
     ASSERT_TRUE(quillet->waitForFinished(15000));
     Platform::Defaults standard(folder.filePath(QStringLiteral("home/config/Quillet/Quillet.conf")));
@@ -705,7 +705,7 @@ TEST_F(EditorEndToEndTest, altEInTheFillInFormOpensTheEditor)
 
     const std::optional<ScreenRect> editor = windowAppearing("Snippet Editor");
     ASSERT_TRUE(editor) << "no editor window";
-    EXPECT_TRUE(XvfbServer::waitFor([&] { return !windowOf(x, quillet->processId(), "Complete your snippet"); }))
+    EXPECT_TRUE(XvfbServer::waitFor([&] { return !windowAreaOf(x, quillet->processId(), "Complete your snippet"); }))
         << "the fill-in window stayed";
     ASSERT_TRUE(XvfbServer::waitFor([&] { return !selectedBands(listOf(*editor)).isEmpty(); }))
         << "no snippet selected";
@@ -1017,7 +1017,7 @@ TEST_F(EditorEndToEndTest, filesHandedToASecondStartAreImportedIntoTheChosenFold
         std::optional<ScreenRect> shown;
         XvfbServer::waitFor(
             [&] {
-                shown = windowOf(x, quillet->processId(), title);
+                shown = windowAreaOf(x, quillet->processId(), title);
                 return shown && focusIsIn(*shown);
             },
             std::chrono::seconds(20));
@@ -1112,7 +1112,7 @@ TEST_F(EditorEndToEndTest, aFolderShortcutRecordedInTheFolderSheetOpensTheMenuOn
     fixture->tap(kReturn);
     std::optional<ScreenRect> sheet;
     ASSERT_TRUE(XvfbServer::waitFor([&] {
-        sheet = windowOf(x, quillet->processId(), "Folder settings");
+        sheet = windowAreaOf(x, quillet->processId(), "Folder settings");
         return sheet && focusIsIn(*sheet);
     }, std::chrono::seconds(10))) << "no folder sheet";
 
@@ -1151,12 +1151,12 @@ TEST_F(EditorEndToEndTest, aFolderShortcutRecordedInTheFolderSheetOpensTheMenuOn
     chord({kControl, kAlt}, kH);
     std::optional<ScreenRect> alert;
     ASSERT_TRUE(XvfbServer::waitFor([&] {
-        alert = windowOf(x, quillet->processId(), "The key combination Ctrl+Alt+H cannot be used");
+        alert = windowAreaOf(x, quillet->processId(), "The key combination Ctrl+Alt+H cannot be used");
         return alert && focusIsIn(*alert);
     }, std::chrono::seconds(10))) << "no alert for a chord another program holds";
     fixture->tap(kReturn);
     ASSERT_TRUE(XvfbServer::waitFor([&] {
-        return !windowOf(x, quillet->processId(), "The key combination") && focusIsIn(*sheet);
+        return !windowAreaOf(x, quillet->processId(), "The key combination") && focusIsIn(*sheet);
     }));
     chord({kControl, kAlt}, kJ);
     fixture->tap(kReturn);
@@ -1164,7 +1164,7 @@ TEST_F(EditorEndToEndTest, aFolderShortcutRecordedInTheFolderSheetOpensTheMenuOn
         [&] { return storedValue(store, shortcutOf, QStringLiteral("Home")) == QStringLiteral("38"); },
         std::chrono::seconds(10)))
         << storedValue(store, shortcutOf, QStringLiteral("Home")).value_or(QStringLiteral("<none>")).toStdString();
-    ASSERT_TRUE(XvfbServer::waitFor([&] { return !windowOf(x, quillet->processId(), "Folder settings"); }));
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return !windowAreaOf(x, quillet->processId(), "Folder settings"); }));
     ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*editor); }));
     closeTheEditor(*editor);
 
@@ -1226,11 +1226,11 @@ TEST_F(EditorEndToEndTest, ctrlDAndCtrlKInTheSearchFieldReachTheMenusCommands)
                                     std::chrono::seconds(10)))
         << storedValue(store, count, QString()).value_or(QStringLiteral("<none>")).toStdString();
     chord(kK);
-    EXPECT_TRUE(XvfbServer::waitFor([&] { return windowOf(x, quillet->processId(), "Add or edit Link").has_value(); },
+    EXPECT_TRUE(XvfbServer::waitFor([&] { return windowAreaOf(x, quillet->processId(), "Add or edit Link").has_value(); },
                                     std::chrono::seconds(10)))
         << "no link dialog";
     fixture->tap(kEscape);
-    ASSERT_TRUE(XvfbServer::waitFor([&] { return !windowOf(x, quillet->processId(), "Add or edit Link"); }));
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return !windowAreaOf(x, quillet->processId(), "Add or edit Link"); }));
     ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*editor); }));
     closeTheEditorAndQuit(*editor);
 }
@@ -1261,7 +1261,7 @@ TEST_F(EditorEndToEndTest, afterACrashTheNextStartAsksAndSendSavesTheReportWithT
     std::optional<ScreenRect> consent;
     ASSERT_TRUE(XvfbServer::waitFor(
         [&] {
-            consent = windowOf(x, quillet->processId(), "Quillet crashed");
+            consent = windowAreaOf(x, quillet->processId(), "Quillet crashed");
             return consent.has_value();
         },
         std::chrono::seconds(20)))
@@ -1287,11 +1287,11 @@ TEST_F(EditorEndToEndTest, afterACrashTheNextStartAsksAndSendSavesTheReportWithT
         std::chrono::seconds(10)));
     EXPECT_EQ(description, QByteArray("Name: /\n\nEmail Address: /\n\nDescription: Clicked Export\n\n"));
     EXPECT_TRUE(XvfbServer::waitFor([&] { return !QFile::exists(report.fileName()); }));
-    ASSERT_TRUE(XvfbServer::waitFor([&] { return !windowOf(x, quillet->processId(), "Quillet crashed"); }));
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return !windowAreaOf(x, quillet->processId(), "Quillet crashed"); }));
     // The notice says where the report is; Return closes it.
-    ASSERT_TRUE(XvfbServer::waitFor([&] { return windowOf(x, quillet->processId(), "Crash Report").has_value(); }));
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return windowAreaOf(x, quillet->processId(), "Crash Report").has_value(); }));
     fixture->tap(kReturn);
-    ASSERT_TRUE(XvfbServer::waitFor([&] { return !windowOf(x, quillet->processId(), "Crash Report"); }));
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return !windowAreaOf(x, quillet->processId(), "Crash Report"); }));
     ASSERT_TRUE(chooseFromTheSnippetMenu({kEnd, kReturn}));
     ASSERT_TRUE(quillet->waitForFinished(15000));
     EXPECT_EQ(quillet->exitCode(), 0);
@@ -1325,7 +1325,7 @@ TEST_F(EditorEndToEndTest, aTextFieldInsertedAndNamedInItsEditorIsAskedForWhenTh
     EXPECT_TRUE(storedTextBecomes(QStringLiteral("Hello %textfield:name=city:default=Perth:textfield%"),
                                   std::chrono::seconds(10)))
         << storedText(store, snippetUuid).value_or(QStringLiteral("<none>")).toStdString();
-    ASSERT_TRUE(XvfbServer::waitFor([&] { return !windowOf(x, quillet->processId(), "Macro Editor"); }))
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return !windowAreaOf(x, quillet->processId(), "Macro Editor"); }))
         << "the sheet stayed after saving";
     ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*editor); }));
     closeTheEditor(*editor);
@@ -1412,7 +1412,7 @@ TEST_F(EditorEndToEndTest, aChoiceMadeInItsEditorOffersBothOptionsWhenTheSnippet
     EXPECT_TRUE(storedTextBecomes(QStringLiteral("Size %options:name=size:default=0:name0=Small:name1=Large:options%"),
                                   std::chrono::seconds(10)))
         << storedText(store, snippetUuid).value_or(QStringLiteral("<none>")).toStdString();
-    ASSERT_TRUE(XvfbServer::waitFor([&] { return !windowOf(x, quillet->processId(), "Macro Editor"); }))
+    ASSERT_TRUE(XvfbServer::waitFor([&] { return !windowAreaOf(x, quillet->processId(), "Macro Editor"); }))
         << "the sheet stayed after saving";
     ASSERT_TRUE(XvfbServer::waitFor([&] { return focusIsIn(*editor); }));
     closeTheEditor(*editor);
@@ -1442,7 +1442,7 @@ TEST_F(EditorEndToEndTest, aChoiceMadeInItsEditorOffersBothOptionsWhenTheSnippet
             },
             std::chrono::seconds(20)))
             << widget->lastText().toStdString();
-        ASSERT_TRUE(XvfbServer::waitFor([&] { return !windowOf(x, quillet->processId(), "Complete your snippet"); }));
+        ASSERT_TRUE(XvfbServer::waitFor([&] { return !windowAreaOf(x, quillet->processId(), "Complete your snippet"); }));
         ASSERT_TRUE(XvfbServer::waitFor([&] { return activeWindowPid() == widget->processId(); }));
     }
 }

@@ -29,7 +29,7 @@
 #include <X11/extensions/XTest.h>
 // clang-format on
 
-using QuilletTest::PopupArea;
+using QuilletTest::ScreenRect;
 using QuilletTest::XvfbServer;
 
 namespace {
@@ -117,10 +117,10 @@ protected:
         XSync(x, False);
         fixture->click(leftButton);
     }
-    void clickIn(const PopupArea& area, int atX, int atY) { clickAt(area.x + atX, area.y + atY); }
+    void clickIn(const ScreenRect& area, int atX, int atY) { clickAt(area.x + atX, area.y + atY); }
     qint64 activeWindowPid() { return QuilletTest::activeWindowPid(x); }
     // Rows of the area, as offsets from its top, in which at least `atLeast` pixels pass.
-    QList<std::pair<int, int>> bands(const PopupArea& area, const std::function<bool(int, int, int)>& passes,
+    QList<std::pair<int, int>> bands(const ScreenRect& area, const std::function<bool(int, int, int)>& passes,
                                      int atLeast = 1)
     {
         QList<std::pair<int, int>> found;
@@ -177,9 +177,9 @@ protected:
 
     // A click on the tray icon opens the snippet menu; Down marks a row, End the last one
     // ("Quit Quillet"), Up "Settings", whose submenu's last entry opens the settings window.
-    std::optional<PopupArea> openSettingsFromTheTray()
+    std::optional<ScreenRect> openSettingsFromTheTray()
     {
-        std::optional<PopupArea> settings;
+        std::optional<ScreenRect> settings;
         const auto icon = QuilletTest::dockedWindowAreaOf(x, quillet->processId(), tray->processId());
         if (!icon)
             return settings;
@@ -223,18 +223,18 @@ protected:
     // first white square below the tab bar, and a checked one holds dark pixels. On the
     // general pane that is launch at login (off here), on the abbreviations pane "Enable
     // Abbreviations".
-    std::optional<PopupArea> firstCheckBox(bool checked)
+    std::optional<ScreenRect> firstCheckBox(bool checked)
     {
         const auto window = QuilletTest::windowAreaOf(x, quillet->processId(), "Settings");
         if (!window)
             return std::nullopt;
-        const PopupArea column{window->x + 28, window->y + 36, 24, 200};
+        const ScreenRect column{window->x + 28, window->y + 36, 24, 200};
         // Four white pixels a row: the check mark crosses the square.
         QList<std::pair<int, int>> squares = bands(column, isWhite, 4);
         squares.removeIf([](const std::pair<int, int>& band) { return band.second - band.first < 7; });
         if (squares.isEmpty())
             return std::nullopt;
-        const PopupArea box{column.x, column.y + squares.first().first, column.width,
+        const ScreenRect box{column.x, column.y + squares.first().first, column.width,
                             squares.first().second - squares.first().first + 1};
         if (bands(box, isText).isEmpty() == checked)
             return std::nullopt;
@@ -258,7 +258,7 @@ protected:
     }
     void clickEnableAbbreviations(bool checked)
     {
-        std::optional<PopupArea> box;
+        std::optional<ScreenRect> box;
         ASSERT_TRUE(XvfbServer::waitFor([&] {
             box = firstCheckBox(checked);
             return box.has_value();

@@ -58,19 +58,19 @@ int popupsOf(Display* x, qint64 pid)
     return found;
 }
 
-std::optional<PopupArea> popupAreaOf(Display* x, qint64 pid)
+std::optional<ScreenRect> popupAreaOf(Display* x, qint64 pid)
 {
-    std::optional<PopupArea> area;
+    std::optional<ScreenRect> area;
     visitPopups(x, pid, [&](const XWindowAttributes& attributes) {
         if (!area)
-            area = PopupArea{attributes.x, attributes.y, attributes.width, attributes.height};
+            area = ScreenRect{attributes.x, attributes.y, attributes.width, attributes.height};
     });
     return area;
 }
 
 namespace {
 
-std::optional<PopupArea> areaOnScreen(Display* x, Window window)
+std::optional<ScreenRect> areaOnScreen(Display* x, Window window)
 {
     XWindowAttributes attributes;
     Window child = 0;
@@ -78,7 +78,7 @@ std::optional<PopupArea> areaOnScreen(Display* x, Window window)
     if (!XGetWindowAttributes(x, window, &attributes) || attributes.map_state != IsViewable ||
         !XTranslateCoordinates(x, window, DefaultRootWindow(x), 0, 0, &rootX, &rootY, &child))
         return std::nullopt;
-    return PopupArea{rootX, rootY, attributes.width, attributes.height};
+    return ScreenRect{rootX, rootY, attributes.width, attributes.height};
 }
 
 bool titleStartsWith(Display* x, Window window, const QByteArray& title)
@@ -99,7 +99,7 @@ bool titleStartsWith(Display* x, Window window, const QByteArray& title)
 }
 
 // The first window below `window` of `pid` inside a window of `host`.
-std::optional<PopupArea> findDocked(Display* x, Window window, qint64 pid, qint64 host, bool insideHost)
+std::optional<ScreenRect> findDocked(Display* x, Window window, qint64 pid, qint64 host, bool insideHost)
 {
     Window root = 0, parent = 0;
     Window* children = nullptr;
@@ -107,7 +107,7 @@ std::optional<PopupArea> findDocked(Display* x, Window window, qint64 pid, qint6
     if (!XQueryTree(x, window, &root, &parent, &children, &count))
         return std::nullopt;
     const bool inside = insideHost || pidOfWindow(x, window) == host;
-    std::optional<PopupArea> found;
+    std::optional<ScreenRect> found;
     for (unsigned int i = 0; i < count && !found; ++i) {
         if (inside && pidOfWindow(x, children[i]) == pid)
             found = areaOnScreen(x, children[i]);
@@ -137,7 +137,7 @@ qint64 activeWindowPid(Display* x)
     return window ? pidOfWindow(x, window) : -1;
 }
 
-std::optional<PopupArea> windowAreaOf(Display* x, qint64 pid, const QByteArray& title)
+unsigned long clientWindowOf(Display* x, qint64 pid, const QByteArray& title)
 {
     const Atom clientList = XInternAtom(x, "_NET_CLIENT_LIST", False);
     Atom type;
@@ -147,17 +147,24 @@ std::optional<PopupArea> windowAreaOf(Display* x, qint64 pid, const QByteArray& 
     if (XGetWindowProperty(x, DefaultRootWindow(x), clientList, 0, 4096, False, XA_WINDOW, &type, &format,
                            &count, &after, &data) != Success ||
         !data)
-        return std::nullopt;
+        return 0;
     const auto* windows = reinterpret_cast<const Window*>(data);
-    std::optional<PopupArea> found;
+    Window found = 0;
     for (unsigned long i = 0; i < count && !found; ++i)
-        if (pidOfWindow(x, windows[i]) == pid && titleStartsWith(x, windows[i], title))
-            found = areaOnScreen(x, windows[i]);
+        if (pidOfWindow(x, windows[i]) == pid && titleStartsWith(x, windows[i], title) &&
+            areaOnScreen(x, windows[i]))
+            found = windows[i];
     XFree(data);
     return found;
 }
 
-std::optional<PopupArea> dockedWindowAreaOf(Display* x, qint64 pid, qint64 host)
+std::optional<ScreenRect> windowAreaOf(Display* x, qint64 pid, const QByteArray& title)
+{
+    const Window window = clientWindowOf(x, pid, title);
+    return window ? areaOnScreen(x, window) : std::nullopt;
+}
+
+std::optional<ScreenRect> dockedWindowAreaOf(Display* x, qint64 pid, qint64 host)
 {
     return findDocked(x, DefaultRootWindow(x), pid, host, false);
 }

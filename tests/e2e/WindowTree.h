@@ -14,18 +14,21 @@ qint64 pidOfWindow(::_XDisplay* display, unsigned long window);
 // The mapped windows of a process that the window manager does not manage (popups).
 int popupsOf(::_XDisplay* display, qint64 pid);
 
-struct PopupArea {
+// An area on the screen: a window's or a popup's.
+struct ScreenRect {
     int x = 0, y = 0, width = 0, height = 0;
 };
 // Where the first mapped popup of a process is on the screen.
-std::optional<PopupArea> popupAreaOf(::_XDisplay* display, qint64 pid);
+std::optional<ScreenRect> popupAreaOf(::_XDisplay* display, qint64 pid);
 
 // The process of the window that the window manager says is active (-1: none).
 qint64 activeWindowPid(::_XDisplay* display);
-// The mapped top-level window of a process whose title starts with `title`, on the screen.
-std::optional<PopupArea> windowAreaOf(::_XDisplay* display, qint64 pid, const QByteArray& title);
+// The mapped top-level window of a process whose title starts with `title` (0: none).
+unsigned long clientWindowOf(::_XDisplay* display, qint64 pid, const QByteArray& title);
+// Where that window is on the screen.
+std::optional<ScreenRect> windowAreaOf(::_XDisplay* display, qint64 pid, const QByteArray& title);
 // Where the window of `pid` that a window of `host` holds is on the screen (a docked tray icon).
-std::optional<PopupArea> dockedWindowAreaOf(::_XDisplay* display, qint64 pid, qint64 host);
+std::optional<ScreenRect> dockedWindowAreaOf(::_XDisplay* display, qint64 pid, qint64 host);
 
 // X errors of windows that vanish while a test looks at them are expected: ignored.
 void ignoreXErrors();
