@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QThread>
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput.h>
 #include <X11/extensions/XInput2.h>
@@ -112,6 +113,14 @@ void SecondUser::press(unsigned keycode)
     XTestFakeDeviceKeyEvent(m_display, static_cast<XDevice*>(m_keyboard), keycode, True, nullptr, 0,
                             CurrentTime);
     XSync(m_display, False);
+}
+
+bool SecondUser::setRepeatRate(std::chrono::milliseconds delay, std::chrono::milliseconds interval)
+{
+    const bool set = XkbSetAutoRepeatRate(m_display, unsigned(m_masterKeyboard), unsigned(delay.count()),
+                                          unsigned(interval.count()));
+    XSync(m_display, False);
+    return set;
 }
 
 void SecondUser::tapTogether(std::initializer_list<unsigned> keycodes)

@@ -27,6 +27,8 @@ public:
     // Presses or releases an X keycode.
     void press(unsigned keycode);
     void release(unsigned keycode);
+    // How soon and how often the server repeats a key held down on this master.
+    bool setRepeatRate(std::chrono::milliseconds delay, std::chrono::milliseconds interval);
     // Taps the keys in one go, faster than anyone types: the server has them all before any
     // other program can answer the first.
     void tapTogether(std::initializer_list<unsigned> keycodes);

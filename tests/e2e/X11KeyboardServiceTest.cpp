@@ -472,11 +472,13 @@ TEST_F(X11KeyboardServiceTest, aKeyTypedRightAfterAConsumedTriggerFollowsTheExpa
 
 // A trigger let go while it is judged stays down on its master until the hold ends, and the
 // server repeats it there after its repeat delay: no repeat may reach the window or be judged
-// again as a trigger typed, however long the expansion holds the keyboard.
+// again as a trigger typed, however long the expansion holds the keyboard. Repeats come every
+// millisecond here, so that one is on its way as the hold ends and lets the key go.
 TEST_F(X11KeyboardServiceTest, aTriggerLetGoWhileItIsJudgedIsNotRepeatedDuringALongExpansion)
 {
     QuilletTest::SecondUser user(server.display());
     ASSERT_TRUE(user.isReady() && user.focusWhereTheCoreKeyboardIs());
+    ASSERT_TRUE(user.setRepeatRate(std::chrono::milliseconds(300), std::chrono::milliseconds(1)));
     ASSERT_TRUE(keyboard->setTriggerCharacters({QStringLiteral(" ")}));
     const auto spaces = [&] {
         return std::count_if(events.cbegin(), events.cend(),

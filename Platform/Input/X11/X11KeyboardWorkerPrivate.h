@@ -203,6 +203,8 @@ struct X11KeyboardWorker::Private {
     void resumeReplay();
     void finishHold();
     void releaseKeysDownBeforeTheHold();
+    std::vector<HeldInput> keysLeftDown(QList<HeldPress>& stuck) const;
+    bool grabMasterToSetRight(quint16 master);
     void fakeKey(bool press, quint32 keycode, quint16 master);
     Status postKeys(const QList<KeyChord>& chords, KeyPostTarget target);
 };

@@ -134,8 +134,43 @@ void X11KeyboardWorker::Private::fakeKey(bool press, quint32 keycode, quint16 ma
 // grab the master, which keeps that press from every window.
 void X11KeyboardWorker::Private::releaseKeysDownBeforeTheHold()
 {
-    QList<HeldPress> pressed, stuck;
+    QList<HeldPress> stuck;
+    std::vector<HeldInput> kept = keysLeftDown(stuck);
+    if (stuck.isEmpty()) {
+        caughtDown.clear();
+        return;
+    }
+    // Only where our grab holds: else the press would type into a window.
+    QList<quint16> masters;
+    for (const HeldPress& press : std::as_const(stuck))
+        if (!masters.contains(press.master) && grabMasterToSetRight(press.master))
+            masters.append(press.master);
+    kept = keysLeftDown(stuck); // the tries may have read more held keys
+    caughtDown.clear();
+    heldInput = std::move(kept);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    QList<HeldPress> ours; // each press and release of ours that the grab will bring
+    for (const HeldPress& press : std::as_const(stuck)) {
+        if (!masters.contains(press.master))
+            continue;
+        fakeKey(true, press.detail, press.master);
+        fakeKey(false, press.detail, press.master);
+        swallowed.push_back({press.detail, true, now}); // its raw press is no key the user typed
+        ours << press << press;
+    }
+    for (const quint16 master : std::as_const(masters))
+        xcb_input_xi_ungrab_device(c, XCB_CURRENT_TIME, master);
+    keepKeysTypedDuringTheGrab(masters, ours);
+}
+
+// The keys the hold left down on their master (`stuck`), and the held input without their
+// lone releases.
+std::vector<X11KeyboardWorker::Private::HeldInput>
+X11KeyboardWorker::Private::keysLeftDown(QList<HeldPress>& stuck) const
+{
+    QList<HeldPress> pressed, caught = caughtDown;
     std::vector<HeldInput> kept;
+    stuck.clear();
     for (const HeldInput& input : heldInput) {
         const bool button = input.type == XCB_BUTTON_PRESS || input.type == XCB_BUTTON_RELEASE;
         // A button is left as it is: the press may belong to a window's implicit grab, which our
@@ -152,42 +187,32 @@ void X11KeyboardWorker::Private::releaseKeysDownBeforeTheHold()
             if (!stuck.contains(press))
                 stuck.append(press);
             continue;
-        } else if (caughtDown.removeOne(press) && !stuck.contains(press)) {
+        } else if (caught.removeOne(press) && !stuck.contains(press)) {
             stuck.append(press); // typed again after its master lets it go
         }
         kept.push_back(input);
     }
-    caughtDown.clear();
-    if (stuck.isEmpty())
-        return;
-    heldInput = std::move(kept);
-    // Only where our grab holds: else the press would type into a window.
-    QList<quint16> masters;
+    return kept;
+}
+
+// The server repeats a key left down on its master; a repeat may just have taken our trigger grab
+// and frozen the keyboard, and then the master cannot be grabbed. Such a repeat is read and let
+// go (no one typed it, see onGrabbedKeyPress) before the next try.
+bool X11KeyboardWorker::Private::grabMasterToSetRight(quint16 master)
+{
     const uint32_t mask = XCB_INPUT_XI_EVENT_MASK_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_KEY_RELEASE;
-    for (const HeldPress& press : std::as_const(stuck)) {
-        if (masters.contains(press.master))
-            continue;
+    for (int attempt = 0; attempt < 5; ++attempt) {
         Freed reply(xcb_input_xi_grab_device_reply(
             c,
-            xcb_input_xi_grab_device(c, root, XCB_CURRENT_TIME, XCB_CURSOR_NONE, press.master,
+            xcb_input_xi_grab_device(c, root, XCB_CURRENT_TIME, XCB_CURSOR_NONE, master,
                                      XCB_INPUT_GRAB_MODE_22_ASYNC, XCB_INPUT_GRAB_MODE_22_ASYNC, 0, 1, &mask),
             nullptr));
         if (reply && reply->status == XCB_GRAB_STATUS_SUCCESS)
-            masters.append(press.master);
+            return true;
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        readEvents();
     }
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    QList<HeldPress> ours; // each press and release of ours that the grab will bring
-    for (const HeldPress& press : std::as_const(stuck)) {
-        if (!masters.contains(press.master))
-            continue;
-        fakeKey(true, press.detail, press.master);
-        fakeKey(false, press.detail, press.master);
-        swallowed.push_back({press.detail, true, now}); // its raw press is no key the user typed
-        ours << press << press;
-    }
-    for (const quint16 master : std::as_const(masters))
-        xcb_input_xi_ungrab_device(c, XCB_CURRENT_TIME, master);
-    keepKeysTypedDuringTheGrab(masters, ours);
+    return false;
 }
 
 // The grab of a master also takes the keys the user types on it meanwhile, without their raw
@@ -207,7 +232,9 @@ void X11KeyboardWorker::Private::keepKeysTypedDuringTheGrab(const QList<quint16>
             others.push_back(event);
             continue;
         }
-        if (!ours.removeOne(HeldPress{false, input->detail, input->deviceid}))
+        // A server repeat of a key left down, sent before ours let it go: nobody typed it.
+        const bool repeat = input->flags & XCB_INPUT_KEY_EVENT_FLAGS_KEY_REPEAT;
+        if (!repeat && !ours.removeOne(HeldPress{false, input->detail, input->deviceid}))
             heldInput.push_back({uint8_t(input->event_type == XCB_INPUT_KEY_PRESS ? XCB_KEY_PRESS : XCB_KEY_RELEASE),
                                  input->detail, 0, 0, input->deviceid, quint16(input->mods.effective & 0xff)});
         std::free(event);
