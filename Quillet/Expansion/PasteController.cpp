@@ -194,8 +194,13 @@ void PasteController::onReadByTarget(const Platform::Pasteboard* pasteboard)
 
 void PasteController::paste(Request request)
 {
+    // Played once the trigger has its verdict: the first sound loads the media back end (some
+    // 60 ms, far longer on a busy machine), and the trigger key is held until then.
     if (m_sound && m_settings.playSound())
-        m_sound->playExpansionSound();
+        Platform::Dispatch::mainAsync(this, [this] {
+            if (m_sound)
+                m_sound->playExpansionSound();
+        });
     m_queue.push_back(std::move(request));
     if (!m_busy) {
         startNext();

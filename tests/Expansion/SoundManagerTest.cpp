@@ -80,7 +80,12 @@ TEST(ExpansionSounds, playEveryExpansionWhilePlaySoundIsOnAndFollowThePreference
         expansion.settle();
     };
 
-    expand();
+    // Not while the trigger that started the expansion waits for its verdict.
+    Quillet::PasteController::Request first;
+    first.text = Platform::AttributedString(QStringLiteral("hello"));
+    expansion.paste.paste(std::move(first));
+    EXPECT_EQ(fake.loads(), 0);
+    expansion.settle();
     expand();
     EXPECT_EQ(fake.played(), QStringList(2, QStringLiteral(":/sounds/Magnet.wav")));
     EXPECT_EQ(flashes, 2);
