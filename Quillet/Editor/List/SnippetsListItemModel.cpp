@@ -61,6 +61,7 @@ SnippetsListItemModel::SnippetsListItemModel(Services services, JtCategory* cate
         connect(m_services.context, &Platform::ManagedObjectContext::didSave, this, [this] {
             placeUnsaved();
             m_unsaved.clear();
+            m_imageBytes.clear(); // changes to snippets not saved before are not announced
         });
         for (Platform::ManagedObject* object : m_services.context->insertedObjects())
             if (auto* snippet = qobject_cast<JtSnippet*>(object))
@@ -474,8 +475,12 @@ QVariant SnippetsListItemModel::data(const QModelIndex& index, int role) const
         // Only image snippets read their archive, to measure it.
         if (snippet->formatted() != SnippetType::image)
             return QString();
-        const std::optional<QByteArray> data = snippet->text();
-        return data && !data->isEmpty() ? SnippetListFormatters::byteCountText(data->size()) : QString();
+        auto measured = m_imageBytes.constFind(row.key);
+        if (measured == m_imageBytes.cend()) {
+            const std::optional<QByteArray> data = snippet->text();
+            measured = m_imageBytes.insert(row.key, data ? data->size() : 0);
+        }
+        return SnippetListFormatters::byteCountText(*measured);
     }
     case RowHeightRole:
         return rowHeight(m_showCategory, snippet->formatted() == SnippetType::image);
@@ -766,6 +771,10 @@ void SnippetsListItemModel::onObjectsDidChange(const Platform::ObjectsDidChange&
         QStringLiteral("title"),        QStringLiteral("abbreviation"), QStringLiteral("plainText"),
         QStringLiteral("deletionDate"), QStringLiteral("category"),     QStringLiteral("formatted"),
         QStringLiteral("useCount"),     QStringLiteral("creationDate"), QStringLiteral("modifiedDate")};
+    for (const auto& [object, keys] : changes.updated)
+        m_imageBytes.remove(object->objectID().key());
+    for (Platform::ManagedObject* object : changes.deleted)
+        m_imageBytes.remove(object->objectID().key());
     if (m_reading) {
         for (const auto& objects : {changes.deleted, changes.inserted})
             for (Platform::ManagedObject* object : objects)

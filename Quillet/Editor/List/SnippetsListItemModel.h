@@ -201,6 +201,9 @@ private:
     // The same in the order of their keys: one block, and a search's matches by key merge
     // with it in one pass.
     KeyedRows m_byKey;
+    // The archive size of each image row drawn so far: every paint asks, and an archive may hold
+    // megabytes. Dropped when the snippet changes.
+    mutable QHash<QUuid, qint64> m_imageBytes;
     mutable quint64 m_searchGeneration = 0;
     QList<Row*> m_rows; // those of the search
     QList<QPointer<JtSnippet>> m_unsaved;

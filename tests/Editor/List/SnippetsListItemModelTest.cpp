@@ -84,6 +84,43 @@ TEST_F(SnippetsListItemModelTest, rowHeightsFollowTheEntryAndTheSnippetType)
     EXPECT_EQ(height(*everywhere, image), 58);
 }
 
+TEST_F(SnippetsListItemModelTest, anImageRowShowsTheSizeOfItsArchiveAsItIsNow)
+{
+    JtSnippet* image = titled(QStringLiteral("Picture"), QStringLiteral("img"), work);
+    image->setFormatted(SnippetType::image);
+    ASSERT_FALSE(context->save()); // no error
+    auto model = makeModel(work);
+    const auto size = [&](JtSnippet* s) {
+        return model->index(model->rowOf(s)).data(SnippetsListItemModel::SizeRole).toString();
+    };
+    const auto stored = [&] {
+        return Quillet::SnippetListFormatters::byteCountText(image->text().value_or(QByteArray()).size());
+    };
+    const QString small = size(image);
+    EXPECT_FALSE(small.isEmpty());
+    EXPECT_EQ(small, stored());
+    EXPECT_EQ(size(alpha), QString()); // no image to measure
+    // Drawn again after the archive changed: its new size.
+    image->setTextFromAttributedString(Platform::AttributedString(QString(2'000'000, u'x')));
+    context->processPendingChanges();
+    EXPECT_EQ(size(image), stored());
+    EXPECT_NE(size(image), small);
+    image->setText(std::nullopt);
+    context->processPendingChanges();
+    EXPECT_EQ(size(image), QString());
+
+    // One made and changed before it is first saved.
+    JtSnippet* added = titled(QStringLiteral("Drawing"), QStringLiteral("new"), work);
+    added->setFormatted(SnippetType::image);
+    context->processPendingChanges();
+    const QString first = size(added);
+    added->setTextFromAttributedString(Platform::AttributedString(QString(2'000'000, u'y')));
+    ASSERT_FALSE(context->save());
+    EXPECT_NE(size(added), first);
+    EXPECT_EQ(size(added),
+              Quillet::SnippetListFormatters::byteCountText(added->text().value_or(QByteArray()).size()));
+}
+
 TEST_F(SnippetsListItemModelTest, searchNarrowsTheRowsAndBlankTextIsNoSearch)
 {
     auto model = makeModel(fixedEntry(CategoryType::AllSnippets));
