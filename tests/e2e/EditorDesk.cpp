@@ -180,31 +180,9 @@ QList<unsigned long> EditorDesk::pixels(const ScreenRect& rect)
     return values;
 }
 
-// The bands of the area whose rows hold at least `atLeast` pixels of which `passes` holds (red,
-// green, blue).
 QList<Band> EditorDesk::bands(const ScreenRect& rect, const std::function<bool(int, int, int)>& passes, int atLeast)
 {
-    QList<Band> found;
-    XImage* image = XGetImage(m_x, DefaultRootWindow(m_x), rect.x, rect.y, unsigned(rect.width),
-                              unsigned(rect.height), AllPlanes, ZPixmap);
-    if (!image)
-        return found;
-    bool inBand = false;
-    for (int row = 0; row < rect.height; ++row) {
-        int passing = 0;
-        for (int column = 0; column < rect.width && passing < atLeast; ++column) {
-            const unsigned long pixel = XGetPixel(image, column, row);
-            passing += passes(int((pixel >> 16) & 0xff), int((pixel >> 8) & 0xff), int(pixel & 0xff)) ? 1 : 0;
-        }
-        const bool hit = passing >= atLeast;
-        if (hit && !inBand)
-            found.append({row, row});
-        if (hit)
-            found.last().bottom = row;
-        inBand = hit;
-    }
-    XDestroyImage(image);
-    return found;
+    return bandsOf(m_x, rect, passes, atLeast);
 }
 
 // For the selection's colour, rows that it fills for the most part (icons are blue too).

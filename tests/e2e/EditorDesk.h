@@ -17,12 +17,6 @@ namespace QuilletTest {
 
 class X11Fixture;
 
-// Horizontal bands of an area, as offsets from its top, whose rows hold a pixel that passes.
-struct Band {
-    int top = 0, bottom = 0;
-    int centre() const { return (top + bottom) / 2; }
-};
-
 // What a person at one screen sees of the program's menu and editor, and the clicks and keys
 // they use there.
 class EditorDesk {

@@ -29,6 +29,7 @@
 #include <X11/extensions/XTest.h>
 // clang-format on
 
+using QuilletTest::Band;
 using QuilletTest::ScreenRect;
 using QuilletTest::XvfbServer;
 
@@ -119,30 +120,10 @@ protected:
     }
     void clickIn(const ScreenRect& area, int atX, int atY) { clickAt(area.x + atX, area.y + atY); }
     qint64 activeWindowPid() { return QuilletTest::activeWindowPid(x); }
-    // Rows of the area, as offsets from its top, in which at least `atLeast` pixels pass.
-    QList<std::pair<int, int>> bands(const ScreenRect& area, const std::function<bool(int, int, int)>& passes,
-                                     int atLeast = 1)
+    QList<Band> bands(const ScreenRect& area, const std::function<bool(int, int, int)>& passes,
+                      int atLeast = 1)
     {
-        QList<std::pair<int, int>> found;
-        XImage* image = XGetImage(x, DefaultRootWindow(x), area.x, area.y, unsigned(area.width),
-                                  unsigned(area.height), AllPlanes, ZPixmap);
-        if (!image)
-            return found;
-        bool inBand = false;
-        for (int row = 0; row < area.height; ++row) {
-            int passing = 0;
-            for (int column = 0; column < area.width && passing < atLeast; ++column) {
-                const unsigned long pixel = XGetPixel(image, column, row);
-                passing += passes(int((pixel >> 16) & 0xff), int((pixel >> 8) & 0xff), int(pixel & 0xff)) ? 1 : 0;
-            }
-            if (passing >= atLeast && !inBand)
-                found.append({row, row});
-            if (passing >= atLeast)
-                found.last().second = row;
-            inBand = passing >= atLeast;
-        }
-        XDestroyImage(image);
-        return found;
+        return QuilletTest::bandsOf(x, area, passes, atLeast);
     }
     static bool isHighlight(int red, int, int blue) { return blue > 150 && blue - red > 80; }
     static bool isText(int red, int green, int blue) { return red + green + blue < 200; }
@@ -193,9 +174,9 @@ protected:
             const auto menu = QuilletTest::popupAreaOf(x, quillet->processId());
             if (!menu)
                 return false;
-            const QList<std::pair<int, int>> found = bands(*menu, isHighlight, menu->width / 2);
+            const QList<Band> found = bands(*menu, isHighlight, menu->width / 2);
             return std::any_of(found.cbegin(), found.cend(),
-                               [](const std::pair<int, int>& band) { return band.second - band.first >= 8; });
+                               [](const Band& band) { return band.bottom - band.top >= 8; });
         };
         bool hasKeyboard = false;
         for (int attempt = 0; attempt < 20 && !hasKeyboard; ++attempt) {
@@ -230,12 +211,12 @@ protected:
             return std::nullopt;
         const ScreenRect column{window->x + 28, window->y + 36, 24, 200};
         // Four white pixels a row: the check mark crosses the square.
-        QList<std::pair<int, int>> squares = bands(column, isWhite, 4);
-        squares.removeIf([](const std::pair<int, int>& band) { return band.second - band.first < 7; });
+        QList<Band> squares = bands(column, isWhite, 4);
+        squares.removeIf([](const Band& band) { return band.bottom - band.top < 7; });
         if (squares.isEmpty())
             return std::nullopt;
-        const ScreenRect box{column.x, column.y + squares.first().first, column.width,
-                            squares.first().second - squares.first().first + 1};
+        const ScreenRect box{column.x, column.y + squares.first().top, column.width,
+                             squares.first().bottom - squares.first().top + 1};
         if (bands(box, isText).isEmpty() == checked)
             return std::nullopt;
         return box;

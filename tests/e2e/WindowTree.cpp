@@ -169,6 +169,32 @@ std::optional<ScreenRect> dockedWindowAreaOf(Display* x, qint64 pid, qint64 host
     return findDocked(x, DefaultRootWindow(x), pid, host, false);
 }
 
+QList<Band> bandsOf(Display* x, const ScreenRect& rect, const std::function<bool(int, int, int)>& passes,
+                    int atLeast)
+{
+    QList<Band> found;
+    XImage* image = XGetImage(x, DefaultRootWindow(x), rect.x, rect.y, unsigned(rect.width),
+                              unsigned(rect.height), AllPlanes, ZPixmap);
+    if (!image)
+        return found;
+    bool inBand = false;
+    for (int row = 0; row < rect.height; ++row) {
+        int passing = 0;
+        for (int column = 0; column < rect.width && passing < atLeast; ++column) {
+            const unsigned long pixel = XGetPixel(image, column, row);
+            passing += passes(int((pixel >> 16) & 0xff), int((pixel >> 8) & 0xff), int(pixel & 0xff)) ? 1 : 0;
+        }
+        const bool hit = passing >= atLeast;
+        if (hit && !inBand)
+            found.append({row, row});
+        if (hit)
+            found.last().bottom = row;
+        inBand = hit;
+    }
+    XDestroyImage(image);
+    return found;
+}
+
 void ignoreXErrors()
 {
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });

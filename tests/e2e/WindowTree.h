@@ -1,8 +1,10 @@
 #pragma once
 
-#include <QtGlobal>
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QtGlobal>
+#include <functional>
 #include <optional>
 
 struct _XDisplay;
@@ -29,6 +31,16 @@ unsigned long clientWindowOf(::_XDisplay* display, qint64 pid, const QByteArray&
 std::optional<ScreenRect> windowAreaOf(::_XDisplay* display, qint64 pid, const QByteArray& title);
 // Where the window of `pid` that a window of `host` holds is on the screen (a docked tray icon).
 std::optional<ScreenRect> dockedWindowAreaOf(::_XDisplay* display, qint64 pid, qint64 host);
+
+// Horizontal bands of an area, as offsets from its top, whose rows hold a pixel that passes.
+struct Band {
+    int top = 0, bottom = 0;
+    int centre() const { return (top + bottom) / 2; }
+};
+// The bands of the area on the screen whose rows hold at least `atLeast` pixels of which `passes`
+// holds (red, green, blue).
+QList<Band> bandsOf(::_XDisplay* display, const ScreenRect& area,
+                    const std::function<bool(int, int, int)>& passes, int atLeast = 1);
 
 // X errors of windows that vanish while a test looks at them are expected: ignored.
 void ignoreXErrors();
